@@ -1,0 +1,27 @@
+#!/bin/sh
+# Installs the Debian packages the build and the tests need. As root it runs
+# apt-get for whatever is missing; otherwise it prints the command to run.
+set -e
+PACKAGES="cmake make g++ pkg-config git
+libgtest-dev libgmock-dev libbenchmark-dev
+nlohmann-json3-dev libsqlite3-dev"
+
+missing=""
+for p in $PACKAGES; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" = 0 ]; then
+  echo "installing:$missing"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  # shellcheck disable=SC2086
+  apt-get install -y -qq $missing
+else
+  echo "missing packages:$missing"
+  echo "run: sudo apt-get install -y$missing"
+  exit 1
+fi
