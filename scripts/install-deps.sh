@@ -2,9 +2,19 @@
 # Installs the Debian packages the build and the tests need. As root it runs
 # apt-get for whatever is missing; otherwise it prints the command to run.
 set -e
-PACKAGES="cmake make g++ pkg-config git
-libgtest-dev libgmock-dev libbenchmark-dev
-nlohmann-json3-dev libsqlite3-dev"
+# One package a line, so that additions merge cleanly.
+PACKAGES="
+cmake
+make
+g++
+pkg-config
+git
+libgtest-dev
+libgmock-dev
+libbenchmark-dev
+nlohmann-json3-dev
+libsqlite3-dev
+"
 
 missing=""
 for p in $PACKAGES; do
