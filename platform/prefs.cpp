@@ -11,32 +11,37 @@ namespace engine {
 
 PrefType TypeOf(const PrefValue& value) { return static_cast<PrefType>(value.index()); }
 
+std::optional<PrefValue> PrefsStore::Get(const std::string& key) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return std::nullopt;
+  return it->second;
+}
+
+bool PrefsStore::Put(const std::string& key, const PrefValue& value) {
+  values_[key] = value;
+  return Persist(key, value);
+}
+
+bool PrefsStore::Remove(const std::string& key) {
+  values_.erase(key);
+  return Unpersist(key);
+}
+
+bool PrefsStore::Clear() {
+  values_.clear();
+  return UnpersistAll();
+}
+
 namespace {
 
 class MemoryPrefsStore final : public PrefsStore {
  public:
   std::string Describe() const override { return "memory"; }
-  std::optional<PrefValue> Get(const std::string& key) const override {
-    auto it = values_.find(key);
-    if (it == values_.end()) return std::nullopt;
-    return it->second;
-  }
-  bool Put(const std::string& key, const PrefValue& value) override {
-    values_[key] = value;
-    return true;
-  }
-  bool Remove(const std::string& key) override {
-    values_.erase(key);
-    return true;
-  }
-  bool Clear() override {
-    values_.clear();
-    return true;
-  }
-  const std::map<std::string, PrefValue>& All() const override { return values_; }
 
- private:
-  std::map<std::string, PrefValue> values_;
+ protected:
+  bool Persist(const std::string&, const PrefValue&) override { return true; }
+  bool Unpersist(const std::string&) override { return true; }
+  bool UnpersistAll() override { return true; }
 };
 
 struct PrefsState {

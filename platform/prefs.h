@@ -13,6 +13,9 @@
 // error logged, when the change could not be made durable; the value still
 // takes effect in memory for the rest of the run.
 //
+// One process owns a store file: the file store reads it once when opened,
+// so changes another process makes meanwhile show only after a reopen.
+//
 // All calls are thread-safe. Until a store is chosen, the first call opens
 // the default file store (see DefaultPath); when that fails the values live
 // in memory only, with an error logged. Tests call UseMemoryStore() first.
@@ -22,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -34,20 +38,29 @@ using PrefValue = std::variant<int32_t, float, std::string>;
 
 PrefType TypeOf(const PrefValue& value);
 
-// A backend of the preferences store. Implementations need not lock: the
-// PlayerPrefs front serialises every call.
+// A store: every value lives in memory, and a backend makes each change
+// durable. Stores need not lock: the PlayerPrefs front serialises every call.
 class PrefsStore {
  public:
   virtual ~PrefsStore() = default;
   // "memory" or the file path; used in log lines.
   virtual std::string Describe() const = 0;
-  virtual std::optional<PrefValue> Get(const std::string& key) const = 0;
-  // Each answers true once the change is durable in this backend. On false the
-  // change still holds in memory.
-  virtual bool Put(const std::string& key, const PrefValue& value) = 0;
-  virtual bool Remove(const std::string& key) = 0;
-  virtual bool Clear() = 0;
-  virtual const std::map<std::string, PrefValue>& All() const = 0;
+
+  std::optional<PrefValue> Get(const std::string& key) const;
+  const std::map<std::string, PrefValue>& All() const { return values_; }
+  // Each takes effect in memory, then answers whether it was made durable.
+  bool Put(const std::string& key, const PrefValue& value);
+  bool Remove(const std::string& key);
+  bool Clear();
+
+ protected:
+  explicit PrefsStore(std::map<std::string, PrefValue> values = {}) : values_(std::move(values)) {}
+  virtual bool Persist(const std::string& key, const PrefValue& value) = 0;
+  virtual bool Unpersist(const std::string& key) = 0;
+  virtual bool UnpersistAll() = 0;
+
+ private:
+  std::map<std::string, PrefValue> values_;
 };
 
 std::unique_ptr<PrefsStore> MakeMemoryPrefsStore();

@@ -215,7 +215,7 @@ fs::path MoveAside(const fs::path& path, std::string& error) {
 class SqlitePrefsStore final : public PrefsStore {
  public:
   SqlitePrefsStore(fs::path path, sqlite3* db, std::map<std::string, PrefValue> values)
-      : path_(std::move(path)), db_(db), values_(std::move(values)) {}
+      : PrefsStore(std::move(values)), path_(std::move(path)), db_(db) {}
   ~SqlitePrefsStore() override {
     for (sqlite3_stmt* stmt : {upsert_, remove_, clear_}) sqlite3_finalize(stmt);
     sqlite3_close_v2(db_);
@@ -225,18 +225,12 @@ class SqlitePrefsStore final : public PrefsStore {
 
   std::string Describe() const override { return path_.string(); }
 
-  std::optional<PrefValue> Get(const std::string& key) const override {
-    auto it = values_.find(key);
-    if (it == values_.end()) return std::nullopt;
-    return it->second;
-  }
-
-  bool Put(const std::string& key, const PrefValue& value) override {
-    values_[key] = value;
+ protected:
+  bool Persist(const std::string& key, const PrefValue& value) override {
     sqlite3_stmt* stmt = Statement(upsert_,
                                    "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
                                    "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value");
-    if (stmt == nullptr) return Failed("write \"" + key + "\"");
+    if (stmt == nullptr) return Report("write", &key, sqlite3_errcode(db_));
     BindKey(stmt, key);
     sqlite3_bind_int(stmt, 2, static_cast<int>(TypeOf(value)));
     if (const int32_t* i = std::get_if<int32_t>(&value)) {
@@ -248,25 +242,21 @@ class SqlitePrefsStore final : public PrefsStore {
       const std::string& s = std::get<std::string>(value);
       sqlite3_bind_text64(stmt, 3, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
     }
-    return Run(stmt, "write \"" + key + "\"");
+    return Run(stmt, "write", &key);
   }
 
-  bool Remove(const std::string& key) override {
-    values_.erase(key);
+  bool Unpersist(const std::string& key) override {
     sqlite3_stmt* stmt = Statement(remove_, "DELETE FROM prefs WHERE key = ?1");
-    if (stmt == nullptr) return Failed("delete \"" + key + "\"");
+    if (stmt == nullptr) return Report("delete", &key, sqlite3_errcode(db_));
     BindKey(stmt, key);
-    return Run(stmt, "delete \"" + key + "\"");
+    return Run(stmt, "delete", &key);
   }
 
-  bool Clear() override {
-    values_.clear();
+  bool UnpersistAll() override {
     sqlite3_stmt* stmt = Statement(clear_, "DELETE FROM prefs");
-    if (stmt == nullptr) return Failed("delete all");
-    return Run(stmt, "delete all");
+    if (stmt == nullptr) return Report("delete all entries", nullptr, sqlite3_errcode(db_));
+    return Run(stmt, "delete all entries", nullptr);
   }
-
-  const std::map<std::string, PrefValue>& All() const override { return values_; }
 
  private:
   sqlite3_stmt* Statement(sqlite3_stmt*& slot, const char* sql) {
@@ -282,25 +272,25 @@ class SqlitePrefsStore final : public PrefsStore {
   }
 
   // One statement in autocommit mode is one transaction.
-  bool Run(sqlite3_stmt* stmt, const std::string& what) {
+  bool Run(sqlite3_stmt* stmt, const char* verb, const std::string* key) {
     int rc = sqlite3_step(stmt);
+    bool done = rc == SQLITE_DONE || Report(verb, key, rc);
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    if (rc == SQLITE_DONE) return true;
-    Log::Error("PlayerPrefs: cannot " + what + " in " + path_.string() + ": " + Errmsg(db_, rc) +
-               "; the change holds for this run only");
-    return false;
+    return done;
   }
 
-  bool Failed(const std::string& what) {
-    Log::Error("PlayerPrefs: cannot " + what + " in " + path_.string() + ": " + sqlite3_errmsg(db_) +
+  // Logs a change that did not reach the file; answers false.
+  bool Report(const char* verb, const std::string* key, int rc) {
+    std::string what = verb;
+    if (key != nullptr) what += " \"" + *key + "\"";
+    Log::Error("PlayerPrefs: cannot " + what + " in " + path_.string() + ": " + Errmsg(db_, rc) +
                "; the change holds for this run only");
     return false;
   }
 
   fs::path path_;
   sqlite3* db_;
-  std::map<std::string, PrefValue> values_;
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* remove_ = nullptr;
   sqlite3_stmt* clear_ = nullptr;

@@ -110,7 +110,10 @@ int64_t GameUtils::CurrentTimeMillis() {
 std::string GameUtils::GetUDID() {
   // Held across check and store so two threads asking first agree on one id.
   std::lock_guard<std::mutex> lock(State().mutex);
-  if (engine::PlayerPrefs::HasKey(CommonUtils_UDID)) return engine::PlayerPrefs::GetString(CommonUtils_UDID);
+  // Only a non-empty text is an id; an empty or mistyped entry would hand
+  // every caller an unusable id forever, so it is replaced.
+  std::string stored = engine::PlayerPrefs::GetString(CommonUtils_UDID);
+  if (!stored.empty()) return stored;
   std::string udid = NewGuid(true) + "-" + std::to_string(CurrentTimeMillis());
   engine::PlayerPrefs::SetString(CommonUtils_UDID, udid);
   return udid;

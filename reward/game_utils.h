@@ -31,7 +31,8 @@ class GameUtils {
   static int64_t CurrentTimeMillis();
 
   // The installation id: a random GUID (8-4-4-4-12 lower-case hex), "-" and
-  // the creation time in milliseconds; made once and kept in the preferences.
+  // the creation time in milliseconds; made once and kept in the preferences
+  // (an empty or non-text entry there is replaced by a new id).
   static std::string GetUDID();
 
   // The account id for analytics: the device id from the native side, else

@@ -202,6 +202,23 @@ TEST(PlayerPrefsStores, RowsWrittenByOthersAreSkippedNotDropped) {
   PlayerPrefs::UseMemoryStore();
 }
 
+TEST(PlayerPrefsStores, AChangeThatCannotReachTheFileIsReportedAndHoldsForTheRun) {
+  engine::Log::SetEcho(false);
+  bvtest::TempDir dir;
+  fs::path path = dir / "prefs.db";
+  ASSERT_TRUE(PlayerPrefs::UseFileStore(path));
+  ASSERT_TRUE(PlayerPrefs::SetInt("a", 1));
+  RawSql(path, "DROP TABLE prefs");  // pulled away underneath the open store
+  LogCapture log;
+  EXPECT_FALSE(PlayerPrefs::SetInt("b", 2));
+  EXPECT_FALSE(PlayerPrefs::DeleteKey("a"));
+  EXPECT_TRUE(log.ContainsSubstring("PlayerPrefs: cannot write \"b\" in " + path.string()));
+  EXPECT_TRUE(log.ContainsSubstring("PlayerPrefs: cannot delete \"a\" in " + path.string()));
+  EXPECT_EQ(PlayerPrefs::GetInt("b"), 2);
+  EXPECT_FALSE(PlayerPrefs::HasKey("a"));
+  PlayerPrefs::UseMemoryStore();
+}
+
 // A bad file is kept aside byte for byte and a fresh, working store replaces it.
 struct BadFile {
   const char* name;

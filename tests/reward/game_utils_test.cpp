@@ -77,6 +77,13 @@ TEST_F(GameUtilsTest, UdidIsAVersion4GuidWithItsCreationTimeAndIsMadeOnce) {
   EXPECT_LE(stamp, after);
   EXPECT_EQ(PlayerPrefs::GetString("__CommonUtils_UDID___"), udid);
   EXPECT_EQ(GameUtils::GetUDID(), udid);
+
+  PlayerPrefs::SetString("__CommonUtils_UDID___", "kept-from-an-old-install");
+  EXPECT_EQ(GameUtils::GetUDID(), "kept-from-an-old-install");
+  PlayerPrefs::SetInt("__CommonUtils_UDID___", 5);  // not an id: replaced
+  std::string replaced = GameUtils::GetUDID();
+  EXPECT_TRUE(HasShape(replaced.substr(0, 37), "xxxxxxxx-xxxx-4xxx-vxxx-xxxxxxxxxxxx-")) << replaced;
+  EXPECT_EQ(GameUtils::GetUDID(), replaced);
 }
 
 TEST_F(GameUtilsTest, UdidSurvivesAReopenOfTheFileStore) {
