@@ -15,6 +15,9 @@ libbenchmark-dev
 nlohmann-json3-dev
 libsqlite3-dev
 libbox2d-dev
+libcurl4-openssl-dev
+libcpp-httplib-dev
+openssl
 "
 
 missing=""
