@@ -1,0 +1,475 @@
+#include "platform/scene.h"
+
+#include <cmath>
+
+#include "platform/log.h"
+
+namespace engine {
+
+namespace {
+int NextInstanceId() {
+  static int next = 1;
+  return next++;
+}
+Vec2 Rotate(Vec2 v, float degrees) {
+  float r = degrees * kDeg2Rad;
+  float c = std::cos(r), s = std::sin(r);
+  return {v.x * c - v.y * s, v.x * s + v.y * c};
+}
+}  // namespace
+
+// ---------------------------------------------------------------- Object
+
+Object::Object() : id_(NextInstanceId()), life_(std::make_shared<char>(0)) {}
+Object::~Object() = default;
+
+// ---------------------------------------------------------------- Transform
+
+Transform* Transform::parent() const {
+  GameObject* p = owner_->parent();
+  return p ? &p->transform() : nullptr;
+}
+
+Vec2 Transform::TransformPoint(Vec2 local) const {
+  Vec2 scaled{local.x * localScale_.x, local.y * localScale_.y};
+  Vec2 p = Rotate(scaled, localRotation_) + localPosition_.xy();
+  Transform* up = parent();
+  return up ? up->TransformPoint(p) : p;
+}
+
+Vec2 Transform::InverseTransformPoint(Vec2 world) const {
+  Transform* up = parent();
+  Vec2 q = up ? up->InverseTransformPoint(world) : world;
+  q = Rotate(q - localPosition_.xy(), -localRotation_);
+  q.x = localScale_.x != 0 ? q.x / localScale_.x : 0;
+  q.y = localScale_.y != 0 ? q.y / localScale_.y : 0;
+  return q;
+}
+
+Vec2 Transform::TransformDirection(Vec2 local) const { return Rotate(local, rotation()); }
+
+Vec3 Transform::position() const {
+  Transform* up = parent();
+  if (!up) return localPosition_;
+  Vec2 p = up->TransformPoint(localPosition_.xy());
+  return {p.x, p.y, up->position().z + localPosition_.z};
+}
+
+void Transform::position(Vec3 p) {
+  Transform* up = parent();
+  if (!up) {
+    localPosition_ = p;
+    return;
+  }
+  Vec2 l = up->InverseTransformPoint(p.xy());
+  localPosition_ = {l.x, l.y, p.z - up->position().z};
+}
+
+float Transform::rotation() const {
+  Transform* up = parent();
+  return up ? up->rotation() + localRotation_ : localRotation_;
+}
+
+void Transform::rotation(float degrees) {
+  Transform* up = parent();
+  localRotation_ = up ? degrees - up->rotation() : degrees;
+}
+
+Vec3 Transform::lossyScale() const {
+  Transform* up = parent();
+  if (!up) return localScale_;
+  Vec3 s = up->lossyScale();
+  return {s.x * localScale_.x, s.y * localScale_.y, s.z * localScale_.z};
+}
+
+// ---------------------------------------------------------------- Component
+
+Transform& Component::transform() const { return gameObject_->transform(); }
+
+bool Component::isActiveAndEnabled() const {
+  return enabled_ && gameObject_ && gameObject_->activeInHierarchy();
+}
+
+void Component::enabled(bool on) {
+  if (enabled_ == on) return;
+  enabled_ = on;
+  if (!gameObject_ || !gameObject_->activeInHierarchy() || destroyPending_) return;
+  if (on)
+    Scene::Current().AwakeAndEnable(this);
+  else
+    Scene::Current().SetLiveEnabled(this, false);
+}
+
+// ---------------------------------------------------------------- GameObject
+
+GameObject::GameObject(const std::string& name) : name_(name), transform_(this) {}
+GameObject::~GameObject() = default;
+
+GameObject* GameObject::Create(const std::string& name, GameObject* parent) {
+  std::unique_ptr<GameObject> obj(new GameObject(name));
+  GameObject* raw = obj.get();
+  raw->parent_ = parent;
+  if (parent)
+    parent->children_.push_back(std::move(obj));
+  else
+    Scene::Current().roots_.push_back(std::move(obj));
+  return raw;
+}
+
+GameObject* GameObject::GetChild(int index) const {
+  if (index < 0 || index >= childCount()) return nullptr;
+  return children_[index].get();
+}
+
+std::vector<std::unique_ptr<GameObject>>& GameObject::SiblingList() const {
+  return parent_ ? parent_->children_ : Scene::Current().roots_;
+}
+
+int GameObject::GetSiblingIndex() const {
+  auto& list = SiblingList();
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].get() == this) return static_cast<int>(i);
+  return -1;
+}
+
+void GameObject::SetSiblingIndex(int index) {
+  auto& list = SiblingList();
+  int from = GetSiblingIndex();
+  if (from < 0) return;
+  index = std::clamp(index, 0, static_cast<int>(list.size()) - 1);
+  auto self = std::move(list[from]);
+  list.erase(list.begin() + from);
+  list.insert(list.begin() + index, std::move(self));
+}
+
+void GameObject::SetAsLastSibling() { SetSiblingIndex(static_cast<int>(SiblingList().size()) - 1); }
+
+void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
+  if (newParent == parent_) return;
+  for (GameObject* p = newParent; p; p = p->parent_) {
+    if (p == this) {
+      Log::Error("SetParent refused: '" + newParent->name() + "' is below '" + name_ + "'");
+      return;
+    }
+  }
+  Vec3 worldPos = transform_.position();
+  float worldRot = transform_.rotation();
+  Vec3 worldScale = transform_.lossyScale();
+  bool wasActive = activeInHierarchy();
+
+  auto& from = SiblingList();
+  int index = GetSiblingIndex();
+  std::unique_ptr<GameObject> self = std::move(from[index]);
+  from.erase(from.begin() + index);
+  parent_ = newParent;
+  SiblingList().push_back(std::move(self));
+
+  if (worldPositionStays) {
+    transform_.position(worldPos);
+    transform_.rotation(worldRot);
+    Vec3 ps = newParent ? newParent->transform().lossyScale() : Vec3::One();
+    transform_.localScale({ps.x != 0 ? worldScale.x / ps.x : worldScale.x,
+                           ps.y != 0 ? worldScale.y / ps.y : worldScale.y,
+                           ps.z != 0 ? worldScale.z / ps.z : worldScale.z});
+  }
+  bool nowActive = activeInHierarchy();
+  if (wasActive != nowActive) PropagateActive(nowActive);
+}
+
+GameObject* GameObject::Find(const std::string& path) const {
+  size_t slash = path.find('/');
+  std::string head = path.substr(0, slash);
+  for (auto& ch : children_) {
+    if (ch->destroyPending_ || ch->name_ != head) continue;
+    if (slash == std::string::npos) return ch.get();
+    if (GameObject* found = ch->Find(path.substr(slash + 1))) return found;
+  }
+  return nullptr;
+}
+
+bool GameObject::activeInHierarchy() const {
+  for (const GameObject* o = this; o; o = o->parent_)
+    if (!o->activeSelf_) return false;
+  return true;
+}
+
+void GameObject::SetActive(bool on) {
+  if (activeSelf_ == on) return;
+  bool wasActive = activeInHierarchy();
+  activeSelf_ = on;
+  bool nowActive = activeInHierarchy();
+  if (wasActive != nowActive) PropagateActive(nowActive);
+}
+
+void GameObject::PropagateActive(bool nowActive) {
+  Scene& scene = Scene::Current();
+  // Index loops: callbacks may add components or children as we go.
+  for (size_t i = 0; i < components_.size(); ++i) {
+    Component* c = components_[i].get();
+    if (c->destroyPending_) continue;
+    if (nowActive) {
+      scene.AwakeAndEnable(c);
+    } else {
+      scene.SetLiveEnabled(c, false);
+    }
+    if (activeInHierarchy() != nowActive) return;  // a callback flipped us back
+  }
+  for (size_t i = 0; i < children_.size(); ++i) {
+    GameObject* ch = children_[i].get();
+    if (ch->activeSelf_ && !ch->destroyPending_) ch->PropagateActive(nowActive);
+  }
+}
+
+void GameObject::Attach(std::unique_ptr<Component> c) {
+  Component* raw = c.get();
+  raw->gameObject_ = this;
+  components_.push_back(std::move(c));
+  Scene::Current().Register(raw);
+  if (activeInHierarchy() && !destroyPending_) Scene::Current().AwakeAndEnable(raw);
+}
+
+// ---------------------------------------------------------------- destruction
+
+void Destroy(GameObject* object) {
+  if (!object || object->destroyPending_) return;
+  Scene& scene = Scene::Current();
+  if (!scene.isPlaying()) return DestroyImmediate(object);
+  std::function<void(GameObject*)> mark = [&](GameObject* o) {
+    o->destroyPending_ = true;
+    for (auto& c : o->components_) c->destroyPending_ = true;
+    for (auto& ch : o->children_) mark(ch.get());
+  };
+  mark(object);
+  scene.pendingObjects_.push_back(object);
+}
+
+void Destroy(Component* component) {
+  if (!component || component->destroyPending_) return;
+  Scene& scene = Scene::Current();
+  if (!scene.isPlaying()) return DestroyImmediate(component);
+  component->destroyPending_ = true;
+  scene.pendingComponents_.push_back(component);
+}
+
+void DestroyImmediate(GameObject* object) {
+  if (!object || !object->lifeToken()) return;
+  Scene::Current().DestroyObjectNow(object);
+}
+
+void DestroyImmediate(Component* component) {
+  if (!component || !component->lifeToken()) return;
+  Scene::Current().DestroyComponentNow(component);
+}
+
+// ---------------------------------------------------------------- Scene
+
+Scene& Scene::Current() {
+  static Scene* scene = new Scene();  // lives for the process; Clear() empties it
+  return *scene;
+}
+
+GameObject* Scene::Find(const std::string& nameOrPath) const {
+  size_t slash = nameOrPath.find('/');
+  if (slash != std::string::npos) {
+    std::string head = nameOrPath.substr(0, slash);
+    for (auto& r : roots_)
+      if (!r->destroyPending_ && r->name() == head)
+        if (GameObject* g = r->Find(nameOrPath.substr(slash + 1))) return g;
+    return nullptr;
+  }
+  std::function<GameObject*(GameObject*)> search = [&](GameObject* o) -> GameObject* {
+    if (o->destroyPending_) return nullptr;
+    if (o->name() == nameOrPath) return o;
+    for (auto& ch : o->children())
+      if (GameObject* g = search(ch.get())) return g;
+    return nullptr;
+  };
+  for (auto& r : roots_)
+    if (GameObject* g = search(r.get())) return g;
+  return nullptr;
+}
+
+void Scene::Register(Component* c) {
+  c->registryIndex_ = static_cast<int>(registry_.size());
+  registry_.push_back(c);
+}
+
+void Scene::AwakeAndEnable(Component* c) {
+  Ref<Component> alive(c);
+  if (!c->awoken_) {
+    c->awoken_ = true;
+    c->Awake();
+    if (!alive || c->destroyPending_) return;
+  }
+  if (c->enabled_ && c->gameObject_->activeInHierarchy()) SetLiveEnabled(c, true);
+}
+
+void Scene::SetLiveEnabled(Component* c, bool on) {
+  if (c->liveEnabled_ == on) return;
+  c->liveEnabled_ = on;
+  if (on) {
+    c->OnEnable();
+    if (!c->started_) pendingStarts_.push_back(c);
+  } else {
+    c->OnDisable();
+  }
+}
+
+void Scene::RunPendingStarts() {
+  // Starts may create components whose Start must also run before updates.
+  for (size_t i = 0; i < pendingStarts_.size(); ++i) {
+    Component* c = pendingStarts_[i].get();
+    if (!c || c->started_ || !c->liveEnabled_ || c->destroyPending_) continue;
+    c->started_ = true;
+    c->Start();
+  }
+  pendingStarts_.clear();
+}
+
+template <class F>
+void Scene::ForEachLive(F&& f) {
+  size_t n = registry_.size();  // components added during the pass wait a frame
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = registry_[i];
+    if (c && c->started_ && c->liveEnabled_ && !c->destroyPending_) f(c);
+  }
+}
+
+void Scene::RunFixedUpdate() {
+  ForEachLive([](Component* c) { c->FixedUpdate(); });
+}
+void Scene::RunUpdate() {
+  ForEachLive([](Component* c) { c->Update(); });
+}
+void Scene::RunLateUpdate() {
+  ForEachLive([](Component* c) { c->LateUpdate(); });
+}
+
+void Scene::DisableTree(GameObject* o) {
+  for (size_t i = 0; i < o->components_.size(); ++i) SetLiveEnabled(o->components_[i].get(), false);
+  for (size_t i = 0; i < o->children_.size(); ++i) DisableTree(o->children_[i].get());
+}
+
+void Scene::DestroyCallbacks(GameObject* o) {
+  for (size_t i = 0; i < o->components_.size(); ++i) {
+    Component* c = o->components_[i].get();
+    if (c->awoken_) {
+      c->awoken_ = false;  // OnDestroy exactly once
+      c->OnDestroy();
+    }
+  }
+  for (size_t i = 0; i < o->children_.size(); ++i) DestroyCallbacks(o->children_[i].get());
+}
+
+void Scene::KillTokens(GameObject* o) {
+  o->destroyPending_ = true;
+  o->KillToken();
+  for (auto& c : o->components_) {
+    c->destroyPending_ = true;
+    c->KillToken();
+    if (c->registryIndex_ >= 0) {
+      registry_[c->registryIndex_] = nullptr;
+      registryHoles_ = true;
+    }
+  }
+  for (auto& ch : o->children_) KillTokens(ch.get());
+}
+
+void Scene::DestroyObjectNow(GameObject* o) {
+  Ref<GameObject> alive(o);
+  o->destroyPending_ = true;
+  DisableTree(o);
+  if (!alive) return;
+  DestroyCallbacks(o);
+  if (!alive) return;
+  KillTokens(o);
+  auto& list = o->SiblingList();
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i].get() == o) {
+      std::unique_ptr<GameObject> doomed = std::move(list[i]);
+      list.erase(list.begin() + static_cast<long>(i));
+      break;  // doomed frees the subtree here
+    }
+  }
+}
+
+void Scene::DestroyComponentNow(Component* c) {
+  Ref<Component> alive(c);
+  c->destroyPending_ = true;
+  SetLiveEnabled(c, false);
+  if (!alive) return;
+  if (c->awoken_) {
+    c->awoken_ = false;
+    c->OnDestroy();
+  }
+  if (!alive) return;
+  c->KillToken();
+  if (c->registryIndex_ >= 0) {
+    registry_[c->registryIndex_] = nullptr;
+    registryHoles_ = true;
+  }
+  auto& comps = c->gameObject_->components_;
+  for (size_t i = 0; i < comps.size(); ++i) {
+    if (comps[i].get() == c) {
+      std::unique_ptr<Component> doomed = std::move(comps[i]);
+      comps.erase(comps.begin() + static_cast<long>(i));
+      break;
+    }
+  }
+}
+
+void Scene::ProcessDestroyed() {
+  // OnDestroy handlers may destroy more; keep going until nothing is pending.
+  while (!pendingObjects_.empty() || !pendingComponents_.empty()) {
+    auto objects = std::move(pendingObjects_);
+    auto comps = std::move(pendingComponents_);
+    pendingObjects_.clear();
+    pendingComponents_.clear();
+    for (auto& c : comps)
+      if (Component* p = c.get()) DestroyComponentNow(p);
+    for (auto& o : objects)
+      if (GameObject* p = o.get()) DestroyObjectNow(p);
+  }
+  if (registryHoles_) {
+    size_t w = 0;
+    for (size_t r = 0; r < registry_.size(); ++r) {
+      if (!registry_[r]) continue;
+      registry_[w] = registry_[r];
+      registry_[w]->registryIndex_ = static_cast<int>(w);
+      ++w;
+    }
+    registry_.resize(w);
+    registryHoles_ = false;
+  }
+}
+
+void Scene::LoadScene() {
+  std::vector<Ref<GameObject>> doomed;
+  for (auto& r : roots_)
+    if (!r->persistent()) doomed.push_back(r.get());
+  for (auto& d : doomed)
+    if (GameObject* o = d.get()) DestroyObjectNow(o);
+  ProcessDestroyed();
+}
+
+void Scene::Clear() {
+  while (!roots_.empty()) DestroyObjectNow(roots_.back().get());
+  pendingObjects_.clear();
+  pendingComponents_.clear();
+  pendingStarts_.clear();
+  registry_.clear();
+  registryHoles_ = false;
+}
+
+size_t Scene::objectCount() const {
+  std::function<size_t(const GameObject*)> count = [&](const GameObject* o) {
+    size_t n = 1;
+    for (auto& ch : o->children()) n += count(ch.get());
+    return n;
+  };
+  size_t n = 0;
+  for (auto& r : roots_) n += count(r.get());
+  return n;
+}
+
+}  // namespace engine

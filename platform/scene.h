@@ -1,0 +1,327 @@
+#pragma once
+// Scene objects: named objects in a parent/child tree, each with a transform
+// and components that receive lifecycle callbacks from the frame loop.
+//
+// Ownership: the scene owns root objects, an object owns its children and its
+// components. Destruction is deferred to the end of the frame (as engines do),
+// so code running this frame may still touch an object it was handed. Code
+// that can outlive an object holds a Ref<T>, which reads empty once the object
+// is really destroyed.
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "platform/math.h"
+
+namespace engine {
+
+class GameObject;
+class Component;
+class Scene;
+void Destroy(GameObject* object);
+void Destroy(Component* component);
+
+// Base of everything the scene can destroy; carries the token weak handles watch.
+class Object {
+ public:
+  Object();
+  virtual ~Object();
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+  int GetInstanceID() const { return id_; }
+  // False once the object has really been destroyed (never observable through
+  // a raw pointer, only through Ref) or while its destruction is pending.
+  bool destroyPending() const { return destroyPending_; }
+  const std::shared_ptr<char>& lifeToken() const { return life_; }
+
+ protected:
+  friend class Scene;
+  friend class GameObject;
+  friend void Destroy(GameObject*);
+  friend void Destroy(Component*);
+  void KillToken() { life_.reset(); }
+  bool destroyPending_ = false;
+
+ private:
+  int id_;
+  std::shared_ptr<char> life_;
+};
+
+// Weak handle: reads as empty once its object is destroyed.
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(std::nullptr_t) {}  // NOLINT
+  Ref(T* p) : ptr_(p) {   // NOLINT: handles are made freely from pointers
+    if (p) life_ = static_cast<const Object*>(p)->lifeToken();
+  }
+  template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+  Ref(const Ref<U>& other) : ptr_(other.ptr_), life_(other.life_) {}  // NOLINT
+
+  T* get() const { return life_.expired() ? nullptr : ptr_; }
+  T* operator->() const { return get(); }
+  T& operator*() const { return *get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  void reset() {
+    ptr_ = nullptr;
+    life_.reset();
+  }
+  bool operator==(const Ref& o) const { return get() == o.get(); }
+  bool operator==(const T* p) const { return get() == p; }
+
+ private:
+  template <class U>
+  friend class Ref;
+  T* ptr_ = nullptr;
+  std::weak_ptr<char> life_;
+};
+
+// 2D transform: position (z kept for ordering), rotation about z in degrees,
+// scale. World values compose through the parent chain.
+class Transform {
+ public:
+  explicit Transform(GameObject* owner) : owner_(owner) {}
+
+  Vec3 localPosition() const { return localPosition_; }
+  void localPosition(Vec3 p) { localPosition_ = p; }
+  float localRotation() const { return localRotation_; }  // degrees about z
+  void localRotation(float degrees) { localRotation_ = degrees; }
+  Vec3 localScale() const { return localScale_; }
+  void localScale(Vec3 s) { localScale_ = s; }
+
+  Vec3 position() const;
+  void position(Vec3 p);
+  float rotation() const;  // world rotation in degrees
+  void rotation(float degrees);
+  Vec3 lossyScale() const;
+
+  Vec2 TransformPoint(Vec2 local) const;
+  Vec2 InverseTransformPoint(Vec2 world) const;
+  Vec2 TransformDirection(Vec2 local) const;  // rotation only
+  // Direction of the object's local +y / +x axes in world space.
+  Vec2 up() const { return TransformDirection({0, 1}); }
+  Vec2 right() const { return TransformDirection({1, 0}); }
+
+  GameObject* gameObject() const { return owner_; }
+  Transform* parent() const;
+
+ private:
+  GameObject* owner_;
+  Vec3 localPosition_{};
+  float localRotation_ = 0;
+  Vec3 localScale_{1, 1, 1};
+};
+
+class Component : public Object {
+ public:
+  Component() = default;
+  ~Component() override = default;
+
+  GameObject* gameObject() const { return gameObject_; }
+  Transform& transform() const;
+
+  bool enabled() const { return enabled_; }
+  void enabled(bool on);
+  bool isActiveAndEnabled() const;
+
+  template <class T>
+  T* GetComponent() const;
+
+  // Lifecycle, called by the scene and the frame loop.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void FixedUpdate() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+
+ private:
+  friend class GameObject;
+  friend class Scene;
+  GameObject* gameObject_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool liveEnabled_ = false;  // OnEnable delivered and OnDisable not yet
+  int registryIndex_ = -1;
+};
+
+class GameObject : public Object {
+ public:
+  // Creates an object owned by `parent` (or by the scene when null).
+  static GameObject* Create(const std::string& name = "GameObject", GameObject* parent = nullptr);
+  ~GameObject() override;
+
+  const std::string& name() const { return name_; }
+  void name(const std::string& n) { name_ = n; }
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+
+  GameObject* parent() const { return parent_; }
+  const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+  int childCount() const { return static_cast<int>(children_.size()); }
+  GameObject* GetChild(int index) const;
+  int GetSiblingIndex() const;
+  void SetSiblingIndex(int index);
+  void SetAsLastSibling();
+  // Re-parents; with worldPositionStays the world position and rotation are kept.
+  void SetParent(GameObject* newParent, bool worldPositionStays = true);
+  // Child by name, or by a "a/b/c" path below this object.
+  GameObject* Find(const std::string& path) const;
+
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const;
+  void SetActive(bool on);
+
+  // Survives Scene::LoadScene (the engines' "don't destroy on load").
+  bool persistent() const { return persistent_; }
+  void persistent(bool on) { persistent_ = on; }
+
+  int layer = 0;
+  std::string tag = "Untagged";
+
+  template <class T, class... Args>
+  T* AddComponent(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = c.get();
+    Attach(std::move(c));
+    return raw;
+  }
+  template <class T>
+  T* GetComponent() const {
+    for (auto& c : components_)
+      if (!c->destroyPending_)
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> GetComponents() const {
+    std::vector<T*> out;
+    for (auto& c : components_)
+      if (!c->destroyPending_)
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+  }
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const {
+    if (!includeInactive && !activeInHierarchy()) return nullptr;
+    if (auto* t = GetComponent<T>()) return t;
+    for (auto& ch : children_)
+      if (auto* t = ch->GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+  template <class T>
+  void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+    if (!includeInactive && !activeInHierarchy()) return;
+    for (auto* t : GetComponents<T>()) out.push_back(t);
+    for (auto& ch : children_) ch->GetComponentsInChildren<T>(out, includeInactive);
+  }
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+ private:
+  friend class Scene;
+  friend class Component;
+  friend void Destroy(GameObject*);
+  explicit GameObject(const std::string& name);
+  void Attach(std::unique_ptr<Component> c);
+  void PropagateActive(bool nowActive);
+  std::vector<std::unique_ptr<GameObject>>& SiblingList() const;
+
+  std::string name_;
+  Transform transform_;
+  GameObject* parent_ = nullptr;
+  std::vector<std::unique_ptr<GameObject>> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+  bool activeSelf_ = true;
+  bool persistent_ = false;
+};
+
+// Destroy at the end of the frame (immediately when the loop is not playing).
+void Destroy(GameObject* object);
+void Destroy(Component* component);
+void DestroyImmediate(GameObject* object);
+void DestroyImmediate(Component* component);
+
+// The loaded scene: root objects and the registry the frame loop walks.
+class Scene {
+ public:
+  static Scene& Current();
+
+  const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
+  // First object with that name anywhere (active or not), or a root path "a/b".
+  GameObject* Find(const std::string& nameOrPath) const;
+
+  template <class T>
+  T* FindObjectOfType(bool includeInactive = false) const {
+    for (auto& r : roots_)
+      if (!r->destroyPending_)
+        if (auto* t = r->GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (auto& r : roots_)
+      if (!r->destroyPending_) r->GetComponentsInChildren<T>(out, includeInactive);
+    return out;
+  }
+
+  // Destroys every object that is not persistent (a scene change).
+  void LoadScene();
+  // Destroys everything at once; tests and shutdown use it.
+  void Clear();
+
+  // Whether destruction is deferred (the loop is running); true by default.
+  bool isPlaying() const { return isPlaying_; }
+  void isPlaying(bool on) { isPlaying_ = on; }
+
+  // Frame loop entry points.
+  void RunPendingStarts();
+  void RunFixedUpdate();
+  void RunUpdate();
+  void RunLateUpdate();
+  void ProcessDestroyed();
+
+  size_t objectCount() const;
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  friend void Destroy(GameObject*);
+  friend void Destroy(Component*);
+  friend void DestroyImmediate(GameObject*);
+  friend void DestroyImmediate(Component*);
+
+  void Register(Component* c);
+  void AwakeAndEnable(Component* c);
+  void SetLiveEnabled(Component* c, bool on);
+  void DestroyObjectNow(GameObject* o);
+  void DestroyComponentNow(Component* c);
+  void DisableTree(GameObject* o);
+  void DestroyCallbacks(GameObject* o);
+  void KillTokens(GameObject* o);
+  template <class F>
+  void ForEachLive(F&& f);
+
+  std::vector<std::unique_ptr<GameObject>> roots_;
+  std::vector<Component*> registry_;  // null holes compacted at end of frame
+  std::vector<Ref<Component>> pendingStarts_;
+  std::vector<Ref<GameObject>> pendingObjects_;
+  std::vector<Ref<Component>> pendingComponents_;
+  bool registryHoles_ = false;
+  bool isPlaying_ = true;
+};
+
+template <class T>
+T* Component::GetComponent() const {
+  return gameObject_ ? gameObject_->GetComponent<T>() : nullptr;
+}
+
+}  // namespace engine

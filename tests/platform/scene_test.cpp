@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/scene.h"
+
+using namespace engine;
+
+namespace {
+
+std::vector<std::string>* g_calls = nullptr;
+
+// Records every lifecycle callback as "name:Callback".
+class Recorder : public Component {
+ public:
+  explicit Recorder(std::string n) : n_(std::move(n)) {}
+  void Awake() override { Add("Awake"); }
+  void OnEnable() override { Add("OnEnable"); }
+  void Start() override { Add("Start"); }
+  void FixedUpdate() override { Add("FixedUpdate"); }
+  void Update() override {
+    Add("Update");
+    if (onUpdate) onUpdate();
+  }
+  void LateUpdate() override { Add("LateUpdate"); }
+  void OnDisable() override { Add("OnDisable"); }
+  void OnDestroy() override { Add("OnDestroy"); }
+  std::function<void()> onUpdate;
+
+ private:
+  void Add(const char* what) {
+    if (g_calls) g_calls->push_back(n_ + ":" + what);
+  }
+  std::string n_;
+};
+
+class SceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Log::SetEcho(false);
+    Engine::Instance().Reset();
+    g_calls = &calls;
+  }
+  void TearDown() override {
+    Engine::Instance().Reset();
+    g_calls = nullptr;
+  }
+  std::vector<std::string> calls;
+};
+
+using Calls = std::vector<std::string>;
+
+TEST_F(SceneTest, LifecycleRunsInEngineOrderAndDestructionWaitsForFrameEnd) {
+  GameObject* go = GameObject::Create("a");
+  go->AddComponent<Recorder>("a");
+  EXPECT_EQ(calls, (Calls{"a:Awake", "a:OnEnable"}));
+  calls.clear();
+
+  Engine::Instance().Step(0.02);  // exactly one fixed step
+  EXPECT_EQ(calls, (Calls{"a:Start", "a:FixedUpdate", "a:Update", "a:LateUpdate"}));
+  calls.clear();
+
+  Ref<GameObject> handle(go);
+  go->GetComponent<Recorder>()->onUpdate = [&] { Destroy(go); };
+  Engine::Instance().Step(0.01);  // no fixed step due yet
+  // A doomed object gets no further callbacks this frame, only its teardown.
+  EXPECT_EQ(calls, (Calls{"a:Update", "a:OnDisable", "a:OnDestroy"}));
+  EXPECT_FALSE(handle);
+  EXPECT_EQ(Scene::Current().objectCount(), 0u);
+}
+
+TEST_F(SceneTest, DestroyedObjectStaysUsableUntilTheEndOfTheFrame) {
+  GameObject* victim = GameObject::Create("victim");
+  Ref<GameObject> handle(victim);
+  GameObject* killer = GameObject::Create("killer");
+  bool sawAlive = false;
+  auto* k = killer->AddComponent<Recorder>("k");
+  k->onUpdate = [&] {
+    Destroy(victim);
+    sawAlive = static_cast<bool>(handle) && victim->name() == "victim";
+    k->onUpdate = nullptr;
+  };
+  Engine::Instance().Step(0.016);
+  EXPECT_TRUE(sawAlive);
+  EXPECT_FALSE(handle);
+}
+
+TEST_F(SceneTest, InactiveObjectWakesOnlyWhenActivated) {
+  GameObject* parent = GameObject::Create("p");
+  parent->SetActive(false);
+  GameObject* child = GameObject::Create("c", parent);
+  child->AddComponent<Recorder>("c");
+  Engine::Instance().Step(0.02);
+  EXPECT_TRUE(calls.empty());
+
+  parent->SetActive(true);
+  EXPECT_EQ(calls, (Calls{"c:Awake", "c:OnEnable"}));
+  calls.clear();
+  parent->SetActive(false);
+  parent->SetActive(true);
+  EXPECT_EQ(calls, (Calls{"c:OnDisable", "c:OnEnable"}));  // no second Awake
+  calls.clear();
+  Engine::Instance().Step(0.02);
+  EXPECT_EQ(calls.front(), "c:Start");
+}
+
+TEST_F(SceneTest, DisabledComponentSkipsUpdatesButKeepsItsStart) {
+  GameObject* go = GameObject::Create("a");
+  auto* r = go->AddComponent<Recorder>("a");
+  r->enabled(false);
+  calls.clear();
+  Engine::Instance().Step(0.02);
+  EXPECT_TRUE(calls.empty());
+  r->enabled(true);
+  Engine::Instance().Step(0.02);
+  EXPECT_EQ(calls, (Calls{"a:OnEnable", "a:Start", "a:FixedUpdate", "a:Update", "a:LateUpdate"}));
+}
+
+TEST_F(SceneTest, DestroyingAParentDestroysChildrenAndTheirHandles) {
+  GameObject* parent = GameObject::Create("p");
+  GameObject* child = GameObject::Create("c", parent);
+  auto* rc = child->AddComponent<Recorder>("c");
+  Ref<Recorder> comp(rc);
+  Ref<GameObject> childHandle(child);
+  Destroy(parent);
+  EXPECT_TRUE(childHandle);  // still this frame
+  Engine::Instance().Step(0.0);
+  EXPECT_FALSE(childHandle);
+  EXPECT_FALSE(comp);
+  EXPECT_EQ(calls.back(), "c:OnDestroy");
+}
+
+TEST_F(SceneTest, DestroyingOneComponentLeavesTheObject) {
+  GameObject* go = GameObject::Create("a");
+  auto* r = go->AddComponent<Recorder>("a");
+  Ref<Recorder> handle(r);
+  Destroy(r);
+  EXPECT_EQ(go->GetComponent<Recorder>(), nullptr);  // pending ones are not found
+  Engine::Instance().Step(0.0);
+  EXPECT_FALSE(handle);
+  EXPECT_EQ(Scene::Current().Find("a"), go);
+}
+
+struct FixedCase {
+  double frame;
+  int frames;
+  float timeScale;
+  int expectedSteps;
+};
+
+class FixedStepTest : public SceneTest, public ::testing::WithParamInterface<FixedCase> {};
+
+TEST_P(FixedStepTest, FixedStepsFollowScaledTime) {
+  const FixedCase& c = GetParam();
+  Time::timeScale(c.timeScale);
+  GameObject::Create("a")->AddComponent<Recorder>("a");
+  Engine::Instance().Run(c.frames, c.frame);
+  int steps = static_cast<int>(std::count(calls.begin(), calls.end(), "a:FixedUpdate"));
+  EXPECT_EQ(steps, c.expectedSteps);
+  EXPECT_NEAR(Time::fixedTime(), c.expectedSteps * 0.02, 1e-5);
+  Time::timeScale(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, FixedStepTest,
+                         ::testing::Values(FixedCase{1.0 / 60, 60, 1.0f, 50},   // 1 s at 60 fps
+                                           FixedCase{1.0 / 60, 3, 1.0f, 2},     // 0.05 s
+                                           FixedCase{1.0 / 30, 30, 1.0f, 50},   // 1 s at 30 fps
+                                           FixedCase{1.0 / 60, 60, 0.5f, 25},   // half speed
+                                           FixedCase{1.0 / 60, 60, 0.0f, 0},    // paused
+                                           FixedCase{1.0, 1, 1.0f, 16}));       // stall capped at 1/3 s
+
+TEST_F(SceneTest, TimeAnswersFixedValuesInsideAFixedStep) {
+  struct Probe : Component {
+    float fixedDelta = -1, frameDelta = -1;
+    void FixedUpdate() override { fixedDelta = Time::deltaTime(); }
+    void Update() override { frameDelta = Time::deltaTime(); }
+  };
+  auto* p = GameObject::Create("p")->AddComponent<Probe>();
+  Time::timeScale(0.5f);
+  Engine::Instance().Step(0.1);
+  EXPECT_FLOAT_EQ(p->fixedDelta, 0.02f);
+  EXPECT_FLOAT_EQ(p->frameDelta, 0.05f);
+  EXPECT_FLOAT_EQ(Time::unscaledDeltaTime(), 0.1f);
+  EXPECT_FLOAT_EQ(Time::time(), 0.05f);
+  EXPECT_FLOAT_EQ(Time::unscaledTime(), 0.1f);
+  EXPECT_EQ(Time::frameCount(), 1);
+  Time::timeScale(1);
+}
+
+TEST_F(SceneTest, ManualClockDrivesTick) {
+  ManualClock clock;
+  Engine::Instance().SetClock(&clock);
+  Engine::Instance().Tick();  // first tick has no length
+  clock.Advance(0.25);
+  Engine::Instance().Tick();
+  EXPECT_FLOAT_EQ(Time::unscaledTime(), 0.25f);
+  EXPECT_EQ(Time::frameCount(), 2);
+  Engine::Instance().SetClock(nullptr);
+}
+
+TEST_F(SceneTest, HooksRunInTheirPhases) {
+  std::vector<std::string> order;
+  auto& e = Engine::Instance();
+  int a = e.AddHook(FramePhase::EndOfFrame, [&] { order.push_back("end"); });
+  int b = e.AddHook(FramePhase::Update, [&] { order.push_back("update"); });
+  int c = e.AddHook(FramePhase::FixedUpdate, [&] { order.push_back("fixed"); });
+  int d = e.AddHook(FramePhase::LateUpdate, [&] { order.push_back("late"); });
+  e.Step(0.02);
+  for (int id : {a, b, c, d}) e.RemoveHook(id);
+  e.Step(0.02);
+  EXPECT_EQ(order, (Calls{"fixed", "update", "late", "end"}));
+}
+
+TEST_F(SceneTest, TransformComposesThroughParents) {
+  GameObject* parent = GameObject::Create("p");
+  parent->transform().localPosition({10, 5});
+  parent->transform().localRotation(90);
+  parent->transform().localScale({2, 2, 1});
+  GameObject* child = GameObject::Create("c", parent);
+  child->transform().localPosition({1, 0});
+  Vec3 w = child->transform().position();
+  EXPECT_NEAR(w.x, 10, 1e-5);
+  EXPECT_NEAR(w.y, 7, 1e-5);  // (1,0) scaled to (2,0), turned to (0,2)
+  EXPECT_FLOAT_EQ(child->transform().rotation(), 90);
+
+  child->transform().position({10, 9});
+  EXPECT_NEAR(child->transform().localPosition().x, 2, 1e-5);
+  EXPECT_NEAR(child->transform().localPosition().y, 0, 1e-5);
+  Vec2 back = child->transform().InverseTransformPoint({10, 9});
+  EXPECT_NEAR(back.x, 0, 1e-5);
+  EXPECT_NEAR(back.y, 0, 1e-5);
+}
+
+TEST_F(SceneTest, ReparentingKeepsTheWorldPlaceAndRefusesCycles) {
+  GameObject* a = GameObject::Create("a");
+  a->transform().localPosition({3, 4});
+  GameObject* b = GameObject::Create("b");
+  b->transform().localPosition({1, 1});
+  b->SetParent(a);
+  EXPECT_NEAR(b->transform().position().x, 1, 1e-5);
+  EXPECT_NEAR(b->transform().localPosition().x, -2, 1e-5);
+  EXPECT_EQ(Scene::Current().roots().size(), 1u);
+
+  LogCapture log;
+  a->SetParent(b);
+  EXPECT_EQ(a->parent(), nullptr);
+  EXPECT_TRUE(log.ContainsSubstring("SetParent refused"));
+
+  b->SetParent(nullptr, false);
+  EXPECT_FLOAT_EQ(b->transform().position().x, -2);
+}
+
+TEST_F(SceneTest, FindingObjectsByNamePathAndType) {
+  GameObject* root = GameObject::Create("UIFramework");
+  GameObject* mid = GameObject::Create("Panel", root);
+  GameObject* leaf = GameObject::Create("Button", mid);
+  leaf->AddComponent<Recorder>("btn");
+  EXPECT_EQ(Scene::Current().Find("Button"), leaf);
+  EXPECT_EQ(Scene::Current().Find("UIFramework/Panel/Button"), leaf);
+  EXPECT_EQ(root->Find("Panel/Button"), leaf);
+  EXPECT_EQ(root->Find("Panel/Nope"), nullptr);
+  EXPECT_EQ(Scene::Current().FindObjectOfType<Recorder>(), leaf->GetComponent<Recorder>());
+  mid->SetActive(false);
+  EXPECT_EQ(Scene::Current().FindObjectOfType<Recorder>(), nullptr);
+  EXPECT_NE(Scene::Current().FindObjectOfType<Recorder>(true), nullptr);
+}
+
+TEST_F(SceneTest, LoadSceneKeepsOnlyPersistentObjects) {
+  GameObject* keep = GameObject::Create("keep");
+  keep->persistent(true);
+  GameObject::Create("drop");
+  Scene::Current().LoadScene();
+  ASSERT_EQ(Scene::Current().roots().size(), 1u);
+  EXPECT_EQ(Scene::Current().roots()[0].get(), keep);
+}
+
+TEST_F(SceneTest, ComponentAddedDuringUpdateStartsBeforeItsFirstUpdate) {
+  GameObject* go = GameObject::Create("a");
+  auto* r = go->AddComponent<Recorder>("a");
+  Engine::Instance().Step(0.0);
+  calls.clear();
+  r->onUpdate = [&] {
+    go->AddComponent<Recorder>("b");
+    r->onUpdate = nullptr;
+  };
+  Engine::Instance().Step(0.0);
+  EXPECT_EQ(calls, (Calls{"a:Update", "b:Awake", "b:OnEnable", "b:Start", "a:LateUpdate", "b:LateUpdate"}));
+}
+
+TEST_F(SceneTest, SiblingOrderCanBeChanged) {
+  GameObject* p = GameObject::Create("p");
+  GameObject* a = GameObject::Create("a", p);
+  GameObject* b = GameObject::Create("b", p);
+  a->SetAsLastSibling();
+  EXPECT_EQ(p->GetChild(0), b);
+  EXPECT_EQ(a->GetSiblingIndex(), 1);
+  a->SetSiblingIndex(0);
+  EXPECT_EQ(p->GetChild(0), a);
+}
+
+}  // namespace
