@@ -25,13 +25,18 @@ std::vector<std::string> Split(const std::string& text, const std::string& sep) 
   }
 }
 
-std::optional<int> ParseInt(const std::string& text) {
+std::string Trim(const std::string& text) {
   constexpr const char* kBlank = " \t\r\n\v\f";
   size_t first = text.find_first_not_of(kBlank);
-  if (first == std::string::npos) return std::nullopt;
-  size_t last = text.find_last_not_of(kBlank);
-  const char* begin = text.data() + first;
-  const char* end = text.data() + last + 1;
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
+}
+
+std::optional<int> ParseInt(const std::string& text) {
+  const std::string trimmed = Trim(text);
+  if (trimmed.empty()) return std::nullopt;
+  const char* begin = trimmed.data();
+  const char* end = begin + trimmed.size();
   // from_chars takes a leading '-' but not '+'; the files may carry either.
   if (*begin == '+' && end - begin > 1 && begin[1] != '-') ++begin;
   int value = 0;
@@ -60,7 +65,7 @@ namespace {
 
 std::string Shown(const std::string& raw) {
   constexpr size_t kMax = 24;
-  std::string s = raw;
+  std::string s = level_text::Trim(raw);
   for (char& ch : s)
     if (ch == '\n' || ch == '\r' || ch == '\t') ch = ' ';
   if (s.size() > kMax) s = s.substr(0, kMax) + "...";

@@ -44,6 +44,8 @@ namespace level_text {
 
 // Splits at every occurrence of `sep`, keeping empty pieces ("a,,b" -> 3).
 std::vector<std::string> Split(const std::string& text, const std::string& sep);
+// Without blanks and line breaks at either end.
+std::string Trim(const std::string& text);
 // A decimal integer with optional sign; blanks and line breaks around it allowed.
 std::optional<int> ParseInt(const std::string& text);
 // value above 1 -> round(factor x value), a half going to the even integer.
