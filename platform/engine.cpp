@@ -97,6 +97,7 @@ void Engine::Step(double unscaledSeconds) {
   while (t.fixedSteps < due) {
     t.fixedSteps++;
     t.inFixed = true;
+    RunHooks(FramePhase::BeforeFixedUpdate);
     scene.RunFixedUpdate();
     RunHooks(FramePhase::FixedUpdate);
     t.inFixed = false;

@@ -15,6 +15,7 @@
 namespace engine {
 
 enum class FramePhase {
+  BeforeFixedUpdate,  // at the start of each fixed step (physics syncs here)
   FixedUpdate,  // after the components' FixedUpdate, once per fixed step
   Update,       // after the components' Update: routines resume, tweens advance
   LateUpdate,   // after the components' LateUpdate

@@ -14,6 +14,7 @@ libgmock-dev
 libbenchmark-dev
 nlohmann-json3-dev
 libsqlite3-dev
+libbox2d-dev
 "
 
 missing=""

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/physics.h"
+#include "platform/random.h"
+
+using namespace engine;
+
+namespace {
+
+class PhysicsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Log::SetEcho(false);
+    Engine::Instance().Reset();
+  }
+  void TearDown() override { Engine::Instance().Reset(); }
+
+  BoxCollider2D* Box(Vec2 at, Vec2 size, float rotation = 0, const char* layer = "Block") {
+    GameObject* go = GameObject::Create("box");
+    go->transform().localPosition(at);
+    go->transform().localRotation(rotation);
+    go->layer = LayerMask::NameToLayer(layer);
+    auto* b = go->AddComponent<BoxCollider2D>();
+    b->size = size;
+    return b;
+  }
+};
+
+void ExpectVec(Vec2 got, Vec2 want, float tol = 1e-5f) {
+  EXPECT_NEAR(got.x, want.x, tol);
+  EXPECT_NEAR(got.y, want.y, tol);
+}
+
+TEST_F(PhysicsTest, FaceHitReportsContactNormalAndTravel) {
+  auto* box = Box({5, 0}, {2, 2});
+  auto hit = Physics2D::CircleCast({0, 0}, 0.5f, {1, 0}, 10);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider, box);
+  EXPECT_FLOAT_EQ(hit->distance, 3.5f);
+  EXPECT_FLOAT_EQ(hit->fraction, 0.35f);
+  ExpectVec(hit->point, {4, 0});
+  ExpectVec(hit->normal, {-1, 0});
+  ExpectVec(hit->centroid, {3.5f, 0});
+}
+
+TEST_F(PhysicsTest, CornerHitUsesTheRoundedCorner) {
+  Box({5, 0}, {2, 2});
+  // Centre line 0.3 above the top face: the circle meets the corner (4, 1)
+  // when the centre is 0.4 short of it in x (0.3-0.4-0.5 triangle).
+  auto hit = Physics2D::CircleCast({0, 1.3f}, 0.5f, {1, 0}, 10);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->distance, 3.6f, 1e-5);
+  ExpectVec(hit->point, {4, 1});
+  ExpectVec(hit->normal, {-0.8f, 0.6f});
+  EXPECT_FALSE(Physics2D::CircleCast({0, 1.6f}, 0.5f, {1, 0}, 10));  // passes over
+  EXPECT_FALSE(Physics2D::CircleCast({0, 0}, 0.5f, {1, 0}, 3.4f));   // too short
+}
+
+TEST_F(PhysicsTest, RotatedBoxIsMetAtItsVertex) {
+  Box({5, 0}, {2, 2}, 45);
+  auto hit = Physics2D::CircleCast({0, 0}, 0.5f, {1, 0}, 10);
+  ASSERT_TRUE(hit);
+  float vertexX = 5 - std::sqrt(2.0f);
+  EXPECT_NEAR(hit->distance, vertexX - 0.5f, 1e-5);
+  ExpectVec(hit->point, {vertexX, 0});
+  ExpectVec(hit->normal, {-1, 0});
+}
+
+TEST_F(PhysicsTest, CircleColliderAndScaledParents) {
+  GameObject* parent = GameObject::Create("p");
+  parent->transform().localScale({2, 2, 1});
+  GameObject* go = GameObject::Create("c", parent);
+  go->transform().localPosition({0, 2.5f});  // world (0, 5)
+  auto* circle = go->AddComponent<CircleCollider2D>();
+  circle->radius = 0.5f;  // world radius 1
+  auto hit = Physics2D::CircleCast({0, 0}, 0.5f, {0, 1}, 10);
+  ASSERT_TRUE(hit);
+  EXPECT_FLOAT_EQ(hit->distance, 3.5f);
+  ExpectVec(hit->point, {0, 4});
+  ExpectVec(hit->normal, {0, -1});
+}
+
+TEST_F(PhysicsTest, OverlapAtTheStartIsReportedAtDistanceZero) {
+  Box({5, 0}, {2, 2});
+  auto hit = Physics2D::CircleCast({3.8f, 0}, 0.5f, {0, 1}, 1);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->distance, 0);
+  ExpectVec(hit->point, {4, 0});
+  ExpectVec(hit->normal, {-1, 0});
+}
+
+TEST_F(PhysicsTest, LeavingASurfaceItTouchesIsNotAHit) {
+  // Where a bounce leaves the ball: touching the face, moving away.
+  Box({5, 0}, {2, 2});
+  float touching = 4 - 0.1307f;
+  EXPECT_FALSE(Physics2D::CircleCast({touching, 0}, 0.1307f, {-1, 0.3f}, 2));
+  auto back = Physics2D::CircleCast({touching, 0}, 0.1307f, {1, 0}, 2);
+  ASSERT_TRUE(back);
+  EXPECT_NEAR(back->distance, 0, 1e-6);
+}
+
+TEST_F(PhysicsTest, CastAllSortsByDistanceAndFiltersLayers) {
+  auto* far = Box({8, 0}, {1, 1});
+  auto* near = Box({4, 0}, {1, 1});
+  auto* wall = Box({6, 0}, {0.2f, 4}, 0, "Bound");
+  auto all = Physics2D::CircleCastAll({0, 0}, 0.1f, {1, 0}, 20);
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0].collider, near);
+  EXPECT_EQ(all[1].collider, wall);
+  EXPECT_EQ(all[2].collider, far);
+  auto blocks = Physics2D::CircleCastAll({0, 0}, 0.1f, {1, 0}, 20, LayerMask::GetMask({"Block"}));
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[1].collider, far);
+}
+
+TEST_F(PhysicsTest, ConcavePolygonIsHitInsideItsNotch) {
+  GameObject* go = GameObject::Create("L");
+  go->layer = LayerMask::NameToLayer("Block");
+  auto* poly = go->AddComponent<PolygonCollider2D>();
+  // An L: the notch is the top-right quarter of a 2x2 square.
+  poly->points = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+  poly->ShapeChanged();
+  auto hit = Physics2D::CircleCast({1.5f, 5}, 0.25f, {0, -1}, 10);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->distance, 5 - 1 - 0.25f, 1e-5);
+  ExpectVec(hit->point, {1.5f, 1});
+  ExpectVec(hit->normal, {0, 1});
+  EXPECT_EQ(Physics2D::OverlapPoint({1.5f, 1.5f}), nullptr);  // the notch is empty
+  EXPECT_EQ(Physics2D::OverlapPoint({0.5f, 1.5f}), poly);
+}
+
+TEST_F(PhysicsTest, FloorContactCentreIsExactlyRadiusAboveTheFloor) {
+  const float bottom = -5.0f, r = 0.1307f;
+  auto* floor = Box({0, bottom - 0.5f}, {20, 1}, 0, "Ground");
+  (void)floor;
+  for (float x : {-3.3f, 0.0f, 0.77f, 2.9f}) {
+    auto hit = Physics2D::CircleCast({x, 3.21f}, r, {0.3f, -1}, 40);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->point.y, bottom);
+    EXPECT_EQ(hit->centroid.y, bottom + r) << "x=" << x;
+  }
+}
+
+TEST_F(PhysicsTest, CollidersMoveForQueriesOnlyAfterASync) {
+  auto* box = Box({5, 0}, {2, 2});
+  Physics2D::SyncTransforms();
+  box->gameObject()->transform().localPosition({7, 0});
+  EXPECT_FLOAT_EQ(Physics2D::CircleCast({0, 0}, 0.5f, {1, 0}, 20)->distance, 3.5f);
+  Engine::Instance().Step(0.02);  // a fixed step syncs
+  EXPECT_FLOAT_EQ(Physics2D::CircleCast({0, 0}, 0.5f, {1, 0}, 20)->distance, 5.5f);
+  Physics2D::autoSyncTransforms = true;
+  box->gameObject()->transform().localPosition({9, 0});
+  EXPECT_FLOAT_EQ(Physics2D::CircleCast({0, 0}, 0.5f, {1, 0}, 20)->distance, 7.5f);
+  Physics2D::autoSyncTransforms = false;
+}
+
+TEST_F(PhysicsTest, DisabledAndDestroyedCollidersLeaveTheWorld) {
+  auto* a = Box({5, 0}, {2, 2});
+  a->enabled(false);
+  EXPECT_FALSE(Physics2D::CircleCast({0, 0}, 0.5f, {1, 0}, 20));
+  a->enabled(true);
+  EXPECT_TRUE(Physics2D::CircleCast({0, 0}, 0.5f, {1, 0}, 20));
+  Destroy(a->gameObject());
+  Engine::Instance().Step(0);
+  EXPECT_FALSE(Physics2D::CircleCast({0, 0}, 0.5f, {1, 0}, 20));
+  EXPECT_EQ(Physics2D::colliderCount(), 0u);
+}
+
+// The grid must never lose a hit: compare with casting against every collider.
+TEST_F(PhysicsTest, BroadPhaseAgreesWithBruteForce) {
+  Random::InitState(3);
+  std::vector<Collider2D*> all;
+  for (int row = 0; row < 12; ++row)
+    for (int col = 0; col < 11; ++col)
+      if (Random::Range(0, 3) != 0)
+        all.push_back(Box({-3.5f + col * 0.7f, -3 + row * 0.7f}, {0.66f, 0.66f}, Random::Range(0, 2) ? 0.0f : 30.0f));
+  all.push_back(Box({-3.95f, 0}, {0.1f, 20}, 0, "Bound"));
+  all.push_back(Box({3.95f, 0}, {0.1f, 20}, 0, "Bound"));
+  Physics2D::SetCellSize(0.7f);
+  Physics2D::SyncTransforms();
+  std::vector<RaycastHit2D> hits;
+  for (int i = 0; i < 500; ++i) {
+    Vec2 o{Random::Range(-3.9f, 3.9f), Random::Range(-4.0f, 6.0f)};
+    float a = Random::Range(0.0f, 2 * kPi);
+    Vec2 d{std::cos(a), std::sin(a)};
+    float len = Random::Range(0.0f, 6.0f);
+    Physics2D::CircleCastAll(o, 0.1307f, d, len, LayerMask::kAll, hits);
+    size_t expected = 0;
+    for (Collider2D* c : all)
+      if (Physics2D::CastAgainst(*c, o, 0.1307f, d, len)) ++expected;
+    ASSERT_EQ(hits.size(), expected) << "cast " << i;
+  }
+  Physics2D::SetCellSize(1.0f);
+}
+
+// Independent oracle: bisection on the exact distance from the moving centre
+// to a rotated box, for random casts from every side.
+TEST_F(PhysicsTest, CastTravelMatchesBisectedDistanceFunction) {
+  const float half = 0.33f, r = 0.1307f, angle = 25;
+  auto* box = Box({0.4f, -0.2f}, {2 * half, 2 * half}, angle);
+  Physics2D::SyncTransforms();
+  auto distance = [&](double x, double y) {
+    double c = std::cos(-angle * kDeg2Rad), s = std::sin(-angle * kDeg2Rad);
+    double lx = (x - 0.4) * c - (y + 0.2) * s, ly = (x - 0.4) * s + (y + 0.2) * c;
+    double dx = std::max(std::fabs(lx) - half, 0.0), dy = std::max(std::fabs(ly) - half, 0.0);
+    return std::sqrt(dx * dx + dy * dy) - r;
+  };
+  Random::InitState(9);
+  int hits = 0;
+  for (int i = 0; i < 400; ++i) {
+    float a = Random::Range(0.0f, 2 * kPi);
+    Vec2 o{2.5f * std::cos(a), 2.5f * std::sin(a)};
+    float aim = a + kPi + Random::Range(-0.5f, 0.5f);
+    Vec2 d{std::cos(aim), std::sin(aim)};
+    const double len = 5;
+    double closest = 1e9, at = 0;
+    for (int k = 0; k <= 2000; ++k) {
+      double t = len * k / 2000, dist = distance(o.x + d.x * t, o.y + d.y * t);
+      if (dist < closest) closest = dist, at = t;
+    }
+    auto hit = Physics2D::CastAgainst(*box, o, r, d, static_cast<float>(len));
+    if (closest > 1e-4) {
+      EXPECT_FALSE(hit) << "cast " << i;
+      continue;
+    }
+    if (closest > -1e-4) continue;  // grazing: too close to call by sampling
+    ASSERT_TRUE(hit) << "cast " << i;
+    double lo = 0, hi = at;
+    for (int k = 0; k < 100; ++k) {
+      double mid = (lo + hi) / 2;
+      (distance(o.x + d.x * mid, o.y + d.y * mid) > 0 ? lo : hi) = mid;
+    }
+    EXPECT_NEAR(hit->distance, hi, 1e-5) << "cast " << i;
+    EXPECT_NEAR(distance(hit->centroid.x, hit->centroid.y), 0, 1e-5);
+    ++hits;
+  }
+  EXPECT_GT(hits, 100);
+}
+
+}  // namespace
