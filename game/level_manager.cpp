@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
-#include "game/level_files.h"
 #include "platform/log.h"
 #include "platform/random.h"
+#include "platform/resources.h"
 
 LevelManager& LevelManager::Instance() {
   static LevelManager instance;
   return instance;
 }
 
-LevelManager::LevelManager() : textSource(LoadLevelText) {}
+LevelManager::LevelManager() = default;
 
 void LevelManager::currLevel(int value) {
   if (value <= 0)
@@ -28,19 +28,15 @@ void LevelManager::LevelRedPacket(int value) {
   if (value == 0 && onRedPacketCleared) onRedPacketCleared();
 }
 
-void LevelManager::SetTextSource(TextSource source) {
-  textSource = source ? std::move(source) : TextSource(LoadLevelText);
-}
-
 std::string LevelManager::MapPath(int number) { return "map/mapdata" + std::to_string(number); }
 
 bool LevelManager::LoadLevelConfig() {
-  std::optional<std::string> text = textSource(LevelConfigPath);
+  std::optional<std::string> text = engine::Resources::LoadText(LevelConfigPath);
   if (!text) {
     engine::Log::Error(std::string("Level configuration \"") + LevelConfigPath + "\" not found");
     return false;
   }
-  levelConfigList = level_text::Split(*text, "\n");
+  levelConfigList_ = level_text::Split(*text, "\n");
   levelConfigLoaded = true;
   return true;
 }
@@ -67,10 +63,10 @@ bool LevelManager::LoadBoard(int mapNumber, const LevelLoadSettings& settings, b
     return fail(std::string("level configuration \"") + LevelConfigPath + "\" not found");
 
   const size_t lineIndex = static_cast<size_t>(_currLevel - 1);
-  if (lineIndex >= levelConfigList.size())
+  if (lineIndex >= levelConfigList_.size())
     return fail("no line " + std::to_string(_currLevel) + " in the level configuration (it has " +
-                std::to_string(levelConfigList.size()) + ")");
-  const std::string& line = levelConfigList[lineIndex];
+                std::to_string(levelConfigList_.size()) + ")");
+  const std::string& line = levelConfigList_[lineIndex];
   std::string error;
   std::optional<int> balls = LevelData::ParseLevelBallNumConfig(line, &error);
   std::optional<int> multiple = balls ? LevelData::ParseLevelStarMultiConfig(line, &error) : std::nullopt;
@@ -78,7 +74,7 @@ bool LevelManager::LoadBoard(int mapNumber, const LevelLoadSettings& settings, b
     return fail("level configuration line " + std::to_string(_currLevel) + " malformed: " + error);
 
   const std::string path = MapPath(mapNumber);
-  std::optional<std::string> text = textSource(path);
+  std::optional<std::string> text = engine::Resources::LoadText(path);
   if (!text) return fail("map \"" + path + "\" not found");
   LevelData data;
   if (!data.InitLayerData(*text, settings.blockLifeRecent, &error))
@@ -113,7 +109,7 @@ BlockRow LevelManager::CreateOneInfiniteRow(int round) const {
       type = BlockType::_21_AddOneBall;
     } else if (std::find(columns.begin(), columns.end(), column) != columns.end()) {
       do {
-        type = randomRangeBlockType[engine::Random::Range(0, static_cast<int>(randomRangeBlockType.size()))];
+        type = randomRangeBlockType_[engine::Random::Range(0, static_cast<int>(randomRangeBlockType_.size()))];
       } while (type == BlockType::_7_HorizontalRay && rayPlaced);
       if (type == BlockType::_7_HorizontalRay) rayPlaced = true;
     }

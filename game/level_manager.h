@@ -2,7 +2,6 @@
 // The level loader: the current level number, the parsed level, the level
 // configuration lines and the random rows of the Infinite mode.
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,8 +22,6 @@ class LevelManager {
   static constexpr int HundredMapNumber = 100;
   static constexpr const char* LevelConfigPath = "map/gamedata_savelv";
 
-  using TextSource = std::function<std::optional<std::string>(const std::string& path)>;
-
   static LevelManager& Instance();
   LevelManager();
 
@@ -38,11 +35,12 @@ class LevelManager {
   void LevelRedPacket(int value);
 
   const LevelData& levelData() const { return _levelData; }
-  const std::vector<std::string>& levelConfigLines() const { return levelConfigList; }
-  const std::vector<int>& RandomRangeBlockType() const { return randomRangeBlockType; }
+  const std::vector<std::string>& levelConfigList() const { return levelConfigList_; }
+  const std::vector<int>& randomRangeBlockType() const { return randomRangeBlockType_; }
 
-  // Each answers false after logging an error naming the level and the
-  // problem; the previous level data is then left as it was.
+  // Texts come from the engine's resources. Each answers false after logging
+  // an error naming the level and the problem; the previous level data is
+  // then left as it was.
   bool LoadLevelConfig();
   bool LoadMapData(const LevelLoadSettings& settings);
   bool LoadHundredData(const LevelLoadSettings& settings);
@@ -53,11 +51,9 @@ class LevelManager {
   static std::string MapPath(int number);
 
   // Wiring points: the director raises the level-change event here, the red
-  // packet panel hides its icon effect; the scenario runner and the tests
-  // swap the text source.
+  // packet panel hides its icon effect.
   std::function<void()> onLevelChange;
   std::function<void()> onRedPacketCleared;
-  void SetTextSource(TextSource source);
 
  private:
   bool LoadBoard(int mapNumber, const LevelLoadSettings& settings, bool addExtraBall, const std::string& label);
@@ -65,8 +61,7 @@ class LevelManager {
   int _currLevel = 1;
   LevelData _levelData;
   int levelRedPacket = 0;
-  std::vector<std::string> levelConfigList;
+  std::vector<std::string> levelConfigList_;
   bool levelConfigLoaded = false;
-  std::vector<int> randomRangeBlockType{1, 3, 4, 5, 6, 7};
-  TextSource textSource;
+  std::vector<int> randomRangeBlockType_{1, 3, 4, 5, 6, 7};
 };

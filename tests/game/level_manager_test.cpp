@@ -1,38 +1,43 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <map>
+#include <set>
 
-#include "game/level_files.h"
 #include "game/level_manager.h"
 #include "level_test_util.h"
 #include "platform/log.h"
+#include "platform/resources.h"
 
 namespace {
 
 using level_test::MapText;
 using level_test::Values;
 
-// A level manager reading from an in-memory set of texts.
+// Level texts served from memory; the assets root points at an empty
+// folder so no real file can leak into a case.
 class LevelManagerTest : public testing::Test {
  protected:
   void SetUp() override {
     engine::Log::SetEcho(false);
+    engine::Resources::SetRoot(BV_TEST_DATA_DIR "/no-assets");
     files["map/gamedata_savelv"] = "1, 20, 10\n2, 25, 12\n3, 30, 8\n";
     files["map/mapdata1"] = MapText(Values(std::vector<int>(11, 2)), Values(std::vector<int>(11, 1)));
     files["map/mapdata2"] = MapText(Values({2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 14, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 21}),
                                     Values({5, 1, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     files["map/mapdata100"] = MapText(Values(std::vector<int>(11, 2)), Values(std::vector<int>(11, 100)));
-    levels.SetTextSource([this](const std::string& path) -> std::optional<std::string> {
-      reads.push_back(path);
-      auto it = files.find(path);
-      if (it == files.end()) return std::nullopt;
-      return it->second;
-    });
+    Serve();
+  }
+  void TearDown() override {
+    engine::Resources::ClearOverrides();
+    engine::Resources::SetRoot("");
+  }
+  // Makes the resources answer exactly `files`.
+  void Serve() {
+    engine::Resources::ClearOverrides();
+    for (const auto& [path, text] : files) ASSERT_TRUE(engine::Resources::Override(path, text));
   }
 
   std::map<std::string, std::string> files;
-  std::vector<std::string> reads;
   LevelManager levels;
   LevelLoadSettings settings{1.5f, 15};
 };
@@ -75,20 +80,20 @@ TEST_F(LevelManagerTest, LoadMapDataReadsTheLevelAndItsConfigurationLine) {
   EXPECT_EQ(levels.LevelRedPacket(), 0);
   EXPECT_EQ(data.threeStarScore(), 36);
 
-  // The configuration is read once and kept.
+  // The configuration is read once and kept: a later change is not seen.
   levels.currLevel(3);
   files["map/mapdata3"] = files["map/mapdata1"];
+  files["map/gamedata_savelv"] = "1, 1, 1\n2, 2, 2\n3, 3, 3\n";
+  Serve();
   ASSERT_TRUE(levels.LoadMapData(settings));
   EXPECT_EQ(levels.levelData().ballStartNum, 45);
-  EXPECT_EQ(std::count(reads.begin(), reads.end(), "map/gamedata_savelv"), 1);
-  EXPECT_EQ(levels.levelConfigLines().size(), 4u);  // three lines and the empty text after the last break
+  EXPECT_EQ(levels.levelConfigList().size(), 4u);  // three lines and the empty text after the last break
 }
 
 TEST_F(LevelManagerTest, HundredBoardReadsMap100WithoutExtraBallsAndKeepsTheRedPacketCount) {
   levels.currLevel(3);
   levels.LevelRedPacket(2);
   ASSERT_TRUE(levels.LoadHundredData(settings));
-  EXPECT_EQ(reads.back(), "map/mapdata100");
   EXPECT_EQ(levels.levelData().ballStartNum, 30);
   EXPECT_EQ(levels.levelData().starMultiple, 8);
   EXPECT_EQ(levels.levelData().layer2Data[0][0], 150);
@@ -125,11 +130,8 @@ TEST_F(LevelManagerTest, BadFilesFailWithAnErrorNamingTheLevelAndKeepThePrevious
     SCOPED_TRACE(c.name);
     auto saved = files;
     c.breakFiles(files);
+    Serve();
     LevelManager fresh;  // the configuration is read on first use
-    fresh.SetTextSource([this](const std::string& path) -> std::optional<std::string> {
-      auto it = files.find(path);
-      return it == files.end() ? std::nullopt : std::optional<std::string>(it->second);
-    });
     fresh.currLevel(1);
     if (c.expected.find("configuration") == std::string::npos) {
       ASSERT_TRUE(fresh.LoadMapData(settings));
@@ -145,12 +147,14 @@ TEST_F(LevelManagerTest, BadFilesFailWithAnErrorNamingTheLevelAndKeepThePrevious
     EXPECT_EQ(fresh.levelData().layer1Data, kept.layer1Data);
     EXPECT_EQ(fresh.LevelRedPacket(), 5);
     files = saved;
+    Serve();
   }
   EXPECT_EQ(levels.levelData().layer2Data, before.layer2Data);
 }
 
 TEST_F(LevelManagerTest, HundredBoardErrorsNameTheLevelToo) {
   files.erase("map/mapdata100");
+  Serve();
   levels.currLevel(2);
   engine::LogCapture capture;
   EXPECT_FALSE(levels.LoadHundredData(settings));
@@ -158,6 +162,8 @@ TEST_F(LevelManagerTest, HundredBoardErrorsNameTheLevelToo) {
 }
 
 TEST_F(LevelManagerTest, InfiniteRowsFollowTheDrawRules) {
+  EXPECT_EQ(levels.randomRangeBlockType(), (std::vector<int>{1, 3, 4, 5, 6, 7}));
+  std::set<int> typesSeen;
   const std::pair<int, int> bases[] = {{1, 4},   {49, 4},  {50, 5},  {99, 5},  {100, 6},
                                        {149, 6}, {150, 7}, {151, 7}, {1000, 7}};
   for (auto [round, base] : bases) {
@@ -170,6 +176,7 @@ TEST_F(LevelManagerTest, InfiniteRowsFollowTheDrawRules) {
       int addBalls = 0, blocks = 0, rays = 0;
       for (int c = 0; c < 11; ++c) {
         const BlockData& cell = *row[c];
+        typesSeen.insert(cell.blockType());
         EXPECT_EQ(cell.rowIndex(), 0);
         EXPECT_EQ(cell.columnIndex(), c);
         EXPECT_FALSE(cell.isGift);
@@ -193,15 +200,13 @@ TEST_F(LevelManagerTest, InfiniteRowsFollowTheDrawRules) {
     }
     EXPECT_EQ(counts.size(), 3u);  // every count of the range turns up
   }
+  EXPECT_EQ(typesSeen, (std::set<int>{0, 1, 3, 4, 5, 6, 7, 21}));
 }
 
-TEST_F(LevelManagerTest, ShippedFormatFixturesLoadThroughTheFileLoader) {
-  const char* previous = std::getenv("BV_ASSETS_DIR");
-  std::string saved = previous ? previous : "";
-  setenv("BV_ASSETS_DIR", BV_TEST_DATA_DIR, 1);
-  EXPECT_FALSE(LoadLevelText("map/mapdata9999"));
-
-  LevelManager fileLevels;  // default text source: the assets folder
+TEST_F(LevelManagerTest, ShippedFormatFixturesLoadFromFiles) {
+  engine::Resources::ClearOverrides();
+  engine::Resources::SetRoot(BV_TEST_DATA_DIR);
+  LevelManager fileLevels;
   fileLevels.currLevel(1);
   engine::Random::InitState(level_test::SeedWantingDiamonds(2));
   ASSERT_TRUE(fileLevels.LoadMapData({0.8f, 15}));
@@ -223,8 +228,6 @@ TEST_F(LevelManagerTest, ShippedFormatFixturesLoadThroughTheFileLoader) {
   ASSERT_TRUE(fileLevels.LoadHundredData({1.0f, 15}));
   EXPECT_EQ(fileLevels.levelData().ballStartNum, 20);
   EXPECT_EQ(fileLevels.levelData().layer2Data[0][5], 100);
-
-  if (previous) setenv("BV_ASSETS_DIR", saved.c_str(), 1); else unsetenv("BV_ASSETS_DIR");
 }
 
 }  // namespace
