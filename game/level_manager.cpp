@@ -1,6 +1,7 @@
 #include "game/level_manager.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "platform/log.h"
 #include "platform/random.h"
@@ -80,7 +81,11 @@ bool LevelManager::LoadBoard(int mapNumber, const LevelLoadSettings& settings, b
   if (!data.InitLayerData(*text, settings.blockLifeRecent, &error))
     return fail("map \"" + path + "\" malformed: " + error);
 
-  data.ballStartNum = *balls + (addExtraBall ? settings.startExtraBall : 0);
+  const long long ballCount = static_cast<long long>(*balls) + (addExtraBall ? settings.startExtraBall : 0);
+  if (ballCount < INT_MIN || ballCount > INT_MAX)
+    return fail("ball count " + std::to_string(ballCount) + " of level configuration line " +
+                std::to_string(_currLevel) + " out of range");
+  data.ballStartNum = static_cast<int>(ballCount);
   data.blockAllCount = data.GetBlockCount();
   data.starMultiple = *multiple;
   _levelData = std::move(data);

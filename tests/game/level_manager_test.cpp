@@ -123,6 +123,9 @@ TEST_F(LevelManagerTest, BadFilesFailWithAnErrorNamingTheLevelAndKeepThePrevious
        "Level 9 not loaded: no line 9 in the level configuration (it has 4)"},
       {"malformed configuration line", 2, [](auto& f) { f["map/gamedata_savelv"] = "1, 20, 10\n2,25,12\n"; },
        "Level 2 not loaded: level configuration line 2 malformed: configuration line \"2,25,12\" has no ball count"},
+      {"ball count overflowing with the extra balls", 2,
+       [](auto& f) { f["map/gamedata_savelv"] = "1, 20, 10\n2, 2147483647, 12\n"; },
+       "Level 2 not loaded: ball count 2147483662 of level configuration line 2 out of range"},
       {"missing configuration", 2, [](auto& f) { f.erase("map/gamedata_savelv"); },
        "Level 2 not loaded: level configuration \"map/gamedata_savelv\" not found"},
   };
