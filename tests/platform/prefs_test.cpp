@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
@@ -274,6 +276,48 @@ INSTANTIATE_TEST_SUITE_P(Kinds, BadStoreFileTest,
                          ::testing::Values(BadFile{"Garbage", MakeGarbage}, BadFile{"ForeignSchema", MakeForeignDatabase},
                                            BadFile{"DamagedPages", MakeDamagedPages}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Runs in a child that, when root, drops to an unprivileged user so that file
+// modes apply; the child's exit code is its verdict.
+TEST(PlayerPrefsStores, AFileThatMayNotBeReadIsKeptAside) {
+  engine::Log::SetEcho(false);
+  bvtest::TempDir dir;
+  fs::path path = dir / "prefs.db";
+  ASSERT_TRUE(PlayerPrefs::UseFileStore(path));
+  PlayerPrefs::SetInt("progress", 12);
+  PlayerPrefs::UseMemoryStore();
+  fs::permissions(dir.path(), fs::perms::all);
+  fs::permissions(path, fs::perms::none);
+
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+    LogCapture log;
+    if (!PlayerPrefs::UseFileStore(path)) _exit(11);
+    if (!PlayerPrefs::Keys().empty()) _exit(12);
+    if (!log.ContainsSubstring("PlayerPrefs: store file " + path.string() + " is unusable")) _exit(13);
+    if (!PlayerPrefs::SetInt("fresh", 1)) _exit(14);
+    PlayerPrefs::UseMemoryStore();
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // The old file, with the player's progress, is still there under its new name.
+  int kept = 0;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    if (entry.path().filename().string().rfind("prefs.db.corrupt-", 0) != 0) continue;
+    if (entry.path().string().find("-wal") != std::string::npos) continue;
+    ++kept;
+    fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(PlayerPrefs::UseFileStore(entry.path()));
+    EXPECT_EQ(PlayerPrefs::GetInt("progress"), 12);
+    PlayerPrefs::UseMemoryStore();
+  }
+  EXPECT_EQ(kept, 1);
+}
 
 TEST(PlayerPrefsStores, ASecondBadFileDoesNotReplaceTheFirstOneKeptAside) {
   engine::Log::SetEcho(false);
