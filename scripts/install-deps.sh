@@ -18,6 +18,7 @@ libbox2d-dev
 libcurl4-openssl-dev
 libcpp-httplib-dev
 openssl
+liblua5.4-dev
 "
 
 missing=""
