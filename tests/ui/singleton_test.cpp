@@ -205,7 +205,7 @@ TEST_F(OrviaGamesSingletonTest, ASecondComponentRemovesItselfButKeepsItsObject) 
   engine::Ref<GameObject> other = GameObject::Create("other");
   other->AddComponent<Tracker>();
   Frame();
-  EXPECT_TRUE(other);
+  ASSERT_TRUE(other);
   EXPECT_EQ(other->GetComponent<Tracker>(), nullptr);
   EXPECT_EQ(Tracker::Instance(), first);
   EXPECT_EQ(Tracker::initValidly, 1);
