@@ -14,6 +14,12 @@ libgmock-dev
 libbenchmark-dev
 nlohmann-json3-dev
 libsqlite3-dev
+libcpp-httplib-dev
+libssl-dev
+openssl
+libpq-dev
+postgresql
+clang
 "
 
 missing=""
