@@ -1,12 +1,26 @@
 // The tween runner: ownership, handles, timing, loops, sequences and control.
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <string>
 
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/tween_core.h"
 
 namespace engine::tween_detail {
+
+// A failing callback is logged and play goes on, as for the other hooks the
+// game gives the engine.
+void Invoke(const Callback& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    Log::Error(std::string("Tween callback failed: ") + e.what());
+  } catch (...) {
+    Log::Error("Tween callback failed");
+  }
+}
 
 namespace {
 
@@ -55,8 +69,6 @@ class Runner {
     return id;
   }
 
-  bool updating() const { return busy_ > 0; }
-  int busyDepth() const { return busy_; }
   std::vector<std::unique_ptr<Core>>& all() { return all_; }
 
   // Marks `t` (and everything nested in it) dead; OnKill runs for each when
@@ -79,7 +91,7 @@ class Runner {
     if (!t.callbacks[i]) return;
     Busy busy;
     ++t.firing[i];
-    t.callbacks[i]();
+    Invoke(t.callbacks[i]);
     if (--t.firing[i] == 0 && t.hasPending[i]) {
       t.hasPending[i] = false;
       t.callbacks[i] = std::move(t.pendingCallbacks[i]);
@@ -172,6 +184,7 @@ class Runner {
   std::vector<Core*> killScratch_;
   int busy_ = 0;
   bool dirty_ = false;
+  bool inPass_ = false;
 };
 
 Runner& R() { return Runner::Get(); }
@@ -195,6 +208,9 @@ bool Goto(Core& t, double T, bool own, bool inner) {
   const uint64_t epoch = ++t.epoch;
   auto overtaken = [&] { return t.killed || t.epoch != epoch; };
   if (!t.startupDone) {
+    // Cycles shorter than the time tolerance would loop thousands of times a
+    // frame; they count as instant.
+    if (t.duration < kEps) t.duration = 0;
     t.startupDone = true;
     t.Startup();
     if (overtaken()) return false;
@@ -297,6 +313,12 @@ void Advance(Core& t, double d) {
 }  // namespace
 
 void Runner::Update(double dt, double udt) {
+  if (inPass_) return;  // a callback stepping the loop again must not advance tweens twice
+  inPass_ = true;
+  struct PassEnd {
+    bool& flag;
+    ~PassEnd() { flag = false; }
+  } passEnd{inPass_};
   Busy busy;
   size_t n = all_.size();  // tweens made during the pass start next time
   for (size_t i = 0; i < n; ++i) {
@@ -353,7 +375,7 @@ void SequenceCore::Run(double to, bool inner) {
       Item& item = items[i];
       if (!item.tween) {
         if (inner && item.at <= to + kEps && (includeStart || item.at > from + kEps)) {
-          item.callback();
+          Invoke(item.callback);
           if (overtaken()) return;
         }
         continue;
@@ -374,7 +396,7 @@ void SequenceCore::Run(double to, bool inner) {
       Item& item = items[i];
       if (!item.tween) {
         if (inner && item.at >= to - kEps && item.at < from - kEps) {
-          item.callback();
+          Invoke(item.callback);
           if (overtaken()) return;
         }
         continue;
@@ -722,7 +744,7 @@ class CallCore : public Core {
   explicit CallCore(std::function<void()> fn) : fn_(std::move(fn)) {}
   void Apply(int, double, bool) override {}
   void CycleEnd() override {
-    if (fn_ && OwnTargetAlive()) fn_();
+    if (fn_ && OwnTargetAlive()) Invoke(fn_);
   }
 
  private:

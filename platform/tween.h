@@ -71,10 +71,12 @@ enum class LoopType { Restart, Yoyo, Incremental };
 enum class RotateMode { Fast, FastBeyond360 };
 // Characters shown for the not yet revealed part of a text tween.
 enum class ScrambleMode { None, All, Uppercase, Lowercase, Numerals, Custom };
-// Linear follows the points at constant speed; the Bézier kinds read the
+// Linear follows straight segments between the points at constant speed.
+// CatmullRom runs a smooth curve through the points, giving each segment the
+// share of the time its chord has of the whole. The Bézier kinds read the
 // waypoints as control points then end point (quadratic: c, end; cubic:
 // c1, c2, end) and follow the curve's own parameter.
-enum class PathType { Linear, QuadraticBezier, CubicBezier };
+enum class PathType { Linear, CatmullRom, QuadraticBezier, CubicBezier };
 
 struct TweenId {
   uint32_t slot = 0;

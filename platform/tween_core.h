@@ -123,6 +123,9 @@ class SequenceCore : public Core {
   void Run(double to, bool inner);
 };
 
+// Runs a user callback; an exception it throws is logged, not propagated.
+void Invoke(const Callback& fn);
+
 // Registers a new tween with the runner (hooking the runner into the frame
 // loop on first use) and answers its handle id.
 TweenId Register(std::unique_ptr<Core> core);

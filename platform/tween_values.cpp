@@ -420,30 +420,40 @@ Vec3 PathPoint(Vec3 start, const std::vector<Vec3>& wp, PathType type, float pf)
     float u = static_cast<float>(p), v = 1 - u;
     return start * (v * v * v) + wp[0] * (3 * v * v * u) + wp[1] * (3 * v * u * u) + wp[2] * (u * u * u);
   }
-  // Polyline (also the fallback for a Bézier given the wrong number of points).
-  auto len = [](Vec3 a, Vec3 b) {
-    Vec3 d = b - a;
+  // Point k of the path: the start, then the waypoints.
+  const size_t n = wp.size() + 1;
+  auto at = [&](size_t k) { return k == 0 ? start : wp[k - 1]; };
+  auto len = [&](size_t k) {  // chord k → k + 1
+    Vec3 d = at(k + 1) - at(k);
     return std::sqrt(static_cast<double>(d.x) * d.x + static_cast<double>(d.y) * d.y +
                      static_cast<double>(d.z) * d.z);
   };
-  double total = len(start, wp[0]);
-  for (size_t i = 1; i < wp.size(); ++i) total += len(wp[i - 1], wp[i]);
+  double total = 0;
+  for (size_t k = 0; k + 1 < n; ++k) total += len(k);
   if (total <= 0) return p < 1 ? start : wp.back();
+  // Find the chord that distance p × total falls on (the Bézier kinds with the
+  // wrong number of points fall back to the polyline).
   double want = p * total;
-  Vec3 a = start;
-  for (size_t i = 0; i < wp.size(); ++i) {
-    double l = len(a, wp[i]);
-    bool last = i + 1 == wp.size();
-    if (want <= l || last) {
-      // Before the path (p < 0) the first segment extends backwards, after it
-      // the last one forwards.
-      if (l <= 0) return wp[i];
-      return a + (wp[i] - a) * static_cast<float>(want / l);
-    }
+  size_t seg = 0;
+  double l = len(0);
+  while (seg + 2 < n && want > l) {
     want -= l;
-    a = wp[i];
+    l = len(++seg);
   }
-  return wp.back();
+  if (l <= 0) return at(seg + 1);
+  double u = want / l;
+  Vec3 a = at(seg), b = at(seg + 1);
+  if (type != PathType::CatmullRom || u < 0 || u > 1) {
+    // Straight, and before or after the path the end chords extend.
+    return a + (b - a) * static_cast<float>(u);
+  }
+  // Catmull-Rom through a and b; the path's ends mirror their neighbour.
+  Vec3 before = seg > 0 ? at(seg - 1) : a * 2 - b;
+  Vec3 after = seg + 2 < n ? at(seg + 2) : b * 2 - a;
+  float t = static_cast<float>(u), t2 = t * t, t3 = t2 * t;
+  return (a * 2 + (b - before) * t + (before * 2 - a * 5 + b * 4 - after) * t2 +
+          (a * 3 - before - b * 3 + after) * t3) *
+         0.5f;
 }
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,40 @@ TEST_F(TweenTest, RestartingSequenceRewindsTweensOnTheSamePropertyInReverse) {
   EXPECT_EQ(log, (Strings{"end@8"}));
 }
 
+TEST_F(TweenTest, RestartingARunningSequenceShowsItsStartAtOnce) {
+  GameObject* go = GameObject::Create("icon");
+  Transform& tr = go->transform();
+  Sequence s = DOTween::Sequence();
+  s.Append(DOLocalMoveX(tr, 10, 1).SetEase(Ease::Linear))
+      .Append(DOScale(tr, 2, 1).SetEase(Ease::Linear))
+      .AppendCallback(Note("end"));
+  Frames(6);
+  EXPECT_EQ(tr.localPosition().x, 10.0f);
+  EXPECT_EQ(tr.localScale().x, 1.5f);
+  s.Restart();
+  EXPECT_EQ(tr.localPosition().x, 0.0f);
+  EXPECT_EQ(tr.localScale().x, 1.0f);
+  Frames(1);
+  EXPECT_EQ(tr.localPosition().x, 2.5f);
+  EXPECT_EQ(tr.localScale().x, 1.0f);
+  Frames(7);
+  EXPECT_EQ(log, (Strings{"end@14"}));
+}
+
+TEST_F(TweenTest, NestedEndlessLoopCountsAsOneCycle) {
+  float x = 0, y = 0;
+  Sequence s = DOTween::Sequence();
+  s.Append(Linear(x, 1, 0.5f).SetLoops(-1, LoopType::Yoyo)).Append(Linear(y, 1, 0.5f)).SetLoops(-1);
+  EXPECT_EQ(s.Duration(false), 1.0f);
+  Frames(3);
+  EXPECT_EQ(x, 1.0f);
+  EXPECT_EQ(y, 0.5f);
+  Frames(2);  // the sequence itself loops forever
+  EXPECT_EQ(x, 0.5f);
+  EXPECT_EQ(y, 0.0f);
+  EXPECT_TRUE(s.IsPlaying());
+}
+
 TEST_F(TweenTest, ScaledTweensFreezeAtTimeScaleZeroUnscaledOnesRun) {
   float scaled = 0, unscaled = 0;
   Linear(scaled, 1, 1);
@@ -389,6 +424,27 @@ TEST_F(TweenTest, TweenMayCompleteKillRestartOrRewireItselfFromItsCallbacks) {
   Frames(1);
   EXPECT_FALSE(tz.IsActive());
   EXPECT_EQ(DOTween::ActiveCount(), 0);
+}
+
+TEST_F(TweenTest, ThrowingCallbackIsLoggedAndPlayGoesOn) {
+  LogCapture capture;
+  float x = 0, y = 0;
+  Linear(x, 1, 0.5f).OnUpdate([] { throw std::runtime_error("boom"); }).OnComplete(Note("x done"));
+  Linear(y, 1, 0.5f).OnComplete(Note("y done"));
+  Frames(2);
+  EXPECT_EQ(x, 1.0f);
+  EXPECT_EQ(y, 1.0f);
+  EXPECT_EQ(log, (Strings{"x done@2", "y done@2"}));
+  EXPECT_TRUE(capture.Contains("Tween callback failed: boom"));
+}
+
+TEST_F(TweenTest, StepInsideTheTweenPassDoesNotAdvanceTweensTwice) {
+  float x = 0, y = 0;
+  Linear(x, 1, 1).OnUpdate([] { DOTween::ManualUpdate(0.25f, 0.25f); });
+  Linear(y, 1, 1);
+  Frames(1);
+  EXPECT_EQ(x, 0.25f);
+  EXPECT_EQ(y, 0.25f);
 }
 
 TEST_F(TweenTest, SequenceCallbackKillingItsSequenceStopsTheRest) {

@@ -166,6 +166,17 @@ TEST_F(TweenValueTest, BezierPathsFollowTheCurve) {
   ExpectNear(PathPoint({0, 0, 0}, {{2, 0, 0}, {2, 2, 0}}, PathType::Linear, -0.25f), {-1, 0, 0});
 }
 
+TEST_F(TweenValueTest, CatmullRomPathPassesSmoothlyThroughItsPoints) {
+  const std::vector<Vec3> wp = {{1, 1, 0}, {2, 0, 0}};  // two chords of equal length
+  ExpectNear(PathPoint({0, 0, 0}, wp, PathType::CatmullRom, 0.5f), {1, 1, 0});
+  // Halfway along the first chord, with the start mirrored to (-1, -1):
+  // ½ (2·a + (b - p0)·½ + (2·p0 - 5·a + 4·b - p3)·¼ + (3·a - p0 - 3·b + p3)·⅛)
+  ExpectNear(PathPoint({0, 0, 0}, wp, PathType::CatmullRom, 0.25f), {0.5f, 0.625f, 0});
+  DOPath(tr(), wp, 1, PathType::CatmullRom);
+  Frames(4);
+  EXPECT_EQ(tr().position(), (Vec3{2, 0, 0}));
+}
+
 TEST_F(TweenValueTest, PunchShakesAndSettlesBackWhereItWas) {
   tr().localScale({1, 1, 1});
   DOPunchScale(tr(), {0.5f, 0.5f, 0}, 1, 2, 0.5f);
