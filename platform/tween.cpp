@@ -489,19 +489,26 @@ void RestartTween(Core& t, bool includeDelay) {
 
 bool Playing(const Core& t) { return !t.killed && t.playing && !t.complete; }
 
-template <class F>
-int ForTargets(const Object* target, F&& f) {
-  if (!target) return 0;
+// Applies `f` to every top-level tween that `match` accepts (tweens made
+// meanwhile excepted); answers how many `f` counted.
+template <class M, class F>
+int ForRoots(M match, F&& f) {
   Runner::Busy busy;
   auto& all = R().all();
   int count = 0;
   size_t n = all.size();
   for (size_t i = 0; i < n; ++i) {
     Core* t = all[i].get();
-    if (t->killed || t->parent || !t->Targets(target)) continue;
+    if (t->killed || t->parent || !match(*t)) continue;
     if (f(*t)) ++count;
   }
   return count;
+}
+
+template <class F>
+int ForTargets(const Object* target, F&& f) {
+  if (!target) return 0;
+  return ForRoots([target](const Core& t) { return t.Targets(target); }, std::forward<F>(f));
 }
 
 }  // namespace
@@ -762,17 +769,11 @@ Tween DOTween::DelayedCall(float delay, std::function<void()> callback, bool ign
 }
 
 int DOTween::KillAll(bool complete) {
-  Runner::Busy busy;
-  auto& all = R().all();
-  int count = 0;
-  size_t n = all.size();
-  for (size_t i = 0; i < n; ++i) {
-    Core* t = all[i].get();
-    if (t->killed || t->parent) continue;
-    KillTween(*t, complete);
-    ++count;
-  }
-  return count;
+  return ForRoots([](const Core&) { return true; },
+                  [&](Core& t) {
+                    KillTween(t, complete);
+                    return true;
+                  });
 }
 
 int DOTween::Kill(const Object* target, bool complete) {

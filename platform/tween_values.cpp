@@ -274,95 +274,56 @@ Tween DOTween::ToVirtual(float from, float to, float duration, std::function<voi
 
 // ---------------------------------------------------------------- transform shortcuts
 
-Tween DOMove(Transform& t, Vec3 to, float duration) {
-  return TransformTween<Vec3>(
-      t, to, duration, [](Transform& x) { return x.position(); }, [](Transform& x, Vec3 v) { x.position(v); });
+namespace {
+Vec3 WorldPos(Transform& x) { return x.position(); }
+void SetWorldPos(Transform& x, Vec3 v) { x.position(v); }
+Vec3 LocalPos(Transform& x) { return x.localPosition(); }
+void SetLocalPos(Transform& x, Vec3 v) { x.localPosition(v); }
+Vec3 Scale(Transform& x) { return x.localScale(); }
+void SetScale(Transform& x, Vec3 v) { x.localScale(v); }
+
+using Get3 = Vec3 (*)(Transform&);
+using Set3 = void (*)(Transform&, Vec3);
+
+Tween Whole(Transform& t, Vec3 to, float duration, Get3 get, Set3 set) {
+  return TransformTween<Vec3>(t, to, duration, get, set);
 }
 
-Tween DOMove(Transform& t, Vec2 to, float duration) {
+// x and y of a Vec3 property, z left as it is.
+Tween Plane(Transform& t, Vec2 to, float duration, Get3 get, Set3 set) {
   return TransformTween<Vec2>(
-      t, to, duration, [](Transform& x) { return x.position().xy(); },
-      [](Transform& x, Vec2 v) { x.position({v.x, v.y, x.position().z}); });
+      t, to, duration, [get](Transform& x) { return get(x).xy(); },
+      [get, set](Transform& x, Vec2 v) { set(x, {v.x, v.y, get(x).z}); });
 }
 
-Tween DOMoveX(Transform& t, float to, float duration) {
+// One axis (0: x, 1: y) of a Vec3 property.
+Tween Axis(Transform& t, float to, float duration, int axis, Get3 get, Set3 set) {
   return TransformTween<float>(
-      t, to, duration, [](Transform& x) { return x.position().x; },
-      [](Transform& x, float v) {
-        Vec3 p = x.position();
-        p.x = v;
-        x.position(p);
+      t, to, duration, [get, axis](Transform& x) { return axis == 0 ? get(x).x : get(x).y; },
+      [get, set, axis](Transform& x, float f) {
+        Vec3 v = get(x);
+        (axis == 0 ? v.x : v.y) = f;
+        set(x, v);
       });
 }
+}  // namespace
 
-Tween DOMoveY(Transform& t, float to, float duration) {
-  return TransformTween<float>(
-      t, to, duration, [](Transform& x) { return x.position().y; },
-      [](Transform& x, float v) {
-        Vec3 p = x.position();
-        p.y = v;
-        x.position(p);
-      });
-}
-
-Tween DOLocalMove(Transform& t, Vec3 to, float duration) {
-  return TransformTween<Vec3>(
-      t, to, duration, [](Transform& x) { return x.localPosition(); },
-      [](Transform& x, Vec3 v) { x.localPosition(v); });
-}
-
-Tween DOLocalMove(Transform& t, Vec2 to, float duration) {
-  return TransformTween<Vec2>(
-      t, to, duration, [](Transform& x) { return x.localPosition().xy(); },
-      [](Transform& x, Vec2 v) { x.localPosition({v.x, v.y, x.localPosition().z}); });
-}
-
+Tween DOMove(Transform& t, Vec3 to, float duration) { return Whole(t, to, duration, WorldPos, SetWorldPos); }
+Tween DOMove(Transform& t, Vec2 to, float duration) { return Plane(t, to, duration, WorldPos, SetWorldPos); }
+Tween DOMoveX(Transform& t, float to, float duration) { return Axis(t, to, duration, 0, WorldPos, SetWorldPos); }
+Tween DOMoveY(Transform& t, float to, float duration) { return Axis(t, to, duration, 1, WorldPos, SetWorldPos); }
+Tween DOLocalMove(Transform& t, Vec3 to, float duration) { return Whole(t, to, duration, LocalPos, SetLocalPos); }
+Tween DOLocalMove(Transform& t, Vec2 to, float duration) { return Plane(t, to, duration, LocalPos, SetLocalPos); }
 Tween DOLocalMoveX(Transform& t, float to, float duration) {
-  return TransformTween<float>(
-      t, to, duration, [](Transform& x) { return x.localPosition().x; },
-      [](Transform& x, float v) {
-        Vec3 p = x.localPosition();
-        p.x = v;
-        x.localPosition(p);
-      });
+  return Axis(t, to, duration, 0, LocalPos, SetLocalPos);
 }
-
 Tween DOLocalMoveY(Transform& t, float to, float duration) {
-  return TransformTween<float>(
-      t, to, duration, [](Transform& x) { return x.localPosition().y; },
-      [](Transform& x, float v) {
-        Vec3 p = x.localPosition();
-        p.y = v;
-        x.localPosition(p);
-      });
+  return Axis(t, to, duration, 1, LocalPos, SetLocalPos);
 }
-
-Tween DOScale(Transform& t, float to, float duration) { return DOScale(t, Vec3{to, to, to}, duration); }
-
-Tween DOScale(Transform& t, Vec3 to, float duration) {
-  return TransformTween<Vec3>(
-      t, to, duration, [](Transform& x) { return x.localScale(); }, [](Transform& x, Vec3 v) { x.localScale(v); });
-}
-
-Tween DOScaleX(Transform& t, float to, float duration) {
-  return TransformTween<float>(
-      t, to, duration, [](Transform& x) { return x.localScale().x; },
-      [](Transform& x, float v) {
-        Vec3 s = x.localScale();
-        s.x = v;
-        x.localScale(s);
-      });
-}
-
-Tween DOScaleY(Transform& t, float to, float duration) {
-  return TransformTween<float>(
-      t, to, duration, [](Transform& x) { return x.localScale().y; },
-      [](Transform& x, float v) {
-        Vec3 s = x.localScale();
-        s.y = v;
-        x.localScale(s);
-      });
-}
+Tween DOScale(Transform& t, float to, float duration) { return Whole(t, {to, to, to}, duration, Scale, SetScale); }
+Tween DOScale(Transform& t, Vec3 to, float duration) { return Whole(t, to, duration, Scale, SetScale); }
+Tween DOScaleX(Transform& t, float to, float duration) { return Axis(t, to, duration, 0, Scale, SetScale); }
+Tween DOScaleY(Transform& t, float to, float duration) { return Axis(t, to, duration, 1, Scale, SetScale); }
 
 namespace {
 Tween Rotate(Transform& t, float to, float duration, RotateMode mode, bool local) {
@@ -376,11 +337,7 @@ Tween Rotate(Transform& t, float to, float duration, RotateMode mode, bool local
 }
 
 Tween Path(Transform& t, std::vector<Vec3> waypoints, float duration, PathType type, bool local) {
-  auto [g, s] = local ? Prop<Vec3>(
-                            t, [](Transform& x) { return x.localPosition(); },
-                            [](Transform& x, Vec3 v) { x.localPosition(v); })
-                      : Prop<Vec3>(
-                            t, [](Transform& x) { return x.position(); }, [](Transform& x, Vec3 v) { x.position(v); });
+  auto [g, s] = local ? Prop<Vec3>(t, LocalPos, SetLocalPos) : Prop<Vec3>(t, WorldPos, SetWorldPos);
   return Make(std::make_unique<PathCore>(std::move(g), std::move(s), std::move(waypoints), type), duration,
               Ref<Object>(t.gameObject()));
 }
@@ -395,8 +352,7 @@ Tween DOLocalRotate(Transform& t, float toDegrees, float duration, RotateMode mo
 }
 
 Tween DOPunchScale(Transform& t, Vec3 punch, float duration, int vibrato, float elasticity) {
-  auto [g, s] = Prop<Vec3>(
-      t, [](Transform& x) { return x.localScale(); }, [](Transform& x, Vec3 v) { x.localScale(v); });
+  auto [g, s] = Prop<Vec3>(t, Scale, SetScale);
   return Make(std::make_unique<PunchCore>(std::move(g), std::move(s), punch, vibrato, elasticity), duration,
               Ref<Object>(t.gameObject()));
 }
