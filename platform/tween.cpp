@@ -207,6 +207,9 @@ bool Goto(Core& t, double T, bool own, bool inner) {
   // A newer move of the same tween (from one of its callbacks) overtakes this one.
   const uint64_t epoch = ++t.epoch;
   auto overtaken = [&] { return t.killed || t.epoch != epoch; };
+  // A nested tween whose object is gone is skipped; its sequence goes on
+  // (a top-level one has been killed before getting here).
+  if (!t.OwnTargetAlive()) return true;
   if (!t.startupDone) {
     // Cycles shorter than the time tolerance would loop thousands of times a
     // frame; they count as instant.
@@ -543,7 +546,9 @@ void SetUpdate(TweenId id, bool unscaled) {
 
 void SetTarget(TweenId id, Ref<Object> target) {
   if (Core* t = Live(id)) {
-    t->hasTarget = static_cast<bool>(target);
+    // An empty handle may be one whose object is already gone: it counts as a
+    // destroyed target, never as "no target".
+    t->hasTarget = true;
     t->target = std::move(target);
   }
 }

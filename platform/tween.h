@@ -24,8 +24,14 @@
 // Lifetime. A tween plays at once and, by default, is killed when it completes
 // (SetAutoKill(false) keeps it for Restart()). A tween with a target (set by
 // the DO* shortcuts, or SetTarget) is killed when the target is destroyed or
-// its destruction is pending; then OnComplete does not run, OnKill does.
-// Capture Refs rather than raw pointers in callbacks.
+// its destruction is pending (an empty target counts as destroyed); then
+// OnComplete does not run, OnKill does. The target is checked before every
+// getter, setter and callback call, so these may use the target directly:
+//   Tween DOFade(Image& img, float a, float d) {  // how the UI layer wraps To
+//     return DOTween::To([&img] { return img.alpha(); }, [&img](float v) { img.alpha(v); }, a, d)
+//         .SetTarget(&img);
+//   }
+// Other objects a callback touches should be reached through Refs.
 //
 // Callbacks, in order within one update: OnStart (once, before the first value
 // is applied), OnUpdate, OnStepComplete (each loop), OnComplete, OnKill (when

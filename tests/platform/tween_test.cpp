@@ -344,6 +344,7 @@ TEST_F(TweenTest, DestroyedTargetKillsItsTweensWithoutCompleting) {
                    .SetTarget(w)
                    .OnComplete(Note("fade complete"));
   Tween call = DOTween::DelayedCall(0.5f, Note("call")).SetTarget(go);
+  Tween orphan = DOTween::DelayedCall(0.5f, Note("orphan")).SetTarget(Ref<Object>());
   Frames(1);
   Destroy(go);
   Destroy(w->gameObject());
@@ -351,6 +352,7 @@ TEST_F(TweenTest, DestroyedTargetKillsItsTweensWithoutCompleting) {
   EXPECT_FALSE(move.IsActive());
   EXPECT_FALSE(fade.IsActive());
   EXPECT_FALSE(call.IsActive());
+  EXPECT_FALSE(orphan.IsActive());
   EXPECT_EQ(log, (Strings{"move kill@2"}));
 }
 
@@ -365,12 +367,24 @@ TEST_F(TweenTest, SequenceDiesWithAnyObjectItAnimatesUnlessItHasItsOwnTarget) {
       .Append(DOMoveX(b->transform(), 1, 0.5f))
       .AppendCallback(Note("s2 end"))
       .SetTarget(owner);
+  // A nested tween reaching straight into its widget: once the widget is gone
+  // neither getter nor setter may run (ASan would see the freed memory).
+  struct Widget : Component {
+    float alpha = 1;
+  };
+  Widget* w = GameObject::Create("widget")->AddComponent<Widget>();
+  Sequence s3 = DOTween::Sequence();
+  s3.AppendInterval(0.75f)
+      .Append(DOTween::To([w] { return w->alpha; }, [w](float v) { w->alpha = v; }, 0.0f, 0.25f).SetTarget(w))
+      .AppendCallback(Note("s3 end"))
+      .SetTarget(owner);
   Frames(1);
   Destroy(a);
+  Destroy(w->gameObject());
   Frames(4);
   EXPECT_FALSE(s1.IsActive());
   EXPECT_EQ(b->transform().position().x, 1.0f);  // s2 went on without a
-  EXPECT_EQ(log, (Strings{"s2 end@4"}));
+  EXPECT_EQ(log, (Strings{"s2 end@4", "s3 end@4"}));
 }
 
 TEST_F(TweenTest, CallbacksMayKillCompleteAndCreateTweensMidUpdate) {
