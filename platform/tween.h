@@ -16,6 +16,8 @@
 // Times within 10 µs of a boundary count as reaching it, so 60 frames of 1/60 s
 // end a 1 s tween on the 60th frame.
 //
+// Tweens belong to the main thread, like the scene they animate.
+//
 // Handles. Tween and Sequence are small value handles over an id: copying them
 // is free, and once the tween is killed (finished with auto-kill, killed, its
 // target destroyed, or Engine::Reset) every call on them does nothing and the
@@ -42,8 +44,8 @@
 // Loops. SetLoops(n) plays n cycles (-1: forever). Restart jumps back to the
 // start each cycle, Yoyo plays every other cycle backwards (mirroring the ease
 // in time), Incremental adds the change once more each cycle. Incremental on a
-// sequence behaves as Restart. A tween that lasts 0 s cannot loop forever and
-// plays once.
+// sequence behaves as Restart. A tween of 0 s (or under 10 µs) plays all its
+// cycles at once, and only one when it loops forever.
 //
 // Sequences. Nested tweens and callbacks sit on the sequence's timeline and are
 // driven by it only: the sequence's own settings (delay, loops, ease, time
@@ -53,7 +55,8 @@
 // with a warning. Only tweens that have not started may be added, and only to
 // a sequence that has not started. A sequence ease is Linear by default. A
 // sequence without its own target is killed as soon as any object one of its
-// nested tweens animates is destroyed.
+// nested tweens animates is destroyed; one with its own target lives on and
+// skips the nested tweens whose object is gone.
 //
 // Complete(). Jumps to the end and runs the callbacks in between (sequence
 // callbacks and nested OnComplete included, unless withCallbacks is false),
