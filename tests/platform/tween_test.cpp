@@ -69,6 +69,24 @@ TEST_F(TweenTest, DelayedOutQuadMoveStartsWhereTheObjectIsWhenTheDelayEnds) {
   EXPECT_FALSE(t.IsActive());
 }
 
+TEST_F(TweenTest, TweenMadeInAComponentUpdateMovesInThatFrame) {
+  struct Starter : Component {
+    float x = 0;
+    bool made = false;
+    void Update() override {
+      if (made) return;
+      made = true;
+      DOTween::To([this] { return x; }, [this](float v) { x = v; }, 1.0f, 1).SetEase(Ease::Linear).SetTarget(this);
+    }
+  };
+  Starter* s = GameObject::Create("starter")->AddComponent<Starter>();
+  Frames(1);
+  EXPECT_EQ(s->x, 0.25f);
+  Destroy(s->gameObject());
+  Frames(2);  // the tween died with its component instead of writing into it
+  EXPECT_EQ(DOTween::ActiveCount(), 0);
+}
+
 TEST_F(TweenTest, TimeLeftOverFromTheDelayGoesToTheTween) {
   float x = 0;
   Linear(x, 1, 1).SetDelay(0.375f);
