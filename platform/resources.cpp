@@ -1,0 +1,144 @@
+#include "platform/resources.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <system_error>
+
+#include "platform/log.h"
+#include "platform/paths.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kExtensions[] = {"", ".txt", ".json", ".bytes"};
+
+struct ResourceState {
+  std::mutex mutex;
+  fs::path root;  // empty: environment and build defaults
+  std::map<std::string, std::string> overrides;
+};
+
+ResourceState& State() {
+  static ResourceState* state = new ResourceState();  // never destroyed: usable during exit
+  return *state;
+}
+
+// The path as it can be shown in a log line (NUL bytes made visible).
+std::string Printable(const std::string& path) {
+  std::string out;
+  for (char c : path) {
+    if (c == '\0') out += "\\0";
+    else out += c;
+  }
+  return out;
+}
+
+// Rejects what could name a file outside the root. Only ".." as a whole part
+// climbs; "a..b" is an ordinary name.
+bool IsSafe(const std::string& path) {
+  if (path.empty() || path.front() == '/' || path.find('\0') != std::string::npos) return false;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (path.compare(start, end - start, "..") == 0) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool CheckPath(const std::string& path) {
+  if (IsSafe(path)) return true;
+  Log::Error("Resources: refused unsafe resource path \"" + Printable(path) + "\"");
+  return false;
+}
+
+fs::path DefaultRoot() {
+  if (const char* env = std::getenv("BRICKVOLLEY_ASSETS"); env != nullptr && env[0] != '\0') return env;
+#ifdef BV_DEFAULT_ASSETS_DIR
+  std::error_code ec;
+  if (fs::is_directory(BV_DEFAULT_ASSETS_DIR, ec)) return BV_DEFAULT_ASSETS_DIR;
+#endif
+  return ExecutableDir() / "assets";
+}
+
+enum class Found { Missing, Text, Unreadable };
+
+// Looks the path up in the overrides, then on disk. Caller holds the mutex.
+Found Find(ResourceState& s, const std::string& path, std::string* text) {
+  for (const char* ext : kExtensions) {
+    auto it = s.overrides.find(path + ext);
+    if (it != s.overrides.end()) {
+      if (text != nullptr) *text = it->second;
+      return Found::Text;
+    }
+  }
+  fs::path root = s.root.empty() ? DefaultRoot() : s.root;
+  for (const char* ext : kExtensions) {
+    fs::path file = root / (path + ext);
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) continue;
+    if (text == nullptr) return Found::Text;
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream content;
+    if (in) content << in.rdbuf();
+    if (!in || in.bad()) {
+      Log::Error("Resources: cannot read " + file.string());
+      return Found::Unreadable;
+    }
+    *text = content.str();
+    return Found::Text;
+  }
+  return Found::Missing;
+}
+
+}  // namespace
+
+std::optional<std::string> Resources::LoadText(const std::string& path) {
+  if (!CheckPath(path)) return std::nullopt;
+  ResourceState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  std::string text;
+  if (Find(s, path, &text) != Found::Text) return std::nullopt;
+  return text;
+}
+
+bool Resources::Exists(const std::string& path) {
+  if (!CheckPath(path)) return false;
+  ResourceState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return Find(s, path, nullptr) == Found::Text;
+}
+
+void Resources::SetRoot(const fs::path& dir) {
+  ResourceState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.root = dir;
+}
+
+fs::path Resources::Root() {
+  ResourceState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.root.empty() ? DefaultRoot() : s.root;
+}
+
+bool Resources::Override(const std::string& path, const std::string& text) {
+  if (!CheckPath(path)) return false;
+  ResourceState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.overrides[path] = text;
+  return true;
+}
+
+void Resources::ClearOverrides() {
+  ResourceState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.overrides.clear();
+}
+
+}  // namespace engine
