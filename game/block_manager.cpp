@@ -204,7 +204,9 @@ void BlockManager::DrawMap(bool needAddProps) {
     }
 
   if (lastBlockDatas) {
-    lastlastBlockDatas = GameSetting::DeepCloneBlockDataClass(*lastBlockDatas);
+    // The older snapshot takes the previous one as it is: nothing else holds
+    // its records, and it is replaced right below, so a move equals a copy.
+    lastlastBlockDatas = std::move(lastBlockDatas);
     lastlastBallAllCount = lastBallAllCount;
   }
   lastBlockDatas = GameSetting::DeepCloneBlockDataClass(AllBlockDatas);
