@@ -35,25 +35,8 @@ constexpr float kFlashStep = 0.05f;
 void BlockMask::MoveHalves(float rightX, float leftX) {
   board_anim::Kill(rightTween);
   board_anim::Kill(leftTween);
-  auto place = [](engine::GameObject* half, float x) {
-    engine::Vec3 p = half->transform().localPosition();
-    p.x = x;
-    half->transform().localPosition(p);
-  };
-  // An inactive mask cannot run animations; it takes the end state at once.
-  const bool animate = gameObject()->activeInHierarchy() && moveDuration > 0;
-  if (rightMask) {
-    if (animate)
-      rightTween = board_anim::MoveLocalX(this, rightMask->transform(), rightX, moveDuration);
-    else
-      place(rightMask, rightX);
-  }
-  if (leftMask) {
-    if (animate)
-      leftTween = board_anim::MoveLocalX(this, leftMask->transform(), leftX, moveDuration);
-    else
-      place(leftMask, leftX);
-  }
+  if (rightMask) rightTween = board_anim::MoveLocalX(rightMask->transform(), rightX, moveDuration);
+  if (leftMask) leftTween = board_anim::MoveLocalX(leftMask->transform(), leftX, moveDuration);
 }
 
 void BlockMask::ShowMask() {
@@ -243,11 +226,11 @@ bool Block::OnTriggerBall(Ball* ball, engine::Vec2 dir) {
         break;
       default:
         board->SubLife(*record, 1);
-        if (spriteRenderer && gameObject()->activeInHierarchy()) {
+        if (spriteRenderer) {
           board_anim::Complete(colorTweener);
           const engine::Color rest = spriteRenderer->color;
           const engine::Color bright{rest.r + 0.2f, rest.g + 0.2f, rest.b + 0.2f, rest.a + 1.0f};
-          colorTweener = board_anim::Flash(this, *spriteRenderer, rest, bright, kFlashStep);
+          colorTweener = board_anim::Flash(*spriteRenderer, rest, bright, kFlashStep);
         }
         break;
     }
@@ -331,7 +314,7 @@ void Block::VerticalMove(int step, float speed) {
   const float rowStep = MapManager::Instance().GetBlockHeight() + kCellGap;
   StopMoveTweens();
   if (step == 1) {
-    moveTweens_.push_back(board_anim::MoveLocalY(this, transform(), y() - rowStep, speed));
+    moveTweens_.push_back(board_anim::MoveLocalY(transform(), y() - rowStep, speed));
     return;
   }
   const float lower = y() - step * rowStep;
@@ -341,16 +324,16 @@ void Block::VerticalMove(int step, float speed) {
     moveSprite_ = sprite;
     moveRestAlpha_ = sprite->color.a;
     const float rest = moveRestAlpha_;
-    moveTweens_.push_back(board_anim::FadeTo(this, *sprite, 0, speed, [this, sprite, rest, speed, placeLower] {
-      moveTweens_.push_back(board_anim::FadeTo(this, *sprite, rest, speed / 2));
+    moveTweens_.push_back(board_anim::FadeTo(*sprite, 0, speed, [this, sprite, rest, speed, placeLower] {
+      moveTweens_.push_back(board_anim::FadeTo(*sprite, rest, speed / 2));
       placeLower();
     }));
   }
   const bool hasSprite = spriteRenderer != nullptr;
   if (currBlock) {
     engine::Transform& graphic = currBlock->transform();
-    moveTweens_.push_back(board_anim::ScaleTo(this, graphic, 0, speed, [this, &graphic, speed, hasSprite, placeLower] {
-      moveTweens_.push_back(board_anim::ScaleTo(this, graphic, 1, speed / 2));
+    moveTweens_.push_back(board_anim::ScaleTo(graphic, 0, speed, [this, &graphic, speed, hasSprite, placeLower] {
+      moveTweens_.push_back(board_anim::ScaleTo(graphic, 1, speed / 2));
       if (!hasSprite) placeLower();
     }));
   } else {

@@ -63,7 +63,7 @@ void BlockManager::CancelPending() {
   for (const board_anim::Tween& t : pending_) board_anim::Kill(t);
   pending_.clear();
   board_anim::Kill(moveEnd_);
-  moveEnd_.reset();
+  moveEnd_ = {};
 }
 
 // ------------------------------------------------------------ map lifecycle
@@ -95,22 +95,14 @@ void BlockManager::MakeWarningMarkers() {
     marker->SetParent(parent, false);
     marker->transform().localScale(map.GetBlockScale());
     marker->transform().localPosition(map.GetCellPosition(kRows, c));
+    if (auto* sprite = marker->GetComponent<BlockSprite>()) board_anim::Blink(*sprite, 0.3f);
     blockTips.push_back(marker);
   }
   parent->SetActive(false);
 }
 
 void BlockManager::ShowWarningMarkers(bool show) {
-  engine::GameObject* parent = blockTipsObj.get();
-  if (!parent || parent->activeSelf() == show) return;
-  parent->SetActive(show);
-  if (!show) return;
-  // The blink is a routine of each marker, so it restarts whenever they show.
-  for (engine::GameObject* marker : blockTips)
-    if (auto* sprite = marker->GetComponent<BlockSprite>()) {
-      sprite->color.a = 1;
-      board_anim::Blink(sprite, *sprite, 0.3f);
-    }
+  if (engine::GameObject* parent = blockTipsObj.get()) parent->SetActive(show);
 }
 
 void BlockManager::CreateMap() {
@@ -204,7 +196,9 @@ void BlockManager::DrawMap(bool needAddProps) {
     }
 
   if (lastBlockDatas) {
-    lastlastBlockDatas = GameSetting::DeepCloneBlockDataClass(*lastBlockDatas);
+    // The older snapshot takes the previous one as it is: nothing else holds
+    // its records, and it is replaced right below, so a move equals a copy.
+    lastlastBlockDatas = std::move(lastBlockDatas);
     lastlastBallAllCount = lastBallAllCount;
   }
   lastBlockDatas = GameSetting::DeepCloneBlockDataClass(AllBlockDatas);
@@ -396,7 +390,7 @@ void BlockManager::MapMove() {
 
 void BlockManager::MapMoveEnd() {
   board_anim::Kill(moveEnd_);
-  moveEnd_.reset();
+  moveEnd_ = {};
   for (auto& row : mapBlocks)
     for (Block* view : row)
       if (view) view->ResetMove();

@@ -1,59 +1,33 @@
 #pragma once
-// The board's animations. Each is a small timed interpolation driven by the
-// frame loop (a routine hosted by the animated component, so it stops with
-// it), with completion callbacks and early completion. The move, scale,
-// fade, flash and blink helpers below are the only places that know how an
-// animation runs.
+// The board's animations, one small function each, on the engine's tweens.
+// Every tween is targeted at what it animates, so it dies with it.
 #include <functional>
-#include <memory>
 
 #include "platform/math.h"
-#include "platform/routine.h"
 #include "platform/scene.h"
+#include "platform/tween.h"
 
 class BlockSprite;
 
 namespace board_anim {
 
-struct TweenState {
-  float duration = 0;
-  float elapsed = 0;
-  std::function<void(float)> apply;  // progress 0..1 (already eased)
-  std::function<void()> onComplete;
-  bool done = false;
-  bool loopYoyo = false;  // runs 0→1→0 for ever
-  engine::RoutineHandle routine;
-};
-using Tween = std::shared_ptr<TweenState>;
+using Tween = engine::Tween;
 
-// Runs apply(t) every frame for `duration` seconds of frame time, then
-// onComplete. A duration of 0 or less completes on the next frame.
-Tween Play(engine::Component* host, float duration, std::function<void(float)> apply,
-           std::function<void()> onComplete = {});
-// apply(t) back and forth for ever, one way per `duration`.
-Tween PlayYoyoForever(engine::Component* host, float duration, std::function<void(float)> apply);
-// fn after `seconds` of frame time.
-Tween DelayedCall(engine::Component* host, float seconds, std::function<void()> fn);
+inline bool IsPlaying(const Tween& tween) { return tween.IsActive(); }
+// Jumps to the end state and runs the completion callbacks.
+inline void Complete(const Tween& tween) { tween.Complete(); }
+// Stops where it is; no completion callback.
+inline void Kill(const Tween& tween) { tween.Kill(); }
 
-bool IsPlaying(const Tween& tween);
-// Jumps to the end: apply(1) and onComplete (a yoyo ends at its start).
-void Complete(const Tween& tween);
-// Stops where it is; no callback.
-void Kill(const Tween& tween);
-
-// Named animations.
-Tween MoveLocalY(engine::Component* host, engine::Transform& target, float toY, float duration,
-                 std::function<void()> onComplete = {});
-Tween MoveLocalX(engine::Component* host, engine::Transform& target, float toX, float duration);
-Tween ScaleTo(engine::Component* host, engine::Transform& target, float to, float duration,
-              std::function<void()> onComplete = {});
-Tween FadeTo(engine::Component* host, BlockSprite& sprite, float toAlpha, float duration,
-             std::function<void()> onComplete = {});
-// The hit flash: colour to `flashColor` and back twice in `stepDuration`
-// each, then exactly `restColor`.
-Tween Flash(engine::Component* host, BlockSprite& sprite, engine::Color restColor, engine::Color flashColor,
-            float stepDuration);
-// The warning markers: alpha to 0 and back, for ever.
-Tween Blink(engine::Component* host, BlockSprite& sprite, float halfPeriod);
+// fn after `seconds` of game time, unless `owner` is gone by then.
+Tween DelayedCall(engine::Object* owner, float seconds, std::function<void()> fn);
+Tween MoveLocalY(engine::Transform& target, float toY, float duration, std::function<void()> onComplete = {});
+Tween MoveLocalX(engine::Transform& target, float toX, float duration);
+Tween ScaleTo(engine::Transform& target, float to, float duration, std::function<void()> onComplete = {});
+Tween FadeTo(BlockSprite& sprite, float toAlpha, float duration, std::function<void()> onComplete = {});
+// The hit flash: to `flashColor` in `stepDuration` and back, then exactly `restColor`.
+Tween Flash(BlockSprite& sprite, engine::Color restColor, engine::Color flashColor, float stepDuration);
+// The warning markers: alpha to 0 in `halfPeriod` and back, for ever.
+Tween Blink(BlockSprite& sprite, float halfPeriod);
 
 }  // namespace board_anim
