@@ -31,7 +31,7 @@ constexpr float kR = GameSetting::BallRadius;
 constexpr float kLaunchY = kBottom + kR;
 
 class BallTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     engine::Log::SetEcho(false);
     engine::Engine::Instance().Reset();
