@@ -152,6 +152,19 @@ TEST_F(BoardTest, UsedOneTurnBlocksAreClearedAtTheNextAdvance) {
   EXPECT_TRUE(board->needRemoveBlocks.empty());
 }
 
+TEST_F(BoardTest, LastRowCellNobodyMovesIntoStaysAndIsReported) {
+  Put(10, 4, T::_10_CantMove, 3);
+  Put(11, 4, T::_7_HorizontalRay);  // no life: the game goes on
+  Draw();
+  engine::LogCapture log;
+  board->MapMove();
+  board->MapMoveEnd();
+  EXPECT_TRUE(log.Contains("刷新移动砖块数据报空"));
+  EXPECT_EQ(Cell(11, 4).blockType(), T::_7_HorizontalRay);
+  EXPECT_EQ(Cell(10, 4).blockType(), T::_10_CantMove);
+  EXPECT_FALSE(board->isMove);
+}
+
 TEST_F(BoardTest, MultiCellBlockMovesAsOnePiece) {
   Put(6, 3, T::Block2x2, 9);  // 2 wide, 3 tall: covers (6,4), (5,3), (4,3)
   Draw();
