@@ -205,11 +205,14 @@ TEST_F(BoardTest, WarningAfterAnAdvanceThenLossAtTheNextLanding) {
   token->Release();
 }
 
-TEST_F(BoardTest, FixedObstacleInTheLastRowNeitherWarnsNorLoses) {
-  Put(11, 5, T::BlackHoleOut);
-  Put(2, 2, T::_1_Normal, 3);
+TEST_F(BoardTest, DangerTestLooksAtTheLastTwoRowsBeforeAMoveAndTheLastOneAfter) {
+  Put(10, 5, T::_1_Normal, 3);
   Draw();
-  EXPECT_FALSE(board->CheckGameOver(false));
+  EXPECT_FALSE(board->CheckGameWarning(true));
+  EXPECT_FALSE(board->blockTipsObj->activeSelf());
+  EXPECT_TRUE(board->CheckGameWarning(false));
+  EXPECT_TRUE(board->blockTipsObj->activeSelf());
+  EXPECT_FALSE(board->CheckGameOver(true));  // not over: the markers follow the last row only
   EXPECT_FALSE(board->blockTipsObj->activeSelf());
 }
 
@@ -451,6 +454,29 @@ TEST_F(BoardTest, BackLastMapRestoresBoardBallsAndScoreOfTheTurnStart) {
   board->SubBlockLife(View(3, 3), 5);
   board->BackLastMap(false);
   EXPECT_EQ(Cell(3, 3).remainLife(), 5);
+}
+
+TEST_F(BoardTest, UndoAlsoForgetsTheBlocksUsedInTheUndoneTurn) {
+  Put(3, 3, T::_7_HorizontalRay);
+  Put(3, 6, T::_1_Normal, 5);
+  Draw();
+  View(3, 3)->OnTriggerBall(FakeBall(0), {0, 1});
+  ASSERT_EQ(board->needRemoveBlocks.size(), 1u);
+  board->BackLastMap(false);
+  EXPECT_TRUE(board->needRemoveBlocks.empty());
+  board->MapMove();
+  board->MapMoveEnd();
+  EXPECT_EQ(Cell(4, 3).blockType(), T::_7_HorizontalRay);  // the restored ray moved on with the board
+}
+
+TEST_F(BoardTest, SecondTurnEndDuringAnAdvanceFinishesTheFirstOne) {
+  Put(3, 0, T::_1_Normal, 4);
+  Draw();
+  board->MapMove();
+  board->MapMove();
+  board->MapMoveEnd();
+  EXPECT_EQ(board->currShootRound(), 2);
+  EXPECT_EQ(Cell(5, 0).blockType(), T::_1_Normal);
 }
 
 TEST_F(BoardTest, AddOneNullRowInsertsBelowTheGivenRow) {
