@@ -83,9 +83,11 @@ TEST_F(BoardTest, MapMoveAdvancesAfterTheDelayAndBlocksShootingMeanwhile) {
   EXPECT_EQ(roundEvents, 1);
   EXPECT_EQ(Cell(3, 0).blockType(), T::_1_Normal);  // nothing replaced yet
 
-  Frames(0.5);
+  const float y0 = View(3, 0)->y();
+  Frames(0.52);  // the one-row move has played
   EXPECT_TRUE(board->isMove);
-  Frames(0.12);
+  EXPECT_NEAR(View(3, 0)->y(), y0 - 1.05f, 1e-4f);
+  Frames(0.1);
   EXPECT_FALSE(board->isMove);
   EXPECT_EQ(Cell(3, 0).blockType(), T::_0_Null);
   EXPECT_EQ(Cell(4, 0).blockType(), T::_1_Normal);
@@ -199,9 +201,20 @@ TEST_F(BoardTest, WarningAfterAnAdvanceThenLossAtTheNextLanding) {
   ASSERT_TRUE(board->blockTipsObj);
   EXPECT_TRUE(board->blockTipsObj->activeSelf());
   EXPECT_EQ(board->blockTips.size(), 11u);
+  // One row below the visible board, blinking.
+  EXPECT_FLOAT_EQ(board->blockTips[3]->transform().localPosition().y,
+                  MapManager::Instance().GetCellPosition(12, 3).y);
+  auto* sprite = board->blockTips[3]->GetComponent<BlockSprite>();
+  Frames(0.16);
+  EXPECT_LT(sprite->color.a, 0.9f);
   board->MapMove();
   EXPECT_TRUE(Called("open:LoseChanceWindow"));
   EXPECT_EQ(board->currShootRound(), 1);
+  // A new game reuses the markers made once.
+  engine::GameObject* markers = board->blockTipsObj.get();
+  board->CreateMap();
+  EXPECT_EQ(board->blockTipsObj.get(), markers);
+  EXPECT_FALSE(markers->activeSelf());
   token->Release();
 }
 
