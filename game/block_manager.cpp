@@ -23,11 +23,6 @@ BlockRow EmptyRow(int row) {
   return cells;
 }
 
-// A cell whose life the loss and danger tests count: fixed obstacles can
-// never be cleared, so they neither lose nor threaten the game.
-bool Threatens(const BlockData& cell, int minLife) {
-  return cell.remainLife() >= minLife && !BlockData::isAllLifeBlock(cell);
-}
 
 }  // namespace
 
@@ -273,6 +268,8 @@ void BlockManager::BackLastMap(bool useLastLast) {
   BoardHooks::Call(hooks.backLaunchPoint);
   BoardHooks::Call(hooks.backToRoundStartScore);
   BoardHooks::Call(hooks.stopAllBall);
+  // Everything on the one-turn list was used in the turn being undone.
+  needRemoveBlocks.clear();
   SetDrawMap(saved);
   // The level total follows the restored board, not the hits being undone.
   _currAllLife = 0;
@@ -336,6 +333,8 @@ void BlockManager::ComputeMoves(BlockRows& rows) {
 }
 
 void BlockManager::MapMove() {
+  // A turn ending while the last advance is still under way finishes that one first.
+  if (isMoveEndPending()) MapMoveEnd();
   if (CheckGameOver(false)) return;
   isMove = true;
   currShootRound(currShootRound() + 1);
@@ -426,7 +425,7 @@ void BlockManager::MapMoveEnd() {
 bool BlockManager::RowHasLife(int row, int minLife) const {
   if (row < 0 || row >= static_cast<int>(AllBlockDatas.size())) return false;
   for (const BlockDataPtr& cell : AllBlockDatas[row])
-    if (Threatens(*cell, minLife)) return true;
+    if (cell->remainLife() >= minLife) return true;
   return false;
 }
 
@@ -471,7 +470,7 @@ bool BlockManager::CheckGameLose(bool isBeforeMove) const {
   if (hundred && _currShootRound == 0) return true;
   if (AllBlockDatas.empty()) return false;
   for (const BlockDataPtr& cell : AllBlockDatas.back())
-    if (Threatens(*cell, 1)) {
+    if (cell->remainLife() > 0) {
       engine::Log::Info(std::to_string(cell->columnIndex()) + "???" + std::to_string(cell->remainLife()));
       return true;
     }

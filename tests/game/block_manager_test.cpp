@@ -83,9 +83,11 @@ TEST_F(BoardTest, MapMoveAdvancesAfterTheDelayAndBlocksShootingMeanwhile) {
   EXPECT_EQ(roundEvents, 1);
   EXPECT_EQ(Cell(3, 0).blockType(), T::_1_Normal);  // nothing replaced yet
 
-  Frames(0.5);
+  const float y0 = View(3, 0)->y();
+  Frames(0.52);  // the one-row move has played
   EXPECT_TRUE(board->isMove);
-  Frames(0.12);
+  EXPECT_NEAR(View(3, 0)->y(), y0 - 1.05f, 1e-4f);
+  Frames(0.1);
   EXPECT_FALSE(board->isMove);
   EXPECT_EQ(Cell(3, 0).blockType(), T::_0_Null);
   EXPECT_EQ(Cell(4, 0).blockType(), T::_1_Normal);
@@ -152,6 +154,19 @@ TEST_F(BoardTest, UsedOneTurnBlocksAreClearedAtTheNextAdvance) {
   EXPECT_TRUE(board->needRemoveBlocks.empty());
 }
 
+TEST_F(BoardTest, LastRowCellNobodyMovesIntoStaysAndIsReported) {
+  Put(10, 4, T::_10_CantMove, 3);
+  Put(11, 4, T::_7_HorizontalRay);  // no life: the game goes on
+  Draw();
+  engine::LogCapture log;
+  board->MapMove();
+  board->MapMoveEnd();
+  EXPECT_TRUE(log.Contains("刷新移动砖块数据报空"));
+  EXPECT_EQ(Cell(11, 4).blockType(), T::_7_HorizontalRay);
+  EXPECT_EQ(Cell(10, 4).blockType(), T::_10_CantMove);
+  EXPECT_FALSE(board->isMove);
+}
+
 TEST_F(BoardTest, MultiCellBlockMovesAsOnePiece) {
   Put(6, 3, T::Block2x2, 9);  // 2 wide, 3 tall: covers (6,4), (5,3), (4,3)
   Draw();
@@ -186,17 +201,31 @@ TEST_F(BoardTest, WarningAfterAnAdvanceThenLossAtTheNextLanding) {
   ASSERT_TRUE(board->blockTipsObj);
   EXPECT_TRUE(board->blockTipsObj->activeSelf());
   EXPECT_EQ(board->blockTips.size(), 11u);
+  // One row below the visible board, blinking.
+  EXPECT_FLOAT_EQ(board->blockTips[3]->transform().localPosition().y,
+                  MapManager::Instance().GetCellPosition(12, 3).y);
+  auto* sprite = board->blockTips[3]->GetComponent<BlockSprite>();
+  Frames(0.16);
+  EXPECT_LT(sprite->color.a, 0.9f);
   board->MapMove();
   EXPECT_TRUE(Called("open:LoseChanceWindow"));
   EXPECT_EQ(board->currShootRound(), 1);
+  // A new game reuses the markers made once.
+  engine::GameObject* markers = board->blockTipsObj.get();
+  board->CreateMap();
+  EXPECT_EQ(board->blockTipsObj.get(), markers);
+  EXPECT_FALSE(markers->activeSelf());
   token->Release();
 }
 
-TEST_F(BoardTest, FixedObstacleInTheLastRowNeitherWarnsNorLoses) {
-  Put(11, 5, T::BlackHoleOut);
-  Put(2, 2, T::_1_Normal, 3);
+TEST_F(BoardTest, DangerTestLooksAtTheLastTwoRowsBeforeAMoveAndTheLastOneAfter) {
+  Put(10, 5, T::_1_Normal, 3);
   Draw();
-  EXPECT_FALSE(board->CheckGameOver(false));
+  EXPECT_FALSE(board->CheckGameWarning(true));
+  EXPECT_FALSE(board->blockTipsObj->activeSelf());
+  EXPECT_TRUE(board->CheckGameWarning(false));
+  EXPECT_TRUE(board->blockTipsObj->activeSelf());
+  EXPECT_FALSE(board->CheckGameOver(true));  // not over: the markers follow the last row only
   EXPECT_FALSE(board->blockTipsObj->activeSelf());
 }
 
@@ -438,6 +467,29 @@ TEST_F(BoardTest, BackLastMapRestoresBoardBallsAndScoreOfTheTurnStart) {
   board->SubBlockLife(View(3, 3), 5);
   board->BackLastMap(false);
   EXPECT_EQ(Cell(3, 3).remainLife(), 5);
+}
+
+TEST_F(BoardTest, UndoAlsoForgetsTheBlocksUsedInTheUndoneTurn) {
+  Put(3, 3, T::_7_HorizontalRay);
+  Put(3, 6, T::_1_Normal, 5);
+  Draw();
+  View(3, 3)->OnTriggerBall(FakeBall(0), {0, 1});
+  ASSERT_EQ(board->needRemoveBlocks.size(), 1u);
+  board->BackLastMap(false);
+  EXPECT_TRUE(board->needRemoveBlocks.empty());
+  board->MapMove();
+  board->MapMoveEnd();
+  EXPECT_EQ(Cell(4, 3).blockType(), T::_7_HorizontalRay);  // the restored ray moved on with the board
+}
+
+TEST_F(BoardTest, SecondTurnEndDuringAnAdvanceFinishesTheFirstOne) {
+  Put(3, 0, T::_1_Normal, 4);
+  Draw();
+  board->MapMove();
+  board->MapMove();
+  board->MapMoveEnd();
+  EXPECT_EQ(board->currShootRound(), 2);
+  EXPECT_EQ(Cell(5, 0).blockType(), T::_1_Normal);
 }
 
 TEST_F(BoardTest, AddOneNullRowInsertsBelowTheGivenRow) {

@@ -55,6 +55,7 @@ TEST_F(BoardTest, VerticalAndCrossRaysHitTheirLines) {
   // The cross ray took the ball's point and one from each of its lines; view and record agree.
   EXPECT_EQ(Cell(6, 7).remainLife(), 0);
   EXPECT_EQ(View(6, 7)->life(), 0);
+  EXPECT_EQ(scores.size(), 1u);  // destroyed by its own lines, scored once
 }
 
 TEST_F(BoardTest, MaskedBlockIsImmuneOnOddTurnsOnly) {

@@ -22,14 +22,19 @@ namespace board_test {
 // Balls are only compared by the board, never touched.
 inline Ball* FakeBall(int i) { return reinterpret_cast<Ball*>(static_cast<uintptr_t>(0x1000 + 16 * i)); }
 
+// A fresh scene, memory preferences, default settings and configuration.
+inline void ResetGameState() {
+  engine::Log::SetEcho(false);
+  engine::Engine::Instance().Reset();
+  engine::PlayerPrefs::UseMemoryStore();
+  GameSetting::ResetForTests();
+  ConfigManager<BrickConfig>::Instance().Reset();
+}
+
 class BoardTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Log::SetEcho(false);
-    engine::Engine::Instance().Reset();
-    engine::PlayerPrefs::UseMemoryStore();
-    GameSetting::ResetForTests();
-    ConfigManager<BrickConfig>::Instance().Reset();
+    ResetGameState();
     engine::Random::InitState(7);
     Block::ResetBlackHoleOut();
     MapManager::Instance().Init({-5.75f, 5.75f, 10.0f, -8.0f});  // cells of exactly 1 x 1
@@ -40,7 +45,7 @@ class BoardTest : public ::testing::Test {
     board->AddCurrAllLife(-board->currAllLife());
     Blank(12);
   }
-  void TearDown() override { engine::Engine::Instance().Reset(); }
+  void TearDown() override { ResetGameState(); }
 
   void Record(BoardHooks& h) {
     h.gameMode = [this] { return mode; };

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "board_fixture.h"
 #include "config/config_manager.h"
 #include "game/bound_manager.h"
 #include "game/game_setting.h"
@@ -14,18 +15,8 @@ namespace {
 
 class GameSettingTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    engine::Log::SetEcho(false);
-    engine::Engine::Instance().Reset();
-    engine::PlayerPrefs::UseMemoryStore();
-    GameSetting::ResetForTests();
-    ConfigManager<BrickConfig>::Instance().Reset();
-  }
-  void TearDown() override {
-    GameSetting::ResetForTests();
-    ConfigManager<BrickConfig>::Instance().Reset();
-    engine::Engine::Instance().Reset();
-  }
+  void SetUp() override { board_test::ResetGameState(); }
+  void TearDown() override { board_test::ResetGameState(); }
 };
 
 TEST_F(GameSettingTest, UnsetBoundsComeFromTheCameraOnce) {
