@@ -22,6 +22,10 @@ liblua5.4-dev
 libsdl2-mixer-dev
 sox
 libnotify-bin
+libssl-dev
+libpq-dev
+postgresql
+clang
 "
 
 missing=""
