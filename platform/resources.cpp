@@ -59,23 +59,28 @@ bool CheckPath(const std::string& path) {
   return false;
 }
 
-fs::path DefaultRoot() {
-  if (const char* env = std::getenv("BRICKVOLLEY_ASSETS"); env != nullptr && env[0] != '\0') return env;
-#ifdef BV_DEFAULT_ASSETS_DIR
+// A root from the environment, else the build's folder when it exists
+// (null when the build names none), else a folder beside the executable.
+fs::path RootFrom(const char* envName, const char* buildDir, const char* besideExecutable) {
+  if (const char* env = std::getenv(envName); env != nullptr && env[0] != '\0') return env;
   std::error_code ec;
-  if (fs::is_directory(BV_DEFAULT_ASSETS_DIR, ec)) return BV_DEFAULT_ASSETS_DIR;
-#endif
-  return ExecutableDir() / "assets";
+  if (buildDir != nullptr && fs::is_directory(buildDir, ec)) return buildDir;
+  return ExecutableDir() / besideExecutable;
 }
 
-fs::path GeneratedRoot() {
-  if (const char* env = std::getenv("BRICKVOLLEY_GENERATED_ASSETS"); env != nullptr && env[0] != '\0') return env;
-#ifdef BV_GENERATED_ASSETS_DIR
-  std::error_code ec;
-  if (fs::is_directory(BV_GENERATED_ASSETS_DIR, ec)) return BV_GENERATED_ASSETS_DIR;
+#ifdef BV_DEFAULT_ASSETS_DIR
+constexpr const char* kBuildAssets = BV_DEFAULT_ASSETS_DIR;
+#else
+constexpr const char* kBuildAssets = nullptr;
 #endif
-  return ExecutableDir() / "generated-assets";
-}
+#ifdef BV_GENERATED_ASSETS_DIR
+constexpr const char* kBuildGenerated = BV_GENERATED_ASSETS_DIR;
+#else
+constexpr const char* kBuildGenerated = nullptr;
+#endif
+
+fs::path DefaultRoot() { return RootFrom("BRICKVOLLEY_ASSETS", kBuildAssets, "assets"); }
+fs::path GeneratedRoot() { return RootFrom("BRICKVOLLEY_GENERATED_ASSETS", kBuildGenerated, "generated-assets"); }
 
 // Caller holds the mutex.
 std::vector<fs::path> SearchRoots(const ResourceState& s) {

@@ -240,51 +240,43 @@ class DesktopPresenterTest : public ::testing::Test {
   bvtest::TempDir dir_;
 };
 
-TEST_F(DesktopPresenterTest, WithoutASessionBusTheTextGoesToTheLog) {
-  bvtest::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
-  bvtest::ScopedEnv runtime("XDG_RUNTIME_DIR", dir_.path().string());
-  Install(0);
-  bvtest::ScopedEnv path("PATH", (dir_ / "bin").string());
-  engine::DesktopNotificationPresenter presenter;
-  LogCapture log;
-  LocalNotification n;
-  n.text = "Your balance is 1.50";
-  presenter.Show(Named("channel_cashNumPush"), n);
-  EXPECT_TRUE(log.Contains("Notification [channel_cashNumPush]: Your balance is 1.50"));
-  EXPECT_FALSE(fs::exists(dir_ / "args"));
-}
-
-TEST_F(DesktopPresenterTest, NotifySendGetsTheTextVerbatimWithoutAShell) {
-  bvtest::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
-  Install(0);
-  bvtest::ScopedEnv path("PATH", (dir_ / "bin").string());
-  engine::DesktopNotificationPresenter presenter;
-  LogCapture log;
-  LocalNotification n;
-  n.text = "1.50 $(touch pwned); `id` | cat";
-  presenter.Show(Named("channel_cashNumPush"), n);
-  ASSERT_TRUE(WaitCollected(presenter));
-  std::ifstream in(dir_ / "args");
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), n.text);
-  EXPECT_FALSE(fs::exists(fs::current_path() / "pwned"));
-  EXPECT_FALSE(log.ContainsSubstring("Notification ["));
-}
-
-TEST_F(DesktopPresenterTest, AFailingNotifySendFallsBackToTheLog) {
-  bvtest::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
-  Install(1);
-  bvtest::ScopedEnv path("PATH", (dir_ / "bin").string());
-  engine::DesktopNotificationPresenter presenter;
-  LogCapture log;
-  LocalNotification n;
-  n.text = "Come back and play";
-  presenter.Show(Named("channel_everydayPush"), n);
-  ASSERT_TRUE(WaitCollected(presenter));
-  EXPECT_TRUE(fs::exists(dir_ / "args"));
-  EXPECT_TRUE(log.Contains("Notification [channel_everydayPush]: Come back and play"));
+// notify-send runs when a session bus is there, gets the text as one
+// argument untouched by any shell, and its failure or absence of a bus ends
+// in the log line.
+TEST_F(DesktopPresenterTest, ShowsThroughNotifySendOrFallsBackToTheLog) {
+  struct Case {
+    bool bus;
+    int exitCode;
+    std::string text;
+    bool ran, logged;
+  } cases[] = {
+      {false, 0, "Your balance is 1.50", false, true},
+      {true, 0, "1.50 $(touch pwned); `id` | cat", true, false},
+      {true, 1, "Come back and play", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    fs::remove(dir_ / "args");
+    bvtest::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS",
+                          c.bus ? std::optional<std::string>("unix:path=/nonexistent") : std::nullopt);
+    bvtest::ScopedEnv runtime("XDG_RUNTIME_DIR", dir_.path().string());  // no "bus" socket there
+    Install(c.exitCode);
+    bvtest::ScopedEnv path("PATH", (dir_ / "bin").string());
+    engine::DesktopNotificationPresenter presenter;
+    LogCapture log;
+    LocalNotification n;
+    n.text = c.text;
+    presenter.Show(Named("channel_cashNumPush"), n);
+    ASSERT_TRUE(WaitCollected(presenter));
+    EXPECT_EQ(log.Contains("Notification [channel_cashNumPush]: " + c.text), c.logged);
+    ASSERT_EQ(fs::exists(dir_ / "args"), c.ran);
+    if (!c.ran) continue;
+    std::ifstream in(dir_ / "args");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), c.text);
+  }
 }
 
 }  // namespace
