@@ -142,16 +142,36 @@ NotificationService::NotificationService(fs::path storeFile, std::function<int64
   Load();
 }
 
+namespace {
+
+std::unique_ptr<NotificationService>& DefaultService() {
+  static auto* service = new std::unique_ptr<NotificationService>();  // lives to the end of the run
+  return *service;
+}
+
+}  // namespace
+
 NotificationService& NotificationService::Default() {
-  static NotificationService* service = [] {
+  static bool hooked = [] {
+    // Polls whichever service is installed, and never makes one just to poll it.
+    Engine::Instance().AddHook(FramePhase::Update, [] {
+      if (auto& service = DefaultService()) service->Poll();
+    });
+    return true;
+  }();
+  (void)hooked;
+  std::unique_ptr<NotificationService>& service = DefaultService();
+  if (!service) {
     fs::path file;
     if (const char* env = std::getenv("BRICKVOLLEY_NOTIFICATIONS"); env != nullptr && env[0] != '\0') file = env;
     else if (auto dir = UserDataDir()) file = *dir / "notifications.json";
-    auto* s = new NotificationService(file);  // lives to the end of the run
-    Engine::Instance().AddHook(FramePhase::Update, [s] { s->Poll(); });
-    return s;
-  }();
+    service = std::make_unique<NotificationService>(file);
+  }
   return *service;
+}
+
+void NotificationService::SetDefault(std::unique_ptr<NotificationService> service) {
+  DefaultService() = std::move(service);
 }
 
 void NotificationService::Load() {

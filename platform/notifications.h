@@ -94,6 +94,9 @@ class NotificationService {
   // The game's service: store at <UserDataDir()>/notifications.json (or
   // $BRICKVOLLEY_NOTIFICATIONS), polled on the frame loop.
   static NotificationService& Default();
+  // Replaces the game's service (tests: a temp file, a fake clock, a recording
+  // presenter); null goes back to the real one on next use.
+  static void SetDefault(std::unique_ptr<NotificationService> service);
 
   // Adds or replaces a channel. False (with an error logged) for an empty id.
   bool RegisterChannel(const NotificationChannel& channel);

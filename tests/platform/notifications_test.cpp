@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/engine.h"
 #include "platform/log.h"
 #include "tests/support/temp_dir.h"
 
@@ -197,6 +198,17 @@ TEST_F(NotificationServiceTest, MalformedEntriesAreDroppedAndTheRestKept) {
   ASSERT_EQ(service->Scheduled().size(), 1u);
   EXPECT_EQ(service->Scheduled()[0].notification.text, "good");
   EXPECT_EQ(service->SendNotification(At(kStart + 5, "next"), "daily"), 9);
+}
+
+TEST_F(NotificationServiceTest, TheGamesServiceIsPolledByTheFrameLoop) {
+  NotificationService::SetDefault(Open());
+  NotificationService::Default().SendNotification(At(kStart + 1000, "due"), "daily");
+  engine::Engine::Instance().Step(0.016);
+  EXPECT_TRUE(shown_.empty());
+  now_ += 1000;
+  engine::Engine::Instance().Step(0.016);
+  EXPECT_EQ(ShownTexts(), (std::vector<std::string>{"due"}));
+  NotificationService::SetDefault(nullptr);
 }
 
 // ---- desktop presenter ---------------------------------------------------------
