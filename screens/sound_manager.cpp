@@ -1,7 +1,7 @@
 #include "screens/sound_manager.h"
 
+#include "game/game_setting.h"
 #include "platform/log.h"
-#include "platform/prefs.h"
 #include "platform/random.h"
 
 namespace {
@@ -14,30 +14,7 @@ engine::Ref<SoundManager>& CurrentInstance() {
 engine::SteadyClock g_steady;
 engine::Clock* g_wallClock = nullptr;
 
-float g_ballColliderInterval = 0.05f;
-orvia::uiframework::FEvent<> g_soundChange;
-orvia::uiframework::FEvent<> g_musicChange;
-
 }  // namespace
-
-// ---- settings ------------------------------------------------------------------
-
-bool SoundSettings::IsSoundMute() { return engine::PlayerPrefs::GetInt("Sound", 1) == 0; }
-void SoundSettings::IsSoundMute(bool mute) {
-  engine::PlayerPrefs::SetInt("Sound", mute ? 0 : 1);
-  g_soundChange.BroadCastEvent();
-}
-bool SoundSettings::IsMusicMute() { return engine::PlayerPrefs::GetInt("Music", 1) == 0; }
-void SoundSettings::IsMusicMute(bool mute) {
-  engine::PlayerPrefs::SetInt("Music", mute ? 0 : 1);
-  g_musicChange.BroadCastEvent();
-}
-float SoundSettings::BallColliderInterval() { return g_ballColliderInterval; }
-void SoundSettings::BallColliderInterval(float seconds) { g_ballColliderInterval = seconds; }
-orvia::uiframework::FEvent<>& SoundSettings::SoundChangeFEvent() { return g_soundChange; }
-orvia::uiframework::FEvent<>& SoundSettings::MusicChangeFEvent() { return g_musicChange; }
-
-// ---- manager -------------------------------------------------------------------
 
 SoundManager* SoundManager::Instance() { return CurrentInstance().get(); }
 
@@ -53,14 +30,14 @@ void SoundManager::Awake() {
     else engine::Destroy(earlier);
   }
   CurrentInstance() = this;
-  SoundSettings::SoundChangeFEvent().AddEventHandler(this, &SoundManager::OnSoundStateChange);
-  SoundSettings::MusicChangeFEvent().AddEventHandler(this, &SoundManager::OnMusicStateChange);
+  GameSetting::SoundChangeFEvent().AddEventHandler(this, &SoundManager::OnSoundStateChange);
+  GameSetting::MusicChangeFEvent().AddEventHandler(this, &SoundManager::OnMusicStateChange);
 }
 
 void SoundManager::OnDestroy() {
   // A destroyed manager must not be called by the next switch change.
-  SoundSettings::SoundChangeFEvent().RemoveEventHandler(this, &SoundManager::OnSoundStateChange);
-  SoundSettings::MusicChangeFEvent().RemoveEventHandler(this, &SoundManager::OnMusicStateChange);
+  GameSetting::SoundChangeFEvent().RemoveEventHandler(this, &SoundManager::OnSoundStateChange);
+  GameSetting::MusicChangeFEvent().RemoveEventHandler(this, &SoundManager::OnMusicStateChange);
   if (CurrentInstance().get() == this) CurrentInstance().reset();
 }
 
@@ -75,7 +52,7 @@ void SoundManager::LoadBGMusicAudioClips() {
 void SoundManager::PlaySound(const std::string& soundName, float volume) {
   if (soundName == ballCollider) {
     double now = WallNow();
-    if (now - lastPlayBallColliderTime < SoundSettings::BallColliderInterval()) return;
+    if (now - lastPlayBallColliderTime < GameSetting::BallColliderInterval) return;
     lastPlayBallColliderTime = now;
   }
   engine::AudioSource* player = nullptr;
@@ -89,7 +66,7 @@ void SoundManager::PlaySound(const std::string& soundName, float volume) {
     player = gameObject()->AddComponent<engine::AudioSource>();
     audioSources.push_back(player);
   }
-  player->mute(SoundSettings::IsSoundMute());
+  player->mute(GameSetting::IsSoundMute());
   player->volume(volume);
   player->clip = GetSound(soundName);
   player->PlayOneShot(player->clip);
@@ -113,7 +90,7 @@ void SoundManager::PlayRandomBGMusic() {
   source->clip = bgMusicAudioClips[engine::Random::Range(0, static_cast<int>(bgMusicAudioClips.size()))];
   source->loop = true;
   source->volume(0.5f);
-  source->mute(SoundSettings::IsMusicMute());
+  source->mute(GameSetting::IsMusicMute());
   source->Play();
 }
 
@@ -130,10 +107,10 @@ void SoundManager::StopBGMusic() {
 }
 
 void SoundManager::OnSoundStateChange() {
-  bool mute = SoundSettings::IsSoundMute();
+  bool mute = GameSetting::IsSoundMute();
   for (engine::AudioSource* source : audioSources) source->mute(mute);
 }
 
 void SoundManager::OnMusicStateChange() {
-  if (bgMusicSource) bgMusicSource->mute(SoundSettings::IsMusicMute());
+  if (bgMusicSource) bgMusicSource->mute(GameSetting::IsMusicMute());
 }

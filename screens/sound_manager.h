@@ -1,6 +1,7 @@
 #pragma once
 // The game's sound: pooled one-shot effect players, one looping background
-// track, each following its own switch of the game settings.
+// track, each following its own switch of the game settings (GameSetting's
+// IsSoundMute / IsMusicMute and their change events).
 #include <limits>
 #include <map>
 #include <memory>
@@ -10,23 +11,6 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/scene.h"
-#include "ui/fevent.h"
-
-// What the sound manager reads from the game settings: the two switches
-// (stored under "Sound" and "Music", 1 meaning on, default on), their change
-// events and the spacing of ball-collision sounds. Everything the sound
-// manager knows of the settings goes through here.
-class SoundSettings {
- public:
-  static bool IsSoundMute();
-  static void IsSoundMute(bool mute);  // raises SoundChangeFEvent
-  static bool IsMusicMute();
-  static void IsMusicMute(bool mute);  // raises MusicChangeFEvent
-  static float BallColliderInterval();
-  static void BallColliderInterval(float seconds);
-  static orvia::uiframework::FEvent<>& SoundChangeFEvent();
-  static orvia::uiframework::FEvent<>& MusicChangeFEvent();
-};
 
 class SoundManager : public engine::Component {
  public:

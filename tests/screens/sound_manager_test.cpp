@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "game/game_setting.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
@@ -36,7 +37,7 @@ class SoundManagerTest : public ::testing::Test {
   void TearDown() override {
     Engine::Instance().Reset();
     SoundManager::SetWallClock(nullptr);
-    SoundSettings::BallColliderInterval(0.05f);
+    GameSetting::ResetForTests();
     Audio::SetBackend(nullptr);
     engine::Resources::SetRoot("");
   }
@@ -83,7 +84,7 @@ TEST_F(SoundManagerTest, BallCollisionSoundsAreSpacedByWallClockTime) {
 }
 
 TEST_F(SoundManagerTest, ThrottleFollowsTheIntervalSettingAndOnlyCollisions) {
-  SoundSettings::BallColliderInterval(0.1f);
+  GameSetting::BallColliderInterval = 0.1f;
   manager_->PlaySound(SoundManager::ballCollider);
   wall_.Advance(0.06);
   manager_->PlaySound(SoundManager::ballCollider);
@@ -127,16 +128,16 @@ TEST_F(SoundManagerTest, SoundSwitchMutesEffectsAtOnceAndMusicFollowsOnlyItsOwn)
   manager_->PlaySound(SoundManager::lose, 0.5f);
   EXPECT_EQ(Volumes(), (std::vector<float>{0.5f, 1.0f, 0.5f}));
 
-  SoundSettings::IsSoundMute(true);
+  GameSetting::IsSoundMute(true);
   EXPECT_EQ(Volumes(), (std::vector<float>{0.5f, 0.0f, 0.0f}));  // effects silent, music on
   manager_->PlaySound(SoundManager::ray);
   EXPECT_FLOAT_EQ(Volumes().back(), 0.0f);
 
-  SoundSettings::IsMusicMute(true);
+  GameSetting::IsMusicMute(true);
   EXPECT_FLOAT_EQ(Volumes().front(), 0.0f);
-  SoundSettings::IsSoundMute(false);
+  GameSetting::IsSoundMute(false);
   EXPECT_EQ(Volumes(), (std::vector<float>{0.0f, 1.0f, 0.5f, 1.0f}));  // music stays muted
-  SoundSettings::IsMusicMute(false);
+  GameSetting::IsMusicMute(false);
   EXPECT_FLOAT_EQ(Volumes().front(), 0.5f);
   EXPECT_EQ(engine::PlayerPrefs::GetInt("Sound"), 1);
   EXPECT_EQ(engine::PlayerPrefs::GetInt("Music"), 1);
@@ -172,7 +173,7 @@ TEST_F(SoundManagerTest, BackgroundMusicLoopsAtHalfVolumeOnItsOwnObject) {
   EXPECT_FALSE(manager_->bgMusicSource);
   EXPECT_EQ(engine::Scene::Current().FindObjectOfType<engine::AudioSource>(), nullptr);
 
-  SoundSettings::IsMusicMute(true);
+  GameSetting::IsMusicMute(true);
   manager_->LoadBGMusicAudioClips();
   manager_->PlayRandomBGMusic();
   ASSERT_TRUE(manager_->bgMusicSource);
@@ -211,7 +212,7 @@ TEST_F(SoundManagerTest, TheNewestManagerReplacesTheEarlierOne) {
   EXPECT_FALSE(earlierObject);
   // The destroyed manager is no longer called by the switches.
   newer->PlaySound("click");
-  SoundSettings::IsSoundMute(true);
+  GameSetting::IsSoundMute(true);
   EXPECT_EQ(Volumes(), (std::vector<float>{0.0f}));
 }
 
