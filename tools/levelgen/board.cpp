@@ -60,16 +60,11 @@ std::string ConfigLine(int level, int balls, int starMultiple) {
 
 bool Stays(int type) { return type != BlockType::_0_Null && !BlockType::Traits(type).canMove; }
 
-std::vector<std::string> BoardProblems(const Layer& typesIn, const Layer& livesIn) {
+std::vector<std::string> BoardProblems(const Layer& typesIn, const Layer& livesIn, bool withFloorRow) {
   std::vector<std::string> problems;
   Layer types = typesIn;
   Layer lives = livesIn;
-  auto allZero = [](const std::vector<int>& row) {
-    return std::all_of(row.begin(), row.end(), [](int v) { return v == 0; });
-  };
-  if (!types.empty() && types.size() == lives.size() && allZero(types.back()) && allZero(lives.back()) &&
-      types.size() > 1) {
-    // The loader's appended floor row is not part of the file.
+  if (withFloorRow && !types.empty() && types.size() == lives.size()) {
     types.pop_back();
     lives.pop_back();
   }

@@ -35,8 +35,9 @@ std::string ConfigLine(int level, int balls, int starMultiple);
 
 // Everything that makes a board unplayable or misleading under the game's
 // board rules, one text per problem naming the cell. `types` and `lives` are
-// the file rows (a trailing all-zero row, as the loader appends, is ignored).
-std::vector<std::string> BoardProblems(const Layer& types, const Layer& lives);
+// the file rows, or the loaded layers with the floor row the loader appends
+// when `withFloorRow` is set.
+std::vector<std::string> BoardProblems(const Layer& types, const Layer& lives, bool withFloorRow = false);
 
 // Block types whose cell does not move when the board advances.
 bool Stays(int type);

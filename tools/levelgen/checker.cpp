@@ -102,7 +102,7 @@ CheckReport CheckLevels(const std::filesystem::path& dir, const std::function<vo
     if (!loaded) continue;
     ++report.levelsLoaded;
     const LevelData& data = levels.levelData();
-    for (const std::string& p : BoardProblems(data.layer1Data, data.layer2Data)) problem(label + p);
+    for (const std::string& p : BoardProblems(data.layer1Data, data.layer2Data, true)) problem(label + p);
     if (data.ballStartNum - kStartExtraBall < 1) problem(label + "no balls in its configuration line");
     if (data.starMultiple < 1) problem(label + "star multiplier below 1");
     const uint64_t hash = TypeLayerHash(FileTypes(data.layer1Data));

@@ -108,9 +108,9 @@ const std::vector<Chapter>& Chapters() {
       {901, 1000, "Storm", {S::Figure, S::Crosses, S::Pyramids, S::Waves},
        {F::Flash, F::ThreeMissile, F::OneMissile, F::CrossRay}, 3},
       {1001, 1100, "Towers", {S::Corridors, S::Stairs, S::Pyramids, S::Maze},
-       {F::TallBlocks, F::CantMove, F::VerticalRay}, 7},
-      {1101, 1200, "Gauntlet", kAllShapes, {}, 4},
-      {1201, 1240, "Finale", {S::Picture, S::Text, S::Figure, S::Frames, S::Diamonds}, {}, 5},
+       {F::TallBlocks, F::CantMove, F::VerticalRay}, 6},
+      {1101, 1200, "Gauntlet", kAllShapes, {}, 7},
+      {1201, 1240, "Finale", {S::Picture, S::Text, S::Figure, S::Frames, S::Diamonds}, {}, 8},
   };
   return kChapters;
 }
