@@ -472,6 +472,22 @@ std::vector<GeneratedLevel> GenerateAll(uint64_t seed, const std::function<void(
   return levels;
 }
 
+std::string Describe(const GeneratedLevel& level) {
+  std::string text = std::to_string(level.level) + " [" + Chapters()[static_cast<size_t>(level.plan.chapter)].name + "]";
+  if (level.plan.intro) text += " intro";
+  text += " shapes:";
+  if (level.level == kHundredLevel) text += " hundred";
+  for (Shape s : level.plan.shapes) text += std::string(" ") + ShapeName(s);
+  text += " features:";
+  if (level.plan.features.empty()) text += " none";
+  for (Feature f : level.plan.features) text += std::string(" ") + Info(f).name + ",";
+  if (!level.plan.features.empty()) text.pop_back();
+  text += " rows: " + std::to_string(level.board.rows()) + " cells: " + std::to_string(level.stars.countedCells) +
+          " life: " + std::to_string(level.stars.effectiveLife) + " balls: " + std::to_string(level.balls) +
+          " par: " + std::to_string(level.stars.parTurns) + " multiplier: " + std::to_string(level.stars.starMultiple);
+  return text;
+}
+
 std::string ConfigText(const std::vector<GeneratedLevel>& levels) {
   std::string text;
   for (const GeneratedLevel& level : levels)

@@ -48,6 +48,9 @@ double LifeBudget(const LevelPlan& plan, int rows);
 // board is drawn again, so the result depends on the levels before it).
 std::vector<GeneratedLevel> GenerateAll(uint64_t seed, const std::function<void(int)>& progress = {});
 
+// One line about a level's design: chapter, shapes, features, size, balls, stars.
+std::string Describe(const GeneratedLevel& level);
+
 std::string ConfigText(const std::vector<GeneratedLevel>& levels);
 
 // Writes `dir`/map/mapdata<N>.txt and `dir`/map/gamedata_savelv.txt. Answers

@@ -23,6 +23,8 @@ constexpr const char* kUsage =
     "  --out DIR    assets folder to write into (default assets/)\n"
     "  --check DIR  load every level in DIR through the game's loader and report\n"
     "               problems; exits 1 if there is any. Without --out only checks.\n"
+    "  --list       print the design (chapter, shapes, features, rows, balls,\n"
+    "               star multiplier) of every level instead of writing files\n"
     "  --help       this text\n";
 
 bool ParseSeed(const std::string& text, uint64_t& seed) {
@@ -41,6 +43,7 @@ int main(int argc, char** argv) {
   uint64_t seed = levelgen::kDefaultSeed;
   std::optional<std::filesystem::path> out;
   std::optional<std::filesystem::path> check;
+  bool list = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](const char* name) -> std::optional<std::string> {
@@ -53,6 +56,8 @@ int main(int argc, char** argv) {
     if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
       return 0;
+    } else if (arg == "--list") {
+      list = true;
     } else if (arg == "--seed") {
       auto v = value("--seed");
       if (!v) return 2;
@@ -72,6 +77,15 @@ int main(int argc, char** argv) {
       std::cerr << "brickvolley-levelgen: unknown argument \"" << arg << "\"\n" << kUsage;
       return 2;
     }
+  }
+  if (list) {
+    try {
+      for (const levelgen::GeneratedLevel& level : levelgen::GenerateAll(seed)) std::cout << levelgen::Describe(level) << "\n";
+    } catch (const std::exception& e) {
+      std::cerr << "brickvolley-levelgen: " << e.what() << "\n";
+      return 1;
+    }
+    return 0;
   }
   if (!out && !check) out = "assets";
   engine::Log::SetEcho(false);

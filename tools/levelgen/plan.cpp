@@ -168,7 +168,7 @@ LevelPlan PlanLevel(int level, Rng& rng) {
       if (std::find(chosen.begin(), chosen.end(), f) != chosen.end()) return;
       chosen.push_back(f);
     };
-    if (level < kHundredLevel && introduced) take(introduced->feature);
+    if (level < kHundredLevel && introduced && introAge <= 3) take(introduced->feature);
     if (!chapter.themes.empty()) {
       std::vector<Feature> themes = chapter.themes;
       rng.Shuffle(themes);
