@@ -15,7 +15,7 @@ struct CheckReport {
 };
 
 // `dir` is an assets folder (holding map/). The resources root is pointed at
-// it for the check and restored afterwards.
+// it for the check and set back to the default afterwards.
 CheckReport CheckLevels(const std::filesystem::path& dir, const std::function<void(int)>& progress = {});
 
 }  // namespace levelgen
