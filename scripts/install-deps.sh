@@ -19,6 +19,10 @@ libcurl4-openssl-dev
 libcpp-httplib-dev
 openssl
 liblua5.4-dev
+libssl-dev
+libpq-dev
+postgresql
+clang
 "
 
 missing=""
