@@ -210,26 +210,40 @@ class Builder {
   }
 
   // An undamageable block holds up everything above it for good: only where
-  // what falls onto it stays on screen.
+  // what falls onto it stays on screen. On a tall board that means carving a
+  // shaft: plain blocks above it are taken out, top first, until the rest fits.
   void PlaceDead(int count) {
     for (int k = 0; k < count; ++k) {
       std::vector<Candidate> cands;
       for (int r = 0; r < hc_; ++r)
         for (int c = 0; c < kColumns; ++c) {
           if (!StaysAllowed(r, c) || !(Plain(r, c) || FreeEmpty(r, c))) continue;
-          int pile = 0;
-          for (int above = 0; above < r; ++above)
-            if (board_.types[above][c] != 0 && !Stays(board_.types[above][c])) ++pile;
+          int pile = 0, fixedPile = 0;
           bool underHole = false;
-          for (int above = 0; above < r; ++above)
-            if (board_.types[above][c] == BlockType::BlackHoleIn || board_.types[above][c] == BlockType::BlackHoleOut)
-              underHole = true;
-          if (underHole || r - pile < firstVisible_) continue;
-          cands.push_back({{r, c}, 1.0 + Neighbours(r, c)});
+          for (int above = 0; above < r; ++above) {
+            const int type = board_.types[above][c];
+            if (type == BlockType::BlackHoleIn || type == BlockType::BlackHoleOut) underHole = true;
+            if (type == 0 || Stays(type)) continue;
+            ++pile;
+            if (!Plain(above, c)) ++fixedPile;
+          }
+          const int room = r - firstVisible_;
+          if (underHole || fixedPile > room) continue;
+          // Cells that need no carving come first.
+          cands.push_back({{r, c}, (pile <= room ? 8.0 : 1.0) + Neighbours(r, c)});
         }
       std::vector<CellPos> chosen = Choose(cands, 1);
       if (chosen.empty()) return;
-      Put(chosen[0], BlockType::_20_Dead);
+      const CellPos p = chosen[0];
+      int pile = 0;
+      for (int above = 0; above < p.row; ++above)
+        if (board_.types[above][p.column] != 0 && !Stays(board_.types[above][p.column])) ++pile;
+      for (int above = 0; above < p.row && pile > p.row - firstVisible_; ++above) {
+        if (!Plain(above, p.column)) continue;
+        board_.types[above][p.column] = 0;
+        --pile;
+      }
+      Put(p, BlockType::_20_Dead);
     }
   }
 
@@ -478,10 +492,17 @@ std::string Describe(const GeneratedLevel& level) {
   text += " shapes:";
   if (level.level == kHundredLevel) text += " hundred";
   for (Shape s : level.plan.shapes) text += std::string(" ") + ShapeName(s);
+  // What the board holds; a planned feature may have found no legal cell.
+  std::vector<int> shown;
+  for (const Row& row : level.board.types)
+    for (int type : row)
+      if (int f = FeatureOfType(type); f >= 0 && std::find(shown.begin(), shown.end(), f) == shown.end())
+        shown.push_back(f);
+  std::sort(shown.begin(), shown.end());
   text += " features:";
-  if (level.plan.features.empty()) text += " none";
-  for (Feature f : level.plan.features) text += std::string(" ") + Info(f).name + ",";
-  if (!level.plan.features.empty()) text.pop_back();
+  if (shown.empty()) text += " none";
+  for (int f : shown) text += std::string(" ") + Features()[static_cast<size_t>(f)].name + ",";
+  if (!shown.empty()) text.pop_back();
   text += " rows: " + std::to_string(level.board.rows()) + " cells: " + std::to_string(level.stars.countedCells) +
           " life: " + std::to_string(level.stars.effectiveLife) + " balls: " + std::to_string(level.balls) +
           " par: " + std::to_string(level.stars.parTurns) + " multiplier: " + std::to_string(level.stars.starMultiple);
