@@ -96,6 +96,13 @@ Mask Walls(Rng& rng, int h) {
     }
   }
   if (symmetric) Mirror(m);
+  // Mirroring may have closed a wall's only gap: every wall keeps a door.
+  for (int r = 0; r < h; r += spacing)
+    if (std::all_of(m[r].begin(), m[r].end(), [](uint8_t v) { return v != 0; })) {
+      int door = rng.Int(0, kMid - 1);
+      m[r][door] = 0;
+      m[r][kColumns - 1 - door] = 0;
+    }
   return m;
 }
 
@@ -122,21 +129,23 @@ Mask Diamonds(Rng& rng, int h) {
   const bool hollow = rng.Chance(0.4);
   const int radius = std::clamp((std::min(h, 11) - 1) / 2, 1, 5);
   const int size = 2 * radius + 1;
+  // Small diamonds stand side by side: two of radius 2, three of radius 1.
+  std::vector<int> centres{kMid};
+  if (radius == 2) centres = {2, 8};
+  if (radius == 1) centres = {1, 5, 9};
   int top = 0;
-  int centre = kMid;
   while (top < h) {
-    for (int dr = -radius; dr <= radius; ++dr) {
-      int half = radius - std::abs(dr);
-      for (int dc = -half; dc <= half; ++dc) {
-        bool edge = std::abs(dc) == half;
-        if (hollow && !edge) continue;
-        Set(m, top + radius + dr, centre + dc, edge ? 2 : 1);
+    for (int centre : centres)
+      for (int dr = -radius; dr <= radius; ++dr) {
+        int half = radius - std::abs(dr);
+        for (int dc = -half; dc <= half; ++dc) {
+          bool edge = std::abs(dc) == half;
+          if (hollow && !edge) continue;
+          Set(m, top + radius + dr, centre + dc, edge ? 2 : 1);
+        }
       }
-    }
     top += size + (rng.Chance(0.5) ? 0 : 1);
-    if (radius <= 2) centre = rng.Int(radius, kColumns - 1 - radius);
   }
-  if (radius <= 2 && rng.Chance(0.5)) Mirror(m);
   return m;
 }
 
