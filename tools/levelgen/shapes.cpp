@@ -193,7 +193,7 @@ Mask Spiral(Rng& rng, int h) {
     if (bottom > top)
       for (int c = right; c >= left + 2; --c) Set(m, bottom, c, v);
     if (right > left)
-      for (int r = bottom; r >= top + 2; --r) Set(m, r, left + 2 <= right ? left : left, v);
+      for (int r = bottom; r >= top + 2; --r) Set(m, r, left, v);
     // Leave the door into the next ring open.
     Set(m, top + 2, left, v);
     top += 2;
