@@ -21,12 +21,7 @@ class LevelCheck : public testing::Test {
   }
   std::filesystem::path Map(int level) const { return dir / ("map/mapdata" + std::to_string(level) + ".txt"); }
   std::filesystem::path Config() const { return dir / "map/gamedata_savelv.txt"; }
-  static std::string Read(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  static std::string Read(const std::filesystem::path& p) { return levelgen_test::ReadFile(p); }
   static void Write(const std::filesystem::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
   }

@@ -19,13 +19,7 @@ namespace {
 using levelgen::Feature;
 using levelgen::GeneratedLevel;
 using levelgen_test::DefaultLevels;
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using levelgen_test::ReadFile;
 
 std::set<int> FeaturesOn(const levelgen::LevelBoard& board) {
   std::set<int> features;

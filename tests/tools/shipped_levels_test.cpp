@@ -17,6 +17,8 @@
 
 namespace {
 
+using levelgen_test::ReadFile;
+
 class ShippedLevels : public testing::Test {
  protected:
   void SetUp() override {
@@ -46,13 +48,6 @@ TEST_F(ShippedLevels, EveryLevelAndTheHundredBoardLoadWithoutALoggedError) {
   ASSERT_GE(levels.levelConfigList().size(), static_cast<size_t>(LevelManager::MaxLevel));
   for (size_t i = LevelManager::MaxLevel; i < levels.levelConfigList().size(); ++i)
     EXPECT_EQ(levels.levelConfigList()[i], "");
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 TEST_F(ShippedLevels, AreWhatTheGeneratorWritesForTheDefaultSeed) {
