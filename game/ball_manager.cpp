@@ -229,7 +229,7 @@ void BallManager::AddFlyBall(Block* block, Ball* ball) {
       default: break;
     }
   }
-  if (ball) {
+  if (ball && add > 0) {
     const engine::Vec2 at = block->transform().position().xy();
     for (int i = 0; i < add; ++i) {
       Ball* clone = TakeBall(at, static_cast<int>(AllBallList.size()), ball->image());

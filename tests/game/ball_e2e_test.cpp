@@ -25,6 +25,12 @@ class TurnTest : public BallTest {
     GameInputManager::SetScreenToWorld({});  // the reference-screen mapping
   }
   void TearDown() override {
+    // The loader is a process-wide singleton: leave it holding a board
+    // without life, as the other suites find it in a fresh process.
+    engine::Resources::ClearOverrides();
+    engine::Resources::Override("map/mapdata1", level_test::MapText(level_test::Values(std::vector<int>(11, 0)),
+                                                                    level_test::Values(std::vector<int>(11, 0))));
+    LevelManager::Instance().LoadMapData({1.0f, 0});
     engine::Resources::ClearOverrides();
     engine::Resources::SetRoot("");
     BallTest::TearDown();
@@ -33,6 +39,30 @@ class TurnTest : public BallTest {
   static Vec2 ToScreen(Vec2 w) {
     return {(w.x - kLeft) / (kRight - kLeft) * 1080, (w.y - kBottom) / (kTop - kBottom) * 1920};
   }
+  // Loads level 1 from these texts and prepares it as the director's load
+  // routine does (without the random gifts), ready to shoot.
+  void StartLevel(const std::vector<int>& types, const std::vector<int>& lives, const std::string& config) {
+    ASSERT_TRUE(engine::Resources::Override("map/gamedata_savelv", config));
+    ASSERT_TRUE(engine::Resources::Override("map/mapdata1",
+                                            level_test::MapText(level_test::Values(types), level_test::Values(lives))));
+    LevelManager::Instance().currLevel(1);
+    ASSERT_TRUE(LevelManager::Instance().LoadMapData({1.0f, 0}));
+    TurnState::Instance().gameMode = GameMode::Normal;
+    board->CreateMap();
+    board->DrawMap(false);
+    balls->Init();
+    TurnState::Instance().isGameStart = true;
+    engine::Engine::Instance().Step(0.02);  // colliders synced as in a running scene
+  }
+  // Press by the launch point, drag to `aim`, release there: screen pixels.
+  void ShootThroughTheScreen(Vec2 aim) {
+    input->OnPointerDown(ToScreen(balls->ballStartPos() + Vec2(0, 0.5f)));
+    input->OnDrag(ToScreen(aim));
+    dotsWhileAiming = DrawRay::instance().shownDots().size();
+    input->OnPointerUp(ToScreen(aim));
+  }
+  size_t dotsWhileAiming = 0;
+
   // The cell holding the first double-life block of `column`, from the top.
   std::pair<int, int> Find(int column) {
     for (int r = 0; r < static_cast<int>(board->AllBlockDatas.size()); ++r)
@@ -42,23 +72,11 @@ class TurnTest : public BallTest {
 };
 
 TEST_F(TurnTest, AVolleyUpTheMiddleHitsOnceABallAndTheBoardAdvances) {
-  using level_test::MapText;
-  using level_test::Values;
   std::vector<int> types(22, 0), lives(22, 0);
   // No type-1 cells, so the loader places no random diamond blocks.
   types[0] = 10, lives[0] = 50;  // far corner: keeps the level going
   types[5] = 2, lives[5] = 5;    // straight above the launch point, life 2 x 5
-  ASSERT_TRUE(engine::Resources::Override("map/gamedata_savelv", "1, 3, 10\n"));
-  ASSERT_TRUE(engine::Resources::Override("map/mapdata1", MapText(Values(types), Values(lives))));
-  LevelManager::Instance().currLevel(1);
-  ASSERT_TRUE(LevelManager::Instance().LoadMapData({1.0f, 0}));
-
-  // As the director's load routine does (without the random gifts).
-  TurnState::Instance().gameMode = GameMode::Normal;
-  board->CreateMap();
-  board->DrawMap(false);
-  balls->Init();
-  TurnState::Instance().isGameStart = true;
+  StartLevel(types, lives, "1, 3, 10\n");
   ASSERT_EQ(balls->AllBallList.size(), 3u);
   const auto [row, col] = Find(5);
   ASSERT_GE(row, 0);
@@ -66,12 +84,9 @@ TEST_F(TurnTest, AVolleyUpTheMiddleHitsOnceABallAndTheBoardAdvances) {
   ASSERT_EQ(lifeBefore, 10);
   const int lifeTotal = board->currAllLife();
 
-  engine::Engine::Instance().Step(0.02);  // colliders synced as in a running scene
   const Vec2 launch = balls->ballStartPos();
-  input->OnPointerDown(ToScreen(launch + Vec2(0, 0.5f)));
-  input->OnDrag(ToScreen({0, 5}));
-  EXPECT_FALSE(DrawRay::instance().shownDots().empty());
-  input->OnPointerUp(ToScreen({0, 5}));
+  ShootThroughTheScreen({0, 5});
+  EXPECT_GT(dotsWhileAiming, 0u);
   ASSERT_TRUE(RunUntil([&] { return board->currShootRound() == 1 && !board->isMove; }, 30));
 
   // Each ball bounced straight back off the block: one life each.
@@ -91,24 +106,10 @@ TEST_F(TurnTest, AVolleyUpTheMiddleHitsOnceABallAndTheBoardAdvances) {
 }
 
 TEST_F(TurnTest, ClearingTheLastBlockWinsAndStopsTheBalls) {
-  using level_test::MapText;
-  using level_test::Values;
   std::vector<int> types(11, 0), lives(11, 0);
   types[5] = 2, lives[5] = 1;
-  ASSERT_TRUE(engine::Resources::Override("map/gamedata_savelv", "1, 4, 10\n"));
-  ASSERT_TRUE(engine::Resources::Override("map/mapdata1", MapText(Values(types), Values(lives))));
-  LevelManager::Instance().currLevel(1);
-  ASSERT_TRUE(LevelManager::Instance().LoadMapData({1.0f, 0}));
-  TurnState::Instance().gameMode = GameMode::Normal;
-  board->CreateMap();
-  board->DrawMap(false);
-  balls->Init();
-  TurnState::Instance().isGameStart = true;
-  engine::Engine::Instance().Step(0.02);
-  const Vec2 launch = balls->ballStartPos();
-  input->OnPointerDown(ToScreen(launch + Vec2(0, 0.5f)));
-  input->OnDrag(ToScreen({0, 5}));
-  input->OnPointerUp(ToScreen({0, 5}));
+  StartLevel(types, lives, "1, 4, 10\n");
+  ShootThroughTheScreen({0, 5});
   // Two balls destroy the block; the win test a second later stops the rest.
   ASSERT_TRUE(RunUntil([&] { return !TurnState::Instance().isGameStart; }, 10));
   EXPECT_EQ(board->currAllLife(), 0);

@@ -1,13 +1,13 @@
 #pragma once
-// A play field of exactly 1 x 1 cells (bounds -5.75 .. 5.75 by -8 .. 10) with
-// walls, a board, the ball manager and the input manager on a fresh scene.
+// The board fixture's play field of exactly 1 x 1 cells (bounds -5.75 .. 5.75
+// by -8 .. 10) with walls, the ball manager and the input manager added.
 // Column 5 is centred on x = 0; visible row r is centred on y = 8.45 - 1.05 r.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "config/config_manager.h"
+#include "board_fixture.h"
 #include "game/ball.h"
 #include "game/ball_manager.h"
 #include "game/block_manager.h"
@@ -31,16 +31,17 @@ constexpr float kLeft = -5.75f, kRight = 5.75f, kTop = 10.0f, kBottom = -8.0f;
 constexpr float kR = GameSetting::BallRadius;
 constexpr float kLaunchY = kBottom + kR;
 
-class BallTest : public ::testing::Test {
+class BallTest : public board_test::BoardTest {
  public:
+  using BoardTest::board;
+  using BoardTest::Cell;
+  using BoardTest::Blank;
+  using BoardTest::Put;
+  using BoardTest::sounds;
+
   void SetUp() override {
-    engine::Log::SetEcho(false);
-    engine::Engine::Instance().Reset();
-    engine::PlayerPrefs::UseMemoryStore();
-    GameSetting::ResetForTests();
-    ConfigManager<BrickConfig>::Instance().Reset();
+    BoardTest::SetUp();  // fresh scene, settings, board with 12 empty rows
     engine::Random::InitState(11);
-    Block::ResetBlackHoleOut();
     TurnState::Instance().Reset();
     TurnState::Instance().isGameStart = true;
     BallManager::hooks() = {};
@@ -51,13 +52,7 @@ class BallTest : public ::testing::Test {
     GameSetting::SetRightBound(kRight);
     GameSetting::SetTopBound(kTop);
     GameSetting::SetBottomBound(kBottom);
-    MapManager::Instance().Init({kLeft, kRight, kTop, kBottom});
-    LevelManager::Instance().LevelRedPacket(0);
     engine::GameObject::Create("bounds")->AddComponent<BoundManager>()->Init();
-    board = engine::GameObject::Create("board")->AddComponent<BlockManager>();
-    board->CreateMap();
-    board->AddCurrAllLife(-board->currAllLife());
-    Blank(12);
     balls = engine::GameObject::Create("balls")->AddComponent<BallManager>();
     balls->ConnectBoard(*board);
     balls->ballStartPos({0, kLaunchY});
@@ -72,33 +67,18 @@ class BallTest : public ::testing::Test {
     engine::Log::RemoveListener(logToken);
     if (flyToken) flyToken->Release();
     DrawRay::instance().HideLine();
-    engine::Engine::Instance().Reset();
+    BoardTest::TearDown();
     GameInputManager::SetScreenToWorld({});
     BallManager::hooks() = {};
     TurnState::Instance().Reset();
   }
 
-  // An empty level board of `rows` rows (not yet drawn).
-  void Blank(int rows) {
-    board->AllBlockDatas.clear();
-    for (int r = 0; r < rows; ++r) {
-      BlockRow row;
-      for (int c = 0; c < 11; ++c) row.push_back(BlockData::Create(r, c));
-      board->AllBlockDatas.push_back(row);
-    }
-  }
-  void Put(int r, int c, int type, int life = 5) {
-    board->AllBlockDatas[r][c]->Init(type, life, false);
-    if (BlockData::isCalcAllLifeBlock(*board->AllBlockDatas[r][c]))
-      board->AddCurrAllLife(board->AllBlockDatas[r][c]->remainLife());
-  }
   // Draws the board and brings the colliders up to date.
   void Draw() {
-    board->DrawMap(false);
+    BoardTest::Draw();
     engine::Physics2D::SyncTransforms();
   }
-  BlockData& Cell(int r, int c) { return *board->AllBlockDatas[r][c]; }
-  Block* View(int r, int c) { return board->mapBlocks[r - (static_cast<int>(board->AllBlockDatas.size()) - 12)][c]; }
+  Block* View(int r, int c) { return BoardTest::View(r, c); }
   static engine::Vec2 CellCentre(int visibleRow, int column) {
     return MapManager::Instance().GetCellPosition(visibleRow, column).xy();
   }
@@ -143,10 +123,8 @@ class BallTest : public ::testing::Test {
   bool Logged(const std::string& line) const { return std::count(logs.begin(), logs.end(), line) > 0; }
   int Played(const std::string& s) const { return static_cast<int>(std::count(sounds.begin(), sounds.end(), s)); }
 
-  BlockManager* board = nullptr;
   BallManager* balls = nullptr;
   GameInputManager* input = nullptr;
-  std::vector<std::string> sounds;
   std::vector<std::string> logs;
   int flyStateEvents = 0;
   std::shared_ptr<orvia::uiframework::IRelease> flyToken;
