@@ -339,7 +339,9 @@ void BallManager::OnInputEventHandle(InputType inputType) {
   const engine::Vec2 dir = GameSetting::GetSpeedDir(_ballStartPos, touch);
   const float angle = engine::Vec2::Angle({0, 1}, dir);
   if (inputType == InputType::Drag) {
-    if (angle < GameSetting::ShootMinAngle) {
+    // A touch on the launch point itself names no direction: balls fired
+    // toward it would never move and the turn would never end.
+    if (angle < GameSetting::ShootMinAngle && dir != engine::Vec2{}) {
       inputPos = touch;
       if (_superAimTime > 0)
         DrawRay::instance().DrawSuperLine(_ballStartPos, touch, 1);

@@ -276,14 +276,15 @@ TEST_F(BallManagerTest, ReleasesThatFireNothing) {
     float dragAngle;
     float releaseAngle;
   };
-  // 90 degrees or more on release; or no drag ever accepted (below 85).
+  // 90 degrees or more on release; or no drag ever accepted (below 85, and
+  // off the launch point itself; a negative drag angle means onto it).
   for (const Case& c : {Case{"release at 95", 40, 95}, Case{"release at 90", 40, 90},
-                        Case{"no accepted aim", 88, 88}}) {
+                        Case{"no accepted aim", 88, 88}, Case{"dragged onto the launch point", -1, 10}}) {
     SCOPED_TRACE(c.name);
     Prepare(2);
     const Vec2 launch = balls->ballStartPos();
     input->OnPointerDown(launch + Vec2(0, 1));
-    input->OnDrag(AimAt(launch, c.dragAngle));
+    input->OnDrag(c.dragAngle < 0 ? launch : AimAt(launch, c.dragAngle));
     input->OnPointerUp(AimAt(launch, c.releaseAngle));
     Frames(0.2);
     for (Ball* b : balls->AllBallList) EXPECT_FALSE(b->isFly());
