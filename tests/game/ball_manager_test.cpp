@@ -163,6 +163,23 @@ TEST_F(BallManagerTest, ANewGameForgetsABoostLeftByTheLastOne) {
   EXPECT_FALSE(Logged("ClearOneRoundBall"));
 }
 
+TEST_F(BallManagerTest, UndoPutsTheBallsBackOnTheLaunchPointBeforeItsLastChange) {
+  Prepare(2);
+  Draw();  // the snapshot the undo returns to, with its two balls
+  Gesture(AimAt(balls->ballStartPos(), 30));
+  ASSERT_TRUE(RunUntil([&] { return TurnEnded(); }, 20));
+  Frames(1.0);
+  ASSERT_NE(balls->ballStartPos(), Vec2(0, kLaunchY));
+  balls->AddOneRoundBall(3);  // a count the undo must not keep
+  board->BackLastMap(false);
+  EXPECT_EQ(balls->ballStartPos(), Vec2(0, kLaunchY));
+  for (Ball* b : balls->AllBallList) {
+    EXPECT_FALSE(b->isFly());
+    EXPECT_EQ(b->position(), Vec2(0, kLaunchY));
+  }
+  EXPECT_EQ(balls->BallAllCount(), 2);
+}
+
 TEST_F(BallManagerTest, SkinChangeReskinsEveryBall) {
   int skin = 2;
   BallManager::hooks().currUseBall = [&skin] { return skin; };
