@@ -180,6 +180,25 @@ TEST_F(BallManagerTest, UndoPutsTheBallsBackOnTheLaunchPointBeforeItsLastChange)
   EXPECT_EQ(balls->BallAllCount(), 2);
 }
 
+TEST_F(BallManagerTest, BallsGainedInFlightComeHomeAndCountForTheNextTurn) {
+  Prepare(3);
+  Put(11, 5, T::_22_AddTwoBall, 0);  // straight above the launch point
+  Draw();
+  Gesture(AimAt(balls->ballStartPos(), 0));
+  ASSERT_TRUE(RunUntil([&] { return TurnEnded(); }, 20));
+  EXPECT_EQ(balls->BallAllCount(), 5);
+  EXPECT_EQ(balls->AllBallList.size(), 5u);
+  EXPECT_EQ(balls->ballCount(), 5);
+  EXPECT_EQ(balls->ballCountText->text, "x5");
+  for (Ball* b : balls->AllBallList) {
+    EXPECT_FALSE(b->isFly());
+    EXPECT_EQ(b->position(), Vec2(0, kLaunchY));
+  }
+  EXPECT_EQ(Played("getBall"), 1);  // used up by the first ball
+  Frames(1.0);
+  EXPECT_EQ(board->lastBallAllCount, 5);  // the redraw's snapshot
+}
+
 TEST_F(BallManagerTest, SkinChangeReskinsEveryBall) {
   int skin = 2;
   BallManager::hooks().currUseBall = [&skin] { return skin; };
