@@ -1,0 +1,33 @@
+#pragma once
+// The six props. The member names are part of stored data: the player's stock
+// of each prop is kept under "PLAYER_PROPS_DATA" + the name.
+#include <array>
+#include <string>
+
+enum class PropsType : int {
+  BackToLastMove = 0,
+  AllBlockSubLife = 1,
+  AddOneHundredBall = 2,
+  DestroyLastRow = 3,
+  AddOneNullRow = 4,
+  SuperAim = 5,
+};
+
+inline constexpr std::array<PropsType, 6> kAllPropsTypes = {
+    PropsType::BackToLastMove, PropsType::AllBlockSubLife, PropsType::AddOneHundredBall,
+    PropsType::DestroyLastRow, PropsType::AddOneNullRow,   PropsType::SuperAim,
+};
+
+// The member name ("SuperAim"); a value outside the enumeration gives its
+// decimal number, as enum names do when printed.
+inline std::string PropsTypeName(PropsType type) {
+  switch (type) {
+    case PropsType::BackToLastMove: return "BackToLastMove";
+    case PropsType::AllBlockSubLife: return "AllBlockSubLife";
+    case PropsType::AddOneHundredBall: return "AddOneHundredBall";
+    case PropsType::DestroyLastRow: return "DestroyLastRow";
+    case PropsType::AddOneNullRow: return "AddOneNullRow";
+    case PropsType::SuperAim: return "SuperAim";
+  }
+  return std::to_string(static_cast<int>(type));
+}
