@@ -18,6 +18,11 @@ libbox2d-dev
 libcurl4-openssl-dev
 libcpp-httplib-dev
 openssl
+liblua5.4-dev
+libssl-dev
+libpq-dev
+postgresql
+clang
 "
 
 missing=""

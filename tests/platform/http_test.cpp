@@ -53,6 +53,23 @@ void PumpUntil(const bool& done) {
   }
 }
 
+// Sends through the frame loop and waits for the callback.
+HttpResponse Fetch(HttpRequest request) {
+  bool done = false;
+  HttpResponse got;
+  Http::Send(std::move(request), [&](const HttpResponse& r) {
+    got = r;
+    done = true;
+  });
+  PumpUntil(done);
+  EXPECT_TRUE(done) << "no answer within five seconds";
+  return got;
+}
+
+std::string Url(int port, const std::string& path, const char* scheme = "http") {
+  return std::string(scheme) + "://127.0.0.1:" + std::to_string(port) + path;
+}
+
 class HttpTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -75,7 +92,7 @@ TEST_F(HttpTest, PostCarriesBodyAndHeadersAndAnswersOnTheMainLoop) {
   bool done = false;
   HttpResponse got;
   std::thread::id callbackThread;
-  Http::Send({"POST", "http://127.0.0.1:" + std::to_string(port) + "/echo", "{\"a\":1}", {{"deviceudid", "dev-1"}}, 5},
+  Http::Send({"POST", Url(port, "/echo"), "{\"a\":1}", {{"deviceudid", "dev-1"}}, 5},
              [&](const HttpResponse& r) {
                got = r;
                done = true;
@@ -94,13 +111,7 @@ TEST_F(HttpTest, ErrorStatusIsATransportSuccess) {
   LocalServer<httplib::Server> local;
   local.server().Get("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
   int port = local.Start();
-  bool done = false;
-  HttpResponse got;
-  Http::Send({"GET", "http://127.0.0.1:" + std::to_string(port) + "/missing", "", {}, 5}, [&](const HttpResponse& r) {
-    got = r;
-    done = true;
-  });
-  PumpUntil(done);
+  HttpResponse got = Fetch({"GET", Url(port, "/missing"), "", {}, 5});
   EXPECT_TRUE(got.transportOk());
   EXPECT_FALSE(got.ok());
   EXPECT_EQ(got.status, 404);
@@ -112,14 +123,7 @@ TEST_F(HttpTest, RefusedConnectionAndTimeoutReportErrors) {
     LocalServer<httplib::Server> probe;
     closedPort = probe.Start();
   }
-  bool done = false;
-  HttpResponse refused;
-  Http::Send({"POST", "http://127.0.0.1:" + std::to_string(closedPort) + "/x", "", {}, 5}, [&](const HttpResponse& r) {
-    refused = r;
-    done = true;
-  });
-  PumpUntil(done);
-  ASSERT_TRUE(done);
+  HttpResponse refused = Fetch({"POST", Url(closedPort, "/x"), "", {}, 5});
   EXPECT_FALSE(refused.transportOk());
   EXPECT_EQ(refused.status, 0);
 
@@ -129,14 +133,7 @@ TEST_F(HttpTest, RefusedConnectionAndTimeoutReportErrors) {
     res.set_content("late", "text/plain");
   });
   int port = slow.Start();
-  done = false;
-  HttpResponse late;
-  Http::Send({"POST", "http://127.0.0.1:" + std::to_string(port) + "/slow", "", {}, 1}, [&](const HttpResponse& r) {
-    late = r;
-    done = true;
-  });
-  PumpUntil(done);
-  ASSERT_TRUE(done);
+  HttpResponse late = Fetch({"POST", Url(port, "/slow"), "", {}, 1});
   EXPECT_TRUE(late.timedOut);
   EXPECT_FALSE(late.transportOk());
 }
@@ -146,9 +143,9 @@ TEST_F(HttpTest, CancelledTransferNeverCallsBack) {
   local.server().Post("/x", [](const httplib::Request&, httplib::Response& res) { res.set_content("y", "text/plain"); });
   int port = local.Start();
   bool called = false, other = false;
-  HttpHandle h = Http::Send({"POST", "http://127.0.0.1:" + std::to_string(port) + "/x", "", {}, 5},
+  HttpHandle h = Http::Send({"POST", Url(port, "/x"), "", {}, 5},
                             [&](const HttpResponse&) { called = true; });
-  Http::Send({"POST", "http://127.0.0.1:" + std::to_string(port) + "/x", "", {}, 5},
+  Http::Send({"POST", Url(port, "/x"), "", {}, 5},
              [&](const HttpResponse&) { other = true; });
   Http::Cancel(h);
   PumpUntil(other);
@@ -163,7 +160,7 @@ TEST_F(HttpTest, BlockingSendWorksFromAWorkerThread) {
   });
   int port = local.Start();
   HttpResponse got;
-  std::thread worker([&] { got = Http::SendBlocking({"POST", "http://127.0.0.1:" + std::to_string(port) + "/x", "hi", {}, 5}); });
+  std::thread worker([&] { got = Http::SendBlocking({"POST", Url(port, "/x"), "hi", {}, 5}); });
   worker.join();
   EXPECT_TRUE(got.ok());
   EXPECT_EQ(got.body, "hi!");
@@ -195,16 +192,7 @@ class TestPki {
   bvtest::TempDir dir_;
 };
 
-HttpResponse TlsGet(int port) {
-  bool done = false;
-  HttpResponse got;
-  Http::Send({"GET", "https://127.0.0.1:" + std::to_string(port) + "/hello", "", {}, 5}, [&](const HttpResponse& r) {
-    got = r;
-    done = true;
-  });
-  PumpUntil(done);
-  return got;
-}
+HttpResponse TlsGet(int port) { return Fetch({"GET", Url(port, "/hello", "https"), "", {}, 5}); }
 
 TEST_F(HttpTest, TlsVerifiesTheCertificateAuthorityAndTheHostName) {
   TestPki pki;
