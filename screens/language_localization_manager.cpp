@@ -1,9 +1,15 @@
 #include "screens/language_localization_manager.h"
 
 #include "platform/log.h"
+#include "platform/scene.h"
 #include "platform/system_language.h"
+#include "platform/templates.h"
 
 namespace orvia {
+
+namespace {
+const bool kTemplateRegistered = (LanguageLocalizationManager::RegisterTemplate(), true);
+}  // namespace
 
 const char* NativeSystemLanguageName(NativeSystemLanguage language) {
   switch (language) {
@@ -25,9 +31,10 @@ const char* NativeSystemLanguageName(NativeSystemLanguage language) {
 LanguageLocalizationManager::LanguageLocalizationManager()
     : LocalizationTableBase(Settings{"LanguageLocalizationManager", kTableName, kPreferenceKey, kEnglishColumn}) {}
 
-LanguageLocalizationManager* LanguageLocalizationManager::GetInstance() {
-  static LanguageLocalizationManager instance;
-  return &instance;
+void LanguageLocalizationManager::RegisterTemplate() {
+  engine::Templates::Register(ClassName(), [](engine::GameObject& root) {
+    root.AddComponent<LanguageLocalizationManager>();
+  });
 }
 
 std::string LanguageLocalizationManager::Localize(const std::string& key) {

@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "screens/localization_table.h"
+#include "ui/global_manager_object.h"
+#include "ui/singleton_common.h"
 
 namespace orvia {
 
@@ -26,8 +28,16 @@ enum class NativeSystemLanguage : int {
 
 const char* NativeSystemLanguageName(NativeSystemLanguage language);
 
-class LanguageLocalizationManager : public LocalizationTableBase {
+// Reached through GetInstance(): one copy of the object template
+// "LanguageLocalizationManager", under "GameManagers". The template is
+// registered when the program starts; RegisterTemplate() puts it back after a
+// test removed it.
+class LanguageLocalizationManager : public GlobalManagerObject<LanguageLocalizationManager>,
+                                    public LocalizationTableBase {
  public:
+  ORVIA_CLASS_NAME(LanguageLocalizationManager)
+  static std::string FullTypeName() { return "orvia.LanguageLocalizationManager"; }
+
   static inline const std::string kTableName = "Localization";
   static inline const std::string kPreferenceKey = "currentLanguage";
   // The EN column.
@@ -35,9 +45,8 @@ class LanguageLocalizationManager : public LocalizationTableBase {
 
   LanguageLocalizationManager();
 
-  // The one instance, made on first use.
-  static LanguageLocalizationManager* GetInstance();
-  // GetString(key) of the instance.
+  static void RegisterTemplate();
+  // GetString(key) of the instance; "String not found!" without one.
   static std::string Localize(const std::string& key);
 
   // GetString(key); when that is empty and the key has an English text, the

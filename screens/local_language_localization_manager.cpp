@@ -1,14 +1,21 @@
 #include "screens/local_language_localization_manager.h"
 
 #include "platform/log.h"
+#include "platform/scene.h"
 #include "platform/system_language.h"
+#include "platform/templates.h"
+
+namespace {
+const bool kTemplateRegistered = (LocalLanguageLocalizationManager::RegisterTemplate(), true);
+}  // namespace
 
 LocalLanguageLocalizationManager::LocalLanguageLocalizationManager()
     : LocalizationTableBase(Settings{"LocalLanguageLocalizationManager", kTableName, kPreferenceKey, -1}) {}
 
-LocalLanguageLocalizationManager* LocalLanguageLocalizationManager::GetInstance() {
-  static LocalLanguageLocalizationManager instance;
-  return &instance;
+void LocalLanguageLocalizationManager::RegisterTemplate() {
+  engine::Templates::Register(ClassName(), [](engine::GameObject& root) {
+    root.AddComponent<LocalLanguageLocalizationManager>();
+  });
 }
 
 std::string LocalLanguageLocalizationManager::Localize(const std::string& key) {

@@ -5,9 +5,17 @@
 #include <string_view>
 
 #include "screens/localization_table.h"
+#include "ui/global_manager_object.h"
+#include "ui/singleton_common.h"
 
-class LocalLanguageLocalizationManager : public LocalizationTableBase {
+// Reached through GetInstance(): one copy of the object template of the same
+// name, under "GameManagers". The template is registered when the program
+// starts; RegisterTemplate() puts it back after a test removed it.
+class LocalLanguageLocalizationManager : public GlobalManagerObject<LocalLanguageLocalizationManager>,
+                                         public LocalizationTableBase {
  public:
+  ORVIA_CLASS_NAME(LocalLanguageLocalizationManager)
+
   // Table column = value + 1.
   enum class LocalNativeSystemLanguage : int {
     CN = 0,
@@ -26,9 +34,8 @@ class LocalLanguageLocalizationManager : public LocalizationTableBase {
 
   LocalLanguageLocalizationManager();
 
-  // The one instance, made on first use.
-  static LocalLanguageLocalizationManager* GetInstance();
-  // GetString(key) of the instance.
+  static void RegisterTemplate();
+  // GetString(key) of the instance; "String not found!" without one.
   static std::string Localize(const std::string& key);
 
   // The device language as a column of this table, logged on the first call.

@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/resources.h"
+#include "platform/templates.h"
 #include "screens/language_localization_manager.h"
 #include "screens/local_language_localization_manager.h"
 #include "screens/localization_table.h"
@@ -307,6 +309,49 @@ TEST_F(LocalizationTest, TheShippedLibraryTableHasEveryKeyInEveryLanguage) {
     for (const std::string& key : formats)
       EXPECT_NE(manager.GetString(key).find("{0}"), std::string::npos) << tag << " " << key;
   }
+}
+
+}  // namespace
+
+namespace {
+
+class ManagerInstanceTest : public ScreensTest {
+ protected:
+  void SetUp() override {
+    ScreensTest::SetUp();
+    engine::Engine::Instance().Reset();
+  }
+  void TearDown() override {
+    LocalLanguageLocalizationManager::RegisterTemplate();
+    LanguageLocalizationManager::RegisterTemplate();
+    engine::Engine::Instance().Reset();
+    ScreensTest::TearDown();
+  }
+};
+
+TEST_F(ManagerInstanceTest, EachManagerIsOneObjectUnderGameManagers) {
+  LocalLanguageLocalizationManager* game = LocalLanguageLocalizationManager::GetInstance();
+  LanguageLocalizationManager* library = LanguageLocalizationManager::GetInstance();
+  ASSERT_NE(game, nullptr);
+  ASSERT_NE(library, nullptr);
+  EXPECT_EQ(game->gameObject()->name(), "LocalLanguageLocalizationManager");
+  EXPECT_EQ(library->gameObject()->name(), "LanguageLocalizationManager");
+  ASSERT_NE(game->gameObject()->parent(), nullptr);
+  EXPECT_EQ(game->gameObject()->parent()->name(), "GameManagers");
+  EXPECT_EQ(library->gameObject()->parent(), game->gameObject()->parent());
+  EXPECT_EQ(LocalLanguageLocalizationManager::GetInstance(), game);
+  EXPECT_EQ(LocalLanguageLocalizationManager::Localize("宝石不足"), "Not enough diamonds");
+  EXPECT_EQ(LanguageLocalizationManager::Localize("gongxi"), "Congratulations!");
+}
+
+TEST_F(ManagerInstanceTest, WithoutItsTemplateAManagerLookupFindsNothing) {
+  engine::Templates::Unregister("LocalLanguageLocalizationManager");
+  engine::LogCapture log;
+  EXPECT_EQ(LocalLanguageLocalizationManager::GetInstance(), nullptr);
+  EXPECT_TRUE(log.Contains("Prefab for game manager LocalLanguageLocalizationManager is not found"));
+  EXPECT_EQ(LocalLanguageLocalizationManager::Localize("宝石不足"), "String not found!");
+  LocalLanguageLocalizationManager::RegisterTemplate();
+  EXPECT_NE(LocalLanguageLocalizationManager::GetInstance(), nullptr);
 }
 
 }  // namespace
