@@ -1,9 +1,7 @@
 #include "screens/language_localization_manager.h"
 
 #include "platform/log.h"
-#include "platform/scene.h"
 #include "platform/system_language.h"
-#include "platform/templates.h"
 
 namespace orvia {
 
@@ -29,18 +27,7 @@ const char* NativeSystemLanguageName(NativeSystemLanguage language) {
 }
 
 LanguageLocalizationManager::LanguageLocalizationManager()
-    : LocalizationTableBase(Settings{"LanguageLocalizationManager", kTableName, kPreferenceKey, kEnglishColumn}) {}
-
-void LanguageLocalizationManager::RegisterTemplate() {
-  engine::Templates::Register(ClassName(), [](engine::GameObject& root) {
-    root.AddComponent<LanguageLocalizationManager>();
-  });
-}
-
-std::string LanguageLocalizationManager::Localize(const std::string& key) {
-  LanguageLocalizationManager* manager = GetInstance();
-  return manager ? manager->GetString(key) : kNotFound;
-}
+    : LocalizationManagerObject(Settings{"LanguageLocalizationManager", kTableName, kPreferenceKey, kEnglishColumn}) {}
 
 std::string LanguageLocalizationManager::GetSecondString(const std::string& key) {
   std::string text = GetString(key);

@@ -5,9 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "screens/localization_table.h"
-#include "ui/global_manager_object.h"
-#include "ui/singleton_common.h"
+#include "screens/localization_manager_object.h"
 
 namespace orvia {
 
@@ -28,12 +26,8 @@ enum class NativeSystemLanguage : int {
 
 const char* NativeSystemLanguageName(NativeSystemLanguage language);
 
-// Reached through GetInstance(): one copy of the object template
-// "LanguageLocalizationManager", under "GameManagers". The template is
-// registered when the program starts; RegisterTemplate() puts it back after a
-// test removed it.
-class LanguageLocalizationManager : public GlobalManagerObject<LanguageLocalizationManager>,
-                                    public LocalizationTableBase {
+// Reached through GetInstance() or Localize(key).
+class LanguageLocalizationManager : public LocalizationManagerObject<LanguageLocalizationManager> {
  public:
   ORVIA_CLASS_NAME(LanguageLocalizationManager)
   static std::string FullTypeName() { return "orvia.LanguageLocalizationManager"; }
@@ -44,10 +38,6 @@ class LanguageLocalizationManager : public GlobalManagerObject<LanguageLocalizat
   static constexpr int kEnglishColumn = static_cast<int>(NativeSystemLanguage::EN) + 1;
 
   LanguageLocalizationManager();
-
-  static void RegisterTemplate();
-  // GetString(key) of the instance; "String not found!" without one.
-  static std::string Localize(const std::string& key);
 
   // GetString(key); when that is empty and the key has an English text, the
   // English text, presented the same way.

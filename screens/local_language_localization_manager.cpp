@@ -1,27 +1,14 @@
 #include "screens/local_language_localization_manager.h"
 
 #include "platform/log.h"
-#include "platform/scene.h"
 #include "platform/system_language.h"
-#include "platform/templates.h"
 
 namespace {
 const bool kTemplateRegistered = (LocalLanguageLocalizationManager::RegisterTemplate(), true);
 }  // namespace
 
 LocalLanguageLocalizationManager::LocalLanguageLocalizationManager()
-    : LocalizationTableBase(Settings{"LocalLanguageLocalizationManager", kTableName, kPreferenceKey, -1}) {}
-
-void LocalLanguageLocalizationManager::RegisterTemplate() {
-  engine::Templates::Register(ClassName(), [](engine::GameObject& root) {
-    root.AddComponent<LocalLanguageLocalizationManager>();
-  });
-}
-
-std::string LocalLanguageLocalizationManager::Localize(const std::string& key) {
-  LocalLanguageLocalizationManager* manager = GetInstance();
-  return manager ? manager->GetString(key) : kNotFound;
-}
+    : LocalizationManagerObject(Settings{"LocalLanguageLocalizationManager", kTableName, kPreferenceKey, -1}) {}
 
 LocalLanguageLocalizationManager::LocalNativeSystemLanguage LocalLanguageLocalizationManager::LanguageForTag(
     std::string_view tag) {

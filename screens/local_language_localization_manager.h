@@ -4,15 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "screens/localization_table.h"
-#include "ui/global_manager_object.h"
-#include "ui/singleton_common.h"
+#include "screens/localization_manager_object.h"
 
-// Reached through GetInstance(): one copy of the object template of the same
-// name, under "GameManagers". The template is registered when the program
-// starts; RegisterTemplate() puts it back after a test removed it.
-class LocalLanguageLocalizationManager : public GlobalManagerObject<LocalLanguageLocalizationManager>,
-                                         public LocalizationTableBase {
+// Reached through GetInstance() or Localize(key).
+class LocalLanguageLocalizationManager : public LocalizationManagerObject<LocalLanguageLocalizationManager> {
  public:
   ORVIA_CLASS_NAME(LocalLanguageLocalizationManager)
 
@@ -33,10 +28,6 @@ class LocalLanguageLocalizationManager : public GlobalManagerObject<LocalLanguag
   static inline const std::string kPreferenceKey = "localCurrentLCanguage";
 
   LocalLanguageLocalizationManager();
-
-  static void RegisterTemplate();
-  // GetString(key) of the instance; "String not found!" without one.
-  static std::string Localize(const std::string& key);
 
   // The device language as a column of this table, logged on the first call.
   static LocalNativeSystemLanguage GetNativeSystem();

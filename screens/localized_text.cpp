@@ -7,8 +7,6 @@
 #include <cstdint>
 
 #include "platform/random.h"
-#include "screens/language_localization_manager.h"
-#include "screens/local_language_localization_manager.h"
 
 namespace {
 
@@ -113,19 +111,3 @@ void ApplyLocalizedText(LocalizedTextSettings& settings, const TextBinding& widg
   if (settings.capitalized) text = Utf8ToUpper(text);
   widget.setText(text);
 }
-
-void LocalLocalizedText::OnEnable() { Refresh(); }
-
-void LocalLocalizedText::Refresh() {
-  ApplyLocalizedText(*this, widget_, [](const std::string& key) { return LocalLanguageLocalizationManager::Localize(key); });
-}
-
-namespace orvia {
-
-void LocalizedText::OnEnable() { Refresh(); }
-
-void LocalizedText::Refresh() {
-  ApplyLocalizedText(*this, widget_, [](const std::string& key) { return LanguageLocalizationManager::Localize(key); });
-}
-
-}  // namespace orvia

@@ -5,10 +5,13 @@
 // text widget can carry one.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/math.h"
 #include "platform/scene.h"
+#include "screens/language_localization_manager.h"
+#include "screens/local_language_localization_manager.h"
 
 // How a label component reads and writes its widget.
 struct TextBinding {
@@ -51,29 +54,27 @@ void ApplyLocalizedText(LocalizedTextSettings& settings, const TextBinding& widg
 // pass through unchanged.
 std::string Utf8ToUpper(const std::string& text);
 
-// The game's label component.
-class LocalLocalizedText : public engine::Component, public LocalizedTextSettings {
+// A label component translating through Manager::Localize when enabled.
+template <class Manager>
+class LocalizedLabel : public engine::Component, public LocalizedTextSettings {
  public:
   void Bind(TextBinding widget) { widget_ = std::move(widget); }
-  void OnEnable() override;
+  void OnEnable() override { Refresh(); }
   // Runs the rule now (OnEnable does this); without a bound widget, nothing.
-  void Refresh();
+  void Refresh() {
+    ApplyLocalizedText(*this, widget_, [](const std::string& key) { return Manager::Localize(key); });
+  }
 
  private:
   TextBinding widget_;
 };
+
+// The game's label component.
+class LocalLocalizedText : public LocalizedLabel<LocalLanguageLocalizationManager> {};
 
 namespace orvia {
 
 // The library's label component.
-class LocalizedText : public engine::Component, public LocalizedTextSettings {
- public:
-  void Bind(TextBinding widget) { widget_ = std::move(widget); }
-  void OnEnable() override;
-  void Refresh();
-
- private:
-  TextBinding widget_;
-};
+class LocalizedText : public LocalizedLabel<LanguageLocalizationManager> {};
 
 }  // namespace orvia
