@@ -37,6 +37,7 @@ TEST(SplitCsvLine, CutsFieldsByTheTableRule) {
       {"\"say \"\"hi\"\"\",x", {"say \"\"hi\"\"", "x"}},  // doubled quotes stay doubled
       {"\"\",x", {"\"\"", "x"}},      // empty quotes are no quoted field: taken as written
       {"\"abc", {"\"abc"}},           // unclosed quote: a plain run
+      {"\"a,b", {"\"a", "b"}},         // ...which ends at the next comma
       {"\"ab\"\"", {"ab", "\""}},     // closes at its last doubled quote
       {"\"a\"b", {"a", "b"}},         // text after a closing quote starts a field
       {"a\"b,c", {"a\"b", "c"}},
