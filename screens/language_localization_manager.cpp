@@ -9,6 +9,8 @@ namespace {
 const bool kTemplateRegistered = (LanguageLocalizationManager::RegisterTemplate(), true);
 }  // namespace
 
+bool LanguageLocalizationManager::TemplateRegistered() { return kTemplateRegistered; }
+
 const char* NativeSystemLanguageName(NativeSystemLanguage language) {
   switch (language) {
     case NativeSystemLanguage::EN: return "EN";

@@ -30,6 +30,8 @@ const char* NativeSystemLanguageName(NativeSystemLanguage language);
 class LanguageLocalizationManager : public LocalizationManagerObject<LanguageLocalizationManager> {
  public:
   ORVIA_CLASS_NAME(LanguageLocalizationManager)
+  // Whether the object template was registered at start-up.
+  static bool TemplateRegistered();
   static std::string FullTypeName() { return "orvia.LanguageLocalizationManager"; }
 
   static inline const std::string kTableName = "Localization";

@@ -7,6 +7,8 @@ namespace {
 const bool kTemplateRegistered = (LocalLanguageLocalizationManager::RegisterTemplate(), true);
 }  // namespace
 
+bool LocalLanguageLocalizationManager::TemplateRegistered() { return kTemplateRegistered; }
+
 LocalLanguageLocalizationManager::LocalLanguageLocalizationManager()
     : LocalizationManagerObject(Settings{"LocalLanguageLocalizationManager", kTableName, kPreferenceKey, -1}) {}
 

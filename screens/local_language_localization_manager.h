@@ -10,6 +10,8 @@
 class LocalLanguageLocalizationManager : public LocalizationManagerObject<LocalLanguageLocalizationManager> {
  public:
   ORVIA_CLASS_NAME(LocalLanguageLocalizationManager)
+  // Whether the object template was registered at start-up.
+  static bool TemplateRegistered();
 
   // Table column = value + 1.
   enum class LocalNativeSystemLanguage : int {

@@ -11,9 +11,17 @@
 #include "ui/global_manager_object.h"
 #include "ui/singleton_common.h"
 
+// T provides static bool TemplateRegistered(), defined in its own source file
+// beside the static registration: calling it from GetInstance() makes every
+// program that looks the manager up link that file, and so the template.
 template <class T>
 class LocalizationManagerObject : public GlobalManagerObject<T>, public LocalizationTableBase {
  public:
+  static T* GetInstance() {
+    static_cast<void>(T::TemplateRegistered());
+    return GlobalManagerObject<T>::GetInstance();
+  }
+
   // The object template: a root object carrying the manager. Registered when
   // the program starts; again after a test removed it.
   static void RegisterTemplate() {
@@ -23,7 +31,7 @@ class LocalizationManagerObject : public GlobalManagerObject<T>, public Localiza
 
   // GetString(key) of the instance; "String not found!" without one.
   static std::string Localize(const std::string& key) {
-    T* manager = GlobalManagerObject<T>::GetInstance();
+    T* manager = GetInstance();
     return manager ? manager->GetString(key) : kNotFound;
   }
 
