@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-enum class PropsType : int {
+enum class PropsType {
   BackToLastMove = 0,
   AllBlockSubLife = 1,
   AddOneHundredBall = 2,
