@@ -1,17 +1,10 @@
 #pragma once
-// The six props. The member names are part of stored data: the player's stock
-// of each prop is kept under "PLAYER_PROPS_DATA" + the name.
+// Prop names. They are part of stored data: the player's stock of each prop
+// is kept under "PLAYER_PROPS_DATA" + the name.
 #include <array>
 #include <string>
 
-enum class PropsType {
-  BackToLastMove = 0,
-  AllBlockSubLife = 1,
-  AddOneHundredBall = 2,
-  DestroyLastRow = 3,
-  AddOneNullRow = 4,
-  SuperAim = 5,
-};
+#include "game/game_types.h"
 
 inline constexpr std::array<PropsType, 6> kAllPropsTypes = {
     PropsType::BackToLastMove, PropsType::AllBlockSubLife, PropsType::AddOneHundredBall,

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <utility>
 
+#include "game/game_setting.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "screens/local_language_localization_manager.h"
-#include "screens/player_data_signals.h"
 
 using engine::PlayerPrefs;
 
@@ -95,12 +95,12 @@ void PlayerDataManager::AddDiamond(int value, bool isBroadEvent) {
   // Summed in 64 bits: a huge grant must clamp, not wrap into a negative total.
   const int64_t total = static_cast<int64_t>(PlayerDiamond()) + value;
   PlayerPrefs::SetInt(PLAYER_DIAMOND_KEY, ClampToInt(total, 0, kMaxDiamond));
-  if (isBroadEvent) PlayerDataSignals::RaisePlayerDiamondChange();
+  if (isBroadEvent) GameSetting::PlayerDiamondChangeFEvent().BroadCastEvent();
 }
 
 bool PlayerDataManager::BuySth(int num) {
   if (PlayerDiamond() < num) {
-    PlayerDataSignals::ShowTips(LocalLanguageLocalizationManager::Localize(kNotEnoughDiamondKey));
+    GameSetting::ShowTips(LocalLanguageLocalizationManager::Localize(kNotEnoughDiamondKey));
     return false;
   }
   AddDiamond(-num, true);
@@ -111,7 +111,7 @@ int PlayerDataManager::currUseBall() const { return PlayerPrefs::GetInt(PLAYER_C
 
 void PlayerDataManager::currUseBall(int value) {
   PlayerPrefs::SetInt(PLAYER_CURR_BALL_KEY, value);
-  PlayerDataSignals::RaisePlayerBallChange();
+  GameSetting::PlayerBallChangeFEvent().BroadCastEvent();
 }
 
 std::vector<int> PlayerDataManager::playerHaveBallList() const {
@@ -139,7 +139,7 @@ void PlayerDataManager::AddPlayerHaveBall(int index) {
   if (index < 1 || index > GetBallSkinLength() || isPlayerHaveBall(index)) return;
   const std::string text = PlayerPrefs::GetString(PLAYER_BALL_DATA, kDefaultBallData);
   PlayerPrefs::SetString(PLAYER_BALL_DATA, text + "#" + std::to_string(index));
-  PlayerDataSignals::RaisePlayerBallChange();
+  GameSetting::PlayerBallChangeFEvent().BroadCastEvent();
 }
 
 int PlayerDataManager::GetPropsNum(PropsType propsType) const {

@@ -3,7 +3,7 @@
 // store under a fixed key and is read from it on every access; the only cache
 // is the per-level array that RefreshPlayerHaveData() rebuilds for the level
 // list and the ball shop. Writers of what the HUD shows raise the matching
-// global event (PlayerDataSignals).
+// global event of GameSetting.
 #include <functional>
 #include <optional>
 #include <string>

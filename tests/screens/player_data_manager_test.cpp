@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "game/game_setting.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "screens/local_language_localization_manager.h"
-#include "screens/player_data_signals.h"
 #include "tests/screens/screens_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -26,14 +26,14 @@ class PlayerDataTest : public ScreensTest {
   void SetUp() override {
     ScreensTest::SetUp();
     PlayerDataManager::SetBallSkinCountProvider([] { return kSkinCount; });
-    PlayerDataSignals::SetTipsHandler([this](const std::string& text) { tips.push_back(text); });
-    diamondToken = PlayerDataSignals::PlayerDiamondChangeFEvent().Subscribe([this] { ++diamondEvents; });
-    ballToken = PlayerDataSignals::PlayerBallChangeFEvent().Subscribe([this] { ++ballEvents; });
+    GameSetting::SetTipsSink([this](const std::string& text) { tips.push_back(text); });
+    diamondToken = GameSetting::PlayerDiamondChangeFEvent().Subscribe([this] { ++diamondEvents; });
+    ballToken = GameSetting::PlayerBallChangeFEvent().Subscribe([this] { ++ballEvents; });
   }
   void TearDown() override {
     diamondToken->Release();
     ballToken->Release();
-    PlayerDataSignals::SetTipsHandler(nullptr);
+    GameSetting::SetTipsSink(nullptr);
     PlayerDataManager::SetBallSkinCountProvider(nullptr);
     ScreensTest::TearDown();
   }
