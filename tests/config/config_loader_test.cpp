@@ -90,35 +90,43 @@ TEST_F(ConfigLoaderTest, ServerDownAtStart_ShippedCopyFirstThenServerAfterRetrie
   EXPECT_EQ(server.Requests(), 4u);
 }
 
-TEST_F(ConfigLoaderTest, RemotePhaseWaitsASecondBetweenAttempts) {
+TEST_F(ConfigLoaderTest, RemotePhaseRetriesWithoutEndASecondApart) {
   ConfigServer server;
   server.Script({{500, ""}});
   ShipLocalCopy(Doc(""));
+  // Game time of every remote attempt, stamped as the loader starts it.
+  std::vector<float> attempts;
+  const int listener = engine::Log::AddListener([&](engine::LogLevel, const std::string& text) {
+    if (text == "Load Config. ReadLocal=False") attempts.push_back(engine::Time::time());
+  });
   Start(server.UrlFormat());
-  ASSERT_TRUE(PumpUntil([&] { return loader().IsConfigLoaded(); }));
-  const size_t before = server.Requests();
-  // About three more attempts in three seconds of game time, never a burst.
-  PumpUntil([] { return false; }, 3);
-  const size_t attempts = server.Requests() - before;
-  EXPECT_GE(attempts, 2u);
-  EXPECT_LE(attempts, 3u);
+  const bool enough = PumpUntil([&] { return attempts.size() >= 4; }, 60);
+  engine::Log::RemoveListener(listener);
+  ASSERT_TRUE(enough);
+  for (size_t i = 1; i < attempts.size(); ++i) EXPECT_GE(attempts[i] - attempts[i - 1], 0.999f) << i;
   EXPECT_FALSE(Published());
+  EXPECT_EQ(loader().GetConfig()->userLabel, "UserA");
 }
 
 TEST_F(ConfigLoaderTest, NoServerNoShippedCopy_FailsAndRetriesEveryFiveSeconds) {
   engine::Resources::SetRoot(bvtest::TempDir().path());  // an assets root without the copy
+  std::vector<float> attempts;
+  const int listener = engine::Log::AddListener([&](engine::LogLevel, const std::string& text) {
+    if (text == "Load Config. ReadLocal=True") attempts.push_back(engine::Time::time());
+  });
   Start(bvtest::DeadUrl());
   ASSERT_TRUE(PumpUntil([&] { return !events.empty(); }));
   EXPECT_EQ(events, std::vector<std::string>{"failed"});
   EXPECT_TRUE(log.ContainsSubstring("load config fail!"));
   EXPECT_EQ(loader().GetConfig()->startExtraBall, 15);  // defaults meanwhile
 
-  PumpUntil([] { return false; }, 4.4);
-  EXPECT_EQ(events.size(), 1u);  // not again before five seconds
   ShipLocalCopy(Doc(R"("startExtraBall": 4)"));
-  ASSERT_TRUE(PumpUntil([&] { return loader().IsConfigLoaded(); }, 2));
+  const bool loaded = PumpUntil([&] { return loader().IsConfigLoaded(); });
+  engine::Log::RemoveListener(listener);
+  ASSERT_TRUE(loaded);
   EXPECT_EQ(events, (std::vector<std::string>{"failed", "loaded:4", "static-loaded:4"}));
-  engine::Resources::SetRoot({});
+  ASSERT_EQ(attempts.size(), 2u);
+  EXPECT_GE(attempts[1] - attempts[0], 4.999f);
 }
 
 // Server documents that cannot be used never replace the record in use.

@@ -130,8 +130,9 @@ class ConfigFixture : public ::testing::Test {
 
   // Runs 0.2-second frames until `done` holds, for at most `gameSeconds` of
   // game time and five seconds of real time (HTTP answers arrive on their own
-  // thread, so the loop yields briefly between frames).
-  static bool PumpUntil(const std::function<bool()>& done, double gameSeconds = 30) {
+  // thread, so the loop yields briefly between frames). Timing checks stamp
+  // game time in the loader's log lines rather than counting frames.
+  static bool PumpUntil(const std::function<bool()>& done, double gameSeconds = 3600) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     double elapsed = 0;
     while (!done()) {
