@@ -70,3 +70,54 @@ TEST_F(EvalUtilsTest, WithoutASenderTheErrorIsStillLogged) {
 }
 
 }  // namespace
+
+namespace {
+
+class EvalExpressionTest : public bvtest::ConfigFixture {};
+
+TEST_F(EvalExpressionTest, TableExpressionCases) {
+  struct Case {
+    const char* expression;
+    bool expected;
+  };
+  const EvalUtils::Values values = {{"ecpm", 12.5}, {"hour", int64_t{3}}, {"vip", true}, {"name", std::string("Max")}};
+  const Case cases[] = {
+      {"ecpm > 10 And hour < 20", true},
+      {"ecpm > 10 && hour > 20", false},
+      {"hour > 20 || vip", true},
+      {"!vip", false},
+      {"not (hour = 3)", false},
+      {"hour <> 4 and hour >= 3 and hour <= 3", true},
+      {"ecpm * 2 - 5 = 20", true},
+      {"hour % 2 = 1", true},
+      {"-hour < 0", true},
+      {"name = 'max'", true},  // strings compare ignoring case
+      {"[name] + 'x' = 'MAXX'", true},
+      {"'it''s' = 'IT''S'", true},
+      {"RAND >= 0 AND RAND < 100", true},
+      {"true", true},
+      {"1", true},
+      {"0", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EvalUtils::EvalExpression(c.expression, values), c.expected) << c.expression;
+  EXPECT_TRUE(log.Contains("key=ecpm, value=12.5"));
+  EXPECT_TRUE(log.Contains("key=vip, value=True"));
+  EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(EvalExpressionTest, ErrorsAnswerFalseWithALogLine) {
+  const char* broken[] = {"hour >", "(hour = 3", "missing = 1", "hour != 3", "name", "hour / 0 = 1",
+                          "'open", "hour = 3 extra"};
+  for (const char* expression : broken) {
+    log.Clear();
+    EXPECT_FALSE(EvalUtils::EvalExpression(expression, {{"hour", int64_t{3}}, {"name", std::string("x")}}))
+        << expression;
+    EXPECT_EQ(Errors().size(), 1u) << expression;
+  }
+  // Deep nesting from a hostile document is refused, not a stack overflow.
+  EXPECT_FALSE(EvalUtils::EvalExpression(std::string(100000, '('), {}));
+  EXPECT_FALSE(EvalUtils::EvalExpression(std::string(100000, '!') + "true", {}));
+  EXPECT_TRUE(log.ContainsSubstring("expression nested too deeply"));
+}
+
+}  // namespace
