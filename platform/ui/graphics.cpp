@@ -84,11 +84,34 @@ void Image::Populate(DrawContext& ctx) {
   Color c = DrawColor(ctx.entry().groupAlpha);
   if (c.a <= 0) return;
   DrawKind kind = sprite.empty() ? DrawKind::Solid : DrawKind::Sprite;
+  if (type == Type::Sliced) {
+    PopulateSliced(ctx, r, c, kind);
+    return;
+  }
   std::vector<Vec2> poly = FillPolygon();
   if (poly.empty()) return;
   DrawCmd& cmd = poly.size() == 4 && type != Type::Filled ? ctx.Quad(*this, kind, r, {0, 0, 1, 1}, c)
                                                           : ctx.Polygon(*this, kind, r, poly, c);
   cmd.sprite = sprite;
+}
+
+void Image::PopulateSliced(DrawContext& ctx, const Rect& r, Color c, DrawKind kind) {
+  float b = std::max(0.0f, std::min({sliceBorder, r.width / 2, r.height / 2}));
+  float u = Clamp01(sliceUV) > 0.5f ? 0.5f : Clamp01(sliceUV);
+  float xs[4] = {r.xMin(), r.xMin() + b, r.xMax() - b, r.xMax()};
+  float ys[4] = {r.yMin(), r.yMin() + b, r.yMax() - b, r.yMax()};
+  float us[4] = {0, u, 1 - u, 1};
+  DrawCmd& cmd = ctx.Quad(*this, kind, r, {0, 0, 1, 1}, c);
+  cmd.sprite = sprite;
+  cmd.vertices.clear();
+  cmd.indices.clear();
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 4; ++i) cmd.vertices.push_back({ctx.ToScreen(*this, {xs[i], ys[j]}), {us[i], us[j]}, c});
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) {
+      int a = j * 4 + i;
+      cmd.indices.insert(cmd.indices.end(), {a, a + 4, a + 5, a, a + 5, a + 1});
+    }
 }
 
 // ---------------------------------------------------------------- Text

@@ -32,7 +32,7 @@ class Graphic : public Component {
 
 class Image : public Graphic {
  public:
-  enum class Type { Simple, Filled };
+  enum class Type { Simple, Filled, Sliced };
   enum class FillMethod { Horizontal, Vertical, Radial360 };
   // Horizontal: 0 left, 1 right. Vertical: 0 bottom, 1 top. Radial: 0 bottom, 1 right, 2 top, 3 left.
   std::string sprite;  // resource path without extension; empty draws a plain colour
@@ -41,6 +41,10 @@ class Image : public Graphic {
   int fillOrigin = 0;
   bool fillClockwise = true;
   bool preserveAspect = false;
+  // Sliced: corners of `sliceBorder` units keep their size while the middle
+  // stretches; they take `sliceUV` of the texture on each side.
+  float sliceBorder = 24;
+  float sliceUV = 0.3f;
 
   float fillAmount() const { return fillAmount_; }
   void fillAmount(float v) { fillAmount_ = Clamp01(v); }
@@ -50,6 +54,7 @@ class Image : public Graphic {
   std::vector<Vec2> FillPolygon() const;
 
  private:
+  void PopulateSliced(DrawContext& ctx, const Rect& r, Color c, DrawKind kind);
   float fillAmount_ = 1;
 };
 
