@@ -15,6 +15,14 @@ libbenchmark-dev
 nlohmann-json3-dev
 libsqlite3-dev
 libbox2d-dev
+libsdl2-dev
+libsdl2-image-dev
+libsdl2-ttf-dev
+fonts-noto-core
+fonts-noto-cjk
+fonts-dejavu-core
+xvfb
+xauth
 "
 
 missing=""

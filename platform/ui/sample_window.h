@@ -34,6 +34,25 @@ class SampleWindowCtrl : public TemplateController {
   bool complete() const;  // every field bound
 };
 
+// A ball that drifts and bounces inside the main camera's view: world
+// sprites drawn under the sample window.
+class SampleBouncer : public Component {
+ public:
+  Vec2 velocity{2.2f, 3.1f};
+  float radius = 0.5f;
+  void Update() override;
+};
+
+// Builds the sample scene: a main camera, a few world balls and the window.
+SampleWindowCtrl* BuildSampleScene();
+
+// Scripted input for a run without a person: clicks, a slider drag, the
+// toggle, typing into the name field, a list fling, at fixed frames through
+// the event system as a pointer would. Returns what it did at this frame.
+std::string SampleAutoplayStep(SampleWindowCtrl& w, int frame);
+// The frame after which the script has nothing more to do.
+constexpr int kSampleAutoplayFrames = 240;
+
 // Registers SampleWindowCtrl with the template registry (idempotent).
 void RegisterSampleWindow();
 // Instantiates the sample window; null when its template is missing or broken.
