@@ -3,7 +3,6 @@
 // with --headless) the same scene runs headless and an autoplay script
 // drives it, printing what happened.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "platform/log.h"
@@ -36,15 +35,11 @@ int main(int argc, char** argv) {
     std::string what = engine::SampleAutoplayStep(*window, frame);
     if (!what.empty()) std::printf("frame %d: %s\n", frame, what.c_str());
   };
-  // A run without a window (asked for, or no display to open one on) always
-  // autoplays; RunApp itself falls back to headless without a display.
-  if (!options.headless) {
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!display || !*display) && (!wayland || !*wayland)) autoplay = true;
-  }
+  // A run without a window (asked for, or no display to open one on) always autoplays.
+  if (!engine::DisplayAvailable()) autoplay = true;
   if (autoplay && options.frames < 0) options.frames = engine::kSampleAutoplayFrames;
-  int code = engine::RunApp(options, build, perFrame);
-  if (window && autoplay) std::printf("clicks %d, log:\n%s", window->clicks, window->log.c_str());
-  return code;
+  auto onExit = [&] {
+    if (window && autoplay) std::printf("clicks %d, log:\n%s", window->clicks, window->log.c_str());
+  };
+  return engine::RunApp(options, build, perFrame, onExit);
 }

@@ -72,10 +72,6 @@ void Application::InstallClipboard(std::function<std::string()> get, std::functi
 void Application::Quit() { S().quit = true; }
 bool Application::quitRequested() { return S().quit; }
 
-void Application::Reset() {
-  auto listeners = std::move(S().focusListeners);
-  S() = AppState{};
-  (void)listeners;
-}
+void Application::Reset() { S() = AppState{}; }
 
 }  // namespace engine

@@ -145,7 +145,8 @@ Key MapKey(SDL_Keycode k) {
   }
 }
 
-int RunHeadless(const AppOptions& o, const std::function<void()>& build, const std::function<void(int)>& perFrame) {
+int RunHeadless(const AppOptions& o, const std::function<void()>& build, const std::function<void(int)>& perFrame,
+                const std::function<void()>& onExit) {
   Screen::SetSize(o.screenWidth, o.screenHeight);
   build();
   int frames = o.frames > 0 ? o.frames : 300;
@@ -163,6 +164,7 @@ int RunHeadless(const AppOptions& o, const std::function<void()>& build, const s
   }
   if (!o.screenshot.empty()) std::fprintf(stderr, "--screenshot needs a window; none written in a headless run\n");
   if (o.stats) std::printf("%s (headless: frames run back to back)\n", stats.Report().c_str());
+  if (onExit) onExit();
   return o.screenshot.empty() ? 0 : 1;
 }
 
@@ -181,21 +183,38 @@ bool SavePng(SDL_Renderer* r, const std::string& file) {
 }
 }  // namespace
 
-int RunApp(const AppOptions& o, const std::function<void()>& build, const std::function<void(int)>& perFrame) {
-  if (o.headless) return RunHeadless(o, build, perFrame);
+bool DisplayAvailable() {
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+#ifdef __linux__
+  return set("SDL_VIDEODRIVER") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+#else
+  return true;
+#endif
+}
+
+int RunApp(const AppOptions& o, const std::function<void()>& build, const std::function<void(int)>& perFrame,
+           const std::function<void()>& onExit) {
+  if (o.headless) return RunHeadless(o, build, perFrame, onExit);
+  if (!DisplayAvailable()) {
+    std::fprintf(stderr, "no display: running headless\n");
+    return RunHeadless(o, build, perFrame, onExit);
+  }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");  // a finger is the pointer, as the mouse is
   SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "no display (%s): running headless\n", SDL_GetError());
-    return RunHeadless(o, build, perFrame);
+    return RunHeadless(o, build, perFrame, onExit);
   }
   SDL_Window* win = SDL_CreateWindow("Brick Volley", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.windowWidth,
                                      o.windowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!win) {
     std::fprintf(stderr, "cannot open a window (%s): running headless\n", SDL_GetError());
     SDL_Quit();
-    return RunHeadless(o, build, perFrame);
+    return RunHeadless(o, build, perFrame, onExit);
   }
   SDL_Renderer* ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED);
   if (!ren) ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
@@ -323,6 +342,7 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
       std::this_thread::sleep_until(next);
     }
     if (o.stats) std::printf("%s\n", stats.Report().c_str());
+    if (onExit) onExit();
     Engine::Instance().Reset();  // objects go before the renderer and fonts they may reference
   }
   FontMetrics::Install(nullptr);

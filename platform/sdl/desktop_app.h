@@ -33,10 +33,15 @@ struct FrameStats {
   std::string Report() const;
 };
 
-// Runs the loop; `build` creates the scene once the backend is ready. Returns
-// the process exit code. Falls back to headless (with a note) when no display
-// can be opened.
+// Whether a window can be opened here: SDL_VIDEODRIVER is set, or (on
+// Linux) DISPLAY or WAYLAND_DISPLAY names a display.
+bool DisplayAvailable();
+
+// Runs the loop; `build` creates the scene once the backend is ready,
+// `perFrame` runs before each frame, `onExit` after the last one while the
+// scene still exists. Returns the process exit code. Runs headless (with a
+// note) when no display is available or none can be opened.
 int RunApp(const AppOptions& options, const std::function<void()>& build,
-           const std::function<void(int frame)>& perFrame = {});
+           const std::function<void(int frame)>& perFrame = {}, const std::function<void()>& onExit = {});
 
 }  // namespace engine

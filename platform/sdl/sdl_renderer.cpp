@@ -163,7 +163,6 @@ void Renderer::Draw(const DrawList& list, int height) {
     }
     switch (cmd.kind) {
       case DrawKind::Solid:
-      case DrawKind::Caret:
         Geometry(cmd, nullptr, height, {1, 1, 1, 1}, nullptr, nullptr);
         break;
       case DrawKind::Sprite: {

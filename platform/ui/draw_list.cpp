@@ -12,6 +12,7 @@ namespace engine {
 namespace {
 struct Batch {
   Canvas* canvas;
+  Camera* camera;
   int layer, order;
   size_t sequence;
   std::vector<UIGraphicEntry> items;
@@ -25,27 +26,35 @@ struct Walker {
     if (auto* c = o->GetComponent<Canvas>()) {
       if (!c->enabled()) return;
       if (batch < 0 || c->overrideSorting) {
-        batches.push_back({c, c->sortingLayer, c->sortingOrder, batches.size(), {}});
+        batches.push_back({c, c->effectiveCamera(), c->sortingLayer, c->sortingOrder, batches.size(), {}});
         batch = static_cast<int>(batches.size()) - 1;
       }
     }
     if (batch >= 0) {
+      Canvas* canvas = batches[batch].canvas;
+      Camera* camera = batches[batch].camera;
+      RectMask2D* mask = nullptr;
+      size_t first = batches[batch].items.size();
       for (auto& comp : o->components()) {
         if (comp->destroyPending() || !comp->enabled()) continue;
-        if (auto* g = dynamic_cast<CanvasGroup*>(comp.get())) {
-          alpha = g->ignoreParentGroups ? g->alpha : alpha * g->alpha;
-          blocks = g->ignoreParentGroups ? g->blocksRaycasts : blocks && g->blocksRaycasts;
+        Component* c = comp.get();
+        if (auto* g = dynamic_cast<Graphic*>(c)) {
+          batches[batch].items.push_back({g, canvas, camera, clipped, clip, alpha, blocks});
+        } else if (auto* grp = dynamic_cast<CanvasGroup*>(c)) {
+          alpha = grp->ignoreParentGroups ? grp->alpha : alpha * grp->alpha;
+          blocks = grp->ignoreParentGroups ? grp->blocksRaycasts : blocks && grp->blocksRaycasts;
+        } else if (auto* m = dynamic_cast<RectMask2D*>(c)) {
+          mask = m;
         }
       }
-      Canvas* canvas = batches[batch].canvas;
-      for (auto& comp : o->components()) {
-        if (comp->destroyPending() || !comp->enabled()) continue;
-        if (auto* g = dynamic_cast<Graphic*>(comp.get()))
-          batches[batch].items.push_back({g, canvas, clipped, clip, alpha, blocks});
+      // A group fades its own object's graphics too, whatever the component order.
+      for (size_t i = first; i < batches[batch].items.size(); ++i) {
+        batches[batch].items[i].groupAlpha = alpha;
+        batches[batch].items[i].blocksRaycasts = blocks;
       }
       // A mask clips what is below it, not its own graphic.
-      if (auto* m = o->GetComponent<RectMask2D>(); m && m->enabled()) {
-        Rect r = m->ScreenRect(*canvas);
+      if (mask) {
+        Rect r = mask->ScreenRect(*canvas);
         clip = clipped ? Rect::Intersect(clip, r) : r;
         clipped = true;
       }
@@ -69,8 +78,18 @@ void CollectUIGraphics(std::vector<UIGraphicEntry>& out) {
 
 // ---------------------------------------------------------------- context
 
-Vec2 DrawContext::ToScreen(const Graphic& graphic, Vec2 local) const {
-  return entry_.canvas->WorldToScreen(graphic.transform().TransformPoint(local));
+Vec2 DrawContext::ToScreen(const Graphic& graphic, Vec2 local) {
+  if (mapped_ != &graphic) {
+    auto toScreen = [&](Vec2 p) {
+      Vec2 w = graphic.transform().TransformPoint(p);
+      return entry_.camera ? entry_.camera->WorldToScreenPoint(w).xy() : w;
+    };
+    origin_ = toScreen({0, 0});
+    ex_ = toScreen({1, 0}) - origin_;
+    ey_ = toScreen({0, 1}) - origin_;
+    mapped_ = &graphic;
+  }
+  return origin_ + ex_ * local.x + ey_ * local.y;
 }
 
 DrawCmd& DrawContext::Begin(const Graphic& graphic, DrawKind kind) {
@@ -84,7 +103,7 @@ DrawCmd& DrawContext::Begin(const Graphic& graphic, DrawKind kind) {
 
 DrawCmd& DrawContext::Quad(const Graphic& graphic, DrawKind kind, const Rect& local, const Rect& uv, Color color) {
   DrawCmd& cmd = Begin(graphic, kind);
-  Vec2 corners[4] = {{local.xMin(), local.yMin()}, {local.xMin(), local.yMax()},
+  const Vec2 corners[4] = {{local.xMin(), local.yMin()}, {local.xMin(), local.yMax()},
                      {local.xMax(), local.yMax()}, {local.xMax(), local.yMin()}};
   Vec2 uvs[4] = {{uv.xMin(), uv.yMin()}, {uv.xMin(), uv.yMax()}, {uv.xMax(), uv.yMax()}, {uv.xMax(), uv.yMin()}};
   for (int i = 0; i < 4; ++i) cmd.vertices.push_back({ToScreen(graphic, corners[i]), uvs[i], color});

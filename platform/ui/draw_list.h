@@ -14,6 +14,7 @@
 namespace engine {
 
 class Graphic;
+class Camera;
 
 struct DrawVertex {
   Vec2 pos;  // screen pixels
@@ -21,7 +22,7 @@ struct DrawVertex {
   Color color;
 };
 
-enum class DrawKind { Solid, Sprite, Text, Caret };
+enum class DrawKind { Solid, Sprite, Text };
 
 struct DrawCmd {
   DrawKind kind = DrawKind::Solid;
@@ -52,6 +53,7 @@ struct DrawList {
 struct UIGraphicEntry {
   Graphic* graphic = nullptr;
   Canvas* canvas = nullptr;
+  Camera* camera = nullptr;  // the canvas's camera; null: world space is screen pixels
   bool clipped = false;
   Rect clip;
   float groupAlpha = 1;
@@ -74,13 +76,17 @@ class DrawContext {
   // A fan of triangles from a convex polygon given in the local rect's uv space.
   DrawCmd& Polygon(const Graphic& graphic, DrawKind kind, const Rect& local, const std::vector<Vec2>& uvPoints,
                    Color color);
-  Vec2 ToScreen(const Graphic& graphic, Vec2 local) const;
+  // Local point of `graphic` to screen pixels (the mapping is affine, so it is
+  // computed once per graphic from three points).
+  Vec2 ToScreen(const Graphic& graphic, Vec2 local);
   DrawList& list() { return list_; }
 
  private:
   DrawCmd& Begin(const Graphic& graphic, DrawKind kind);
   DrawList& list_;
   const UIGraphicEntry& entry_;
+  const Graphic* mapped_ = nullptr;
+  Vec2 origin_, ex_, ey_;
 };
 
 }  // namespace engine

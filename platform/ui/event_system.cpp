@@ -1,5 +1,6 @@
 #include "platform/ui/event_system.h"
 
+#include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/ui/draw_list.h"
 #include "platform/ui/graphics.h"
@@ -32,7 +33,8 @@ std::vector<UIRaycastHit> EventSystem::RaycastAll(Vec2 screen) {
     Graphic* g = it->graphic;
     if (!g->raycastTarget || !it->blocksRaycasts) continue;
     if (it->clipped && !it->clip.Contains(screen)) continue;
-    if (!g->HitTest(screen, *it->canvas)) continue;
+    Vec2 world = it->camera ? it->camera->ScreenToWorldPoint(screen).xy() : screen;
+    if (!g->HitTest(world)) continue;
     hits.push_back({g, it->canvas, g->gameObject()});
   }
   return hits;

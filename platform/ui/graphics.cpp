@@ -15,9 +15,9 @@ Color Graphic::DrawColor(float groupAlpha) const {
   return {color.r * tint.r, color.g * tint.g, color.b * tint.b, color.a * tint.a * groupAlpha};
 }
 
-bool Graphic::HitTest(Vec2 screen, Canvas& canvas) const {
+bool Graphic::HitTest(Vec2 world) const {
   RectTransform* rt = rectTransform();
-  return rt && rt->ContainsWorldPoint(canvas.ScreenToWorld(screen));
+  return rt && rt->ContainsWorldPoint(world);
 }
 
 // ---------------------------------------------------------------- Image
@@ -118,9 +118,10 @@ void Image::PopulateSliced(DrawContext& ctx, const Rect& r, Color c, DrawKind ki
 
 const TextLayoutResult& Text::layout() {
   RectTransform* rt = rectTransform();
-  Key k{text_, fontSize, lineSpacing, bold, richText, color, rt ? rt->rect() : Rect{}, alignment,
+  Key k{fontSize, lineSpacing, bold, richText, color, rt ? rt->rect() : Rect{}, alignment,
         horizontalOverflow, &FontMetrics::Current()};
-  if (key_ && *key_ == k) return layout_;
+  if (key_ && !textChanged_ && *key_ == k) return layout_;
+  textChanged_ = false;
   TextStyle base;
   base.color = color;
   base.size = fontSize;

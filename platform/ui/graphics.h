@@ -21,8 +21,8 @@ class Graphic : public Component {
 
   RectTransform* rectTransform() const;
   Color DrawColor(float groupAlpha) const;
-  // Screen point inside this graphic's rect (masks are checked by the caller).
-  virtual bool HitTest(Vec2 screen, Canvas& canvas) const;
+  // World point (of the graphic's canvas) inside its rect; masks are checked by the caller.
+  virtual bool HitTest(Vec2 world) const;
   virtual void Populate(DrawContext& ctx) = 0;
 
   void Awake() override;
@@ -78,7 +78,11 @@ class Text : public Graphic {
   float outlineWidth = 2;  // canvas units
 
   const std::string& text() const { return text_; }
-  void text(const std::string& t) { text_ = t; }
+  void text(const std::string& t) {
+    if (t == text_) return;
+    text_ = t;
+    textChanged_ = true;
+  }
 
   const TextLayoutResult& layout();
   // Size the text wants: the widest line unwrapped, and the height at the current width.
@@ -90,8 +94,8 @@ class Text : public Graphic {
   void Populate(DrawContext& ctx) override;
 
  private:
+  // What the cached layout was made from (the text itself is tracked by a flag).
   struct Key {
-    std::string text;
     float fontSize, lineSpacing;
     bool bold, richText;
     Color color;
@@ -102,6 +106,7 @@ class Text : public Graphic {
     bool operator==(const Key&) const = default;
   };
   std::string text_;
+  bool textChanged_ = true;
   std::optional<Key> key_;
   TextLayoutResult layout_;
 };
