@@ -229,6 +229,9 @@ void RegisterBuiltins(std::map<std::string, TypeEntry>& reg) {
     r.Get("outlineWidth", t.outlineWidth);
   });
   add.operator()<RectMask2D>("RectMask2D", [](RectMask2D&, PropertyReader&) {});
+  add.operator()<GraphicRaycaster>("GraphicRaycaster", [](GraphicRaycaster& g, PropertyReader& r) {
+    r.With<bool>("enabled", [&](bool on) { g.enabled(on); });
+  });
   add.operator()<Button>("Button", [](Button& b, PropertyReader& r) { ReadSelectable(b, r); });
   add.operator()<Toggle>("Toggle", [](Toggle& t, PropertyReader& r) {
     ReadSelectable(t, r);

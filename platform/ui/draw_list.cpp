@@ -47,6 +47,9 @@ struct Walker {
           mask = m;
         }
       }
+      for (auto& comp : o->components())
+        if (!comp->destroyPending() && !comp->enabled() && dynamic_cast<GraphicRaycaster*>(comp.get()))
+          blocks = false;
       // A group fades its own object's graphics too, whatever the component order.
       for (size_t i = first; i < batches[batch].items.size(); ++i) {
         batches[batch].items[i].groupAlpha = alpha;

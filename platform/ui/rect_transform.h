@@ -150,6 +150,11 @@ class CanvasGroup : public Component {
   static bool Interactable(const GameObject* object);
 };
 
+// A canvas's pointer-input receiver: while disabled, nothing on its canvas
+// (and below) takes touches; it still draws. Windows switch it off while
+// they close.
+class GraphicRaycaster : public Component {};
+
 // Adds a RectTransform (if missing) and returns it; UI builders use it everywhere.
 RectTransform* EnsureRect(GameObject* object);
 // Creates a child UI object with a RectTransform.

@@ -102,6 +102,12 @@ TEST_F(UITest, CanvasGroupsAndCollapsedScalesBlockNothing) {
   group->blocksRaycasts = false;
   EXPECT_EQ(es.RaycastTop({540, 960}), under->gameObject());
   group->blocksRaycasts = true;
+  // A closing window switches its canvas's pointer receiver off: it still draws, takes no touch.
+  auto* receiver = win->AddComponent<GraphicRaycaster>();
+  receiver->enabled(false);
+  EXPECT_EQ(es.RaycastTop({540, 960}), under->gameObject());
+  receiver->enabled(true);
+  EXPECT_EQ(es.RaycastTop({540, 960}), btn->gameObject());
   win->transform().localScale({0, 0, 1});  // a window scaled to 0 by an opening animation
   EXPECT_EQ(es.RaycastTop({540, 960}), under->gameObject());
 }
