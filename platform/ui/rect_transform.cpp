@@ -273,38 +273,38 @@ float CanvasScaler::ComputeScaleFactor(Vec2 screen) const {
 
 // ---------------------------------------------------------------- CanvasGroup
 
-float CanvasGroup::AlphaOf(const GameObject* object) {
-  float a = 1;
+namespace {
+// Visits the enabled groups from `object` up, stopping after one that ignores
+// its parents or when `fn` answers false.
+template <class F>
+void EachGroup(const GameObject* object, F&& fn) {
   for (const GameObject* o = object; o; o = o->parent()) {
     auto* g = o->GetComponent<CanvasGroup>();
-    if (g && g->enabled()) {
-      a *= g->alpha;
-      if (g->ignoreParentGroups) break;
-    }
+    if (!g || !g->enabled()) continue;
+    if (!fn(*g) || g->ignoreParentGroups) return;
   }
+}
+}  // namespace
+
+float CanvasGroup::AlphaOf(const GameObject* object) {
+  float a = 1;
+  EachGroup(object, [&](const CanvasGroup& g) {
+    a *= g.alpha;
+    return true;
+  });
   return a;
 }
 
 bool CanvasGroup::BlocksRaycasts(const GameObject* object) {
-  for (const GameObject* o = object; o; o = o->parent()) {
-    auto* g = o->GetComponent<CanvasGroup>();
-    if (g && g->enabled()) {
-      if (!g->blocksRaycasts) return false;
-      if (g->ignoreParentGroups) break;
-    }
-  }
-  return true;
+  bool blocks = true;
+  EachGroup(object, [&](const CanvasGroup& g) { return blocks = g.blocksRaycasts; });
+  return blocks;
 }
 
 bool CanvasGroup::Interactable(const GameObject* object) {
-  for (const GameObject* o = object; o; o = o->parent()) {
-    auto* g = o->GetComponent<CanvasGroup>();
-    if (g && g->enabled()) {
-      if (!g->interactable) return false;
-      if (g->ignoreParentGroups) break;
-    }
-  }
-  return true;
+  bool on = true;
+  EachGroup(object, [&](const CanvasGroup& g) { return on = g.interactable; });
+  return on;
 }
 
 }  // namespace engine

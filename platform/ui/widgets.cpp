@@ -501,21 +501,17 @@ void InputField::SetInternal(std::string t, bool notify) {
   if (notify) onValueChanged.Invoke(text_);
 }
 
-void InputField::text(const std::string& t) {
+std::string InputField::Sanitize(const std::string& t) {
+  // Filter as if typed into an empty field, so the limit and content type hold.
   std::string saved = std::move(text_);
   text_.clear();
   std::string clean = Filter(t, 0);
   text_ = std::move(saved);
-  SetInternal(clean, true);
+  return clean;
 }
 
-void InputField::SetTextWithoutNotify(const std::string& t) {
-  std::string saved = std::move(text_);
-  text_.clear();
-  std::string clean = Filter(t, 0);
-  text_ = std::move(saved);
-  SetInternal(clean, false);
-}
+void InputField::text(const std::string& t) { SetInternal(Sanitize(t), true); }
+void InputField::SetTextWithoutNotify(const std::string& t) { SetInternal(Sanitize(t), false); }
 
 void InputField::characterLimit(int n) {
   limit_ = std::max(0, n);

@@ -226,6 +226,7 @@ class InputField : public Component,
 
  private:
   std::string Filter(const std::string& utf8, size_t existing) const;
+  std::string Sanitize(const std::string& t);
   void SetInternal(std::string t, bool notify);
   void UpdateDisplay();
   float CaretLocalX(size_t codepoint);

@@ -108,6 +108,19 @@ TEST_F(UITest, CanvasGroupsAndCollapsedScalesBlockNothing) {
   EXPECT_EQ(es.RaycastTop({540, 960}), under->gameObject());
   receiver->enabled(true);
   EXPECT_EQ(es.RaycastTop({540, 960}), btn->gameObject());
+  // A group that is not interactable still takes the touch but its buttons do not click.
+  auto* button = btn->gameObject()->AddComponent<Button>();
+  int clicks = 0;
+  button->onClick.AddListener([&] { ++clicks; });
+  group->interactable = false;
+  Click({540, 960});
+  EXPECT_EQ(clicks, 0);
+  group->interactable = true;
+  Click({540, 960});
+  EXPECT_EQ(clicks, 1);
+  EXPECT_NEAR(CanvasGroup::AlphaOf(btn->gameObject()), 1, 1e-6f);
+  group->alpha = 0.25f;
+  EXPECT_NEAR(CanvasGroup::AlphaOf(btn->gameObject()), 0.25f, 1e-6f);
   win->transform().localScale({0, 0, 1});  // a window scaled to 0 by an opening animation
   EXPECT_EQ(es.RaycastTop({540, 960}), under->gameObject());
 }
