@@ -4,8 +4,11 @@
 // type is the PrefType number and value an INTEGER, REAL or TEXT. A NaN float
 // reads back from SQLite as NULL, so a NULL float row means NaN. Every row is
 // also kept in memory, so reads never touch the disk.
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -27,6 +30,7 @@ enum class OpenOutcome {
 };
 
 struct Opened {
+  fs::path path;
   OpenOutcome outcome = OpenOutcome::Failed;
   sqlite3* db = nullptr;
   std::map<std::string, PrefValue> values;
@@ -47,7 +51,6 @@ bool MeansUnusableFile(int rc) {
     case SQLITE_FORMAT:
     case SQLITE_READONLY:
     case SQLITE_PERM:
-    case SQLITE_CANTOPEN:
       return true;
     default:
       return false;
@@ -63,9 +66,21 @@ Opened Close(Opened opened, OpenOutcome outcome, std::string reason) {
   return opened;
 }
 
+// SQLite says "cannot open" both for a file we may not read and for passing
+// trouble (no file handles left); only the first makes the file unusable.
+bool AccessDenied(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return false;
+  }
+  return errno == EACCES || errno == EPERM;
+}
+
 Opened Fail(Opened opened, int rc, const std::string& what) {
   std::string reason = what + ": " + Errmsg(opened.db, rc);
-  return Close(std::move(opened), MeansUnusableFile(rc) ? OpenOutcome::Unusable : OpenOutcome::Failed, reason);
+  bool unusable = MeansUnusableFile(rc) || ((rc & 0xff) == SQLITE_CANTOPEN && AccessDenied(opened.path));
+  return Close(std::move(opened), unusable ? OpenOutcome::Unusable : OpenOutcome::Failed, reason);
 }
 
 // The file opened but its content is not a sound preferences store.
@@ -108,6 +123,7 @@ std::string ColumnString(sqlite3_stmt* row, int column) {
 
 Opened TryOpen(const fs::path& path) {
   Opened opened;
+  opened.path = path;
   int rc = sqlite3_open_v2(path.c_str(), &opened.db,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) return Fail(std::move(opened), rc, "open");

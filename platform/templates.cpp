@@ -304,13 +304,33 @@ std::map<std::string, std::shared_ptr<Template>>& Cache() {
 }
 }  // namespace
 
-void Templates::RegisterType(const std::string& type, Factory make, Apply apply) {
+void Templates::RegisterComponentType(const std::string& type, Factory make, Apply apply) {
   Registry()[type] = {std::move(make), std::move(apply)};
 }
 
-bool Templates::IsRegistered(const std::string& type) { return Registry().count(type) != 0; }
+bool Templates::IsComponentRegistered(const std::string& type) { return Registry().count(type) != 0; }
 
 void Templates::ClearCache() { Cache().clear(); }
+
+namespace {
+std::map<std::string, Templates::Builder>& Builders() {
+  static auto* builders = new std::map<std::string, Templates::Builder>();
+  return *builders;
+}
+std::string LastSegment(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+}  // namespace
+
+void Templates::Register(const std::string& path, Builder builder) { Builders()[path] = std::move(builder); }
+
+void Templates::Unregister(const std::string& path) {
+  Builders().erase(path);
+  Cache().erase(path);
+}
+
+bool Templates::Contains(const std::string& path) { return Builders().count(path) != 0 || Load(path) != nullptr; }
 
 std::shared_ptr<Template> Templates::Parse(const std::string& path, const std::string& text) {
   json doc = json::parse(text, nullptr, false);
@@ -336,6 +356,13 @@ std::shared_ptr<Template> Templates::Load(const std::string& path) {
 }
 
 GameObject* Templates::Instantiate(const std::string& path, GameObject* parent) {
+  if (auto it = Builders().find(path); it != Builders().end() && it->second) {
+    Builder build = it->second;  // a copy: the builder may register or unregister templates itself
+    GameObject* root = GameObject::Create(LastSegment(path), parent);
+    Ref<GameObject> alive(root);
+    build(*root);
+    return alive.get();
+  }
   auto t = Load(path);
   return t ? t->Instantiate(parent) : nullptr;
 }
@@ -351,7 +378,7 @@ void BuildNode(const json& node, GameObject* parent, TemplateBuild& b, const std
   for (auto it = node.begin(); it != node.end(); ++it)
     if (std::find(std::begin(kNodeKeys), std::end(kNodeKeys), it.key()) == std::end(kNodeKeys))
       return b.Fail(where + ": unknown key '" + it.key() + "'");
-  std::string name = "GameObject";
+  std::string name = made ? LastSegment(b.path()) : "GameObject";
   if (node.contains("name")) {
     if (!node["name"].is_string()) return b.Fail(where + ".name: expected a string");
     name = node["name"].get<std::string>();

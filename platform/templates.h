@@ -1,14 +1,19 @@
 #pragma once
-// Object templates: JSON files describing an object tree (windows under
-// assets/UI/, pooled objects under assets/Prefabs/). Instantiating one builds
-// the tree with its rect transforms, components and their properties, then
-// lets each controller bind its fields by name, and only then activates the
-// tree, so Awake/OnEnable already see bound fields. docs/templates.md
-// describes the format.
+// Object templates by resource path ("UI/PauseWindow", "Prefabs/ball").
+//
+// Two kinds, asked for the same way:
+// - data files: JSON describing an object tree (windows under assets/UI/,
+//   pooled objects under assets/Prefabs/). Instantiating one builds the tree
+//   with its rect transforms, components and their properties, then lets
+//   each controller bind its fields by name, and only then activates the
+//   tree, so Awake/OnEnable already see bound fields. docs/templates.md
+//   describes the format.
+// - builders registered in code: a function that fills a fresh root object.
+//   A builder registered under a path wins over a file of the same path.
 //
 // Failure: a template that does not exist answers null and logs nothing (the
-// window manager expects that); a template that exists but is malformed logs
-// one error naming the file and the place, and leaves no object behind.
+// window manager expects that); a file that exists but is malformed logs one
+// error naming the file and the place, and leaves no object behind.
 #include <functional>
 #include <map>
 #include <memory>
@@ -136,25 +141,40 @@ class Template {
 
 class Templates {
  public:
+  // ---- templates built in code
+  // Fills `root` (already named after the template) with the template's content.
+  using Builder = std::function<void(GameObject& root)>;
+  // Replaces any builder registered under the same path.
+  static void Register(const std::string& path, Builder builder);
+  // Forgets the builder and any cached file of that path.
+  static void Unregister(const std::string& path);
+  // A builder or a valid template file exists for the path.
+  static bool Contains(const std::string& path);
+
+  // A new copy under `parent` (a root when null); null when there is no such
+  // template or its file is broken. A builder's root, and a file's root
+  // without a "name", are named after the last path segment.
+  static GameObject* Instantiate(const std::string& path, GameObject* parent = nullptr);
+
+  // ---- component types for template files
   using Factory = std::function<Component*(GameObject*)>;
   using Apply = std::function<void(Component&, PropertyReader&)>;
-
   // Registers a component type by name with the reader for its properties.
   template <class T>
-  static void Register(const std::string& type, std::function<void(T&, PropertyReader&)> apply = {}) {
-    RegisterType(type, [](GameObject* go) -> Component* { return go->AddComponent<T>(); },
-                 [apply](Component& c, PropertyReader& r) {
-                   if (apply) apply(static_cast<T&>(c), r);
-                 });
+  static void RegisterComponent(const std::string& type, std::function<void(T&, PropertyReader&)> apply = {}) {
+    RegisterComponentType(type, [](GameObject* go) -> Component* { return go->AddComponent<T>(); },
+                          [apply](Component& c, PropertyReader& r) {
+                            if (apply) apply(static_cast<T&>(c), r);
+                          });
   }
-  static void RegisterType(const std::string& type, Factory make, Apply apply);
-  static bool IsRegistered(const std::string& type);
+  static void RegisterComponentType(const std::string& type, Factory make, Apply apply);
+  static bool IsComponentRegistered(const std::string& type);
 
-  // Loads (and caches) the template at a resource path ("UI/PauseWindow").
+  // ---- template files
+  // Loads (and caches) the template file at a resource path.
   static std::shared_ptr<Template> Load(const std::string& path);
   // Parses template text; null with an error logged when it is not a valid template document.
   static std::shared_ptr<Template> Parse(const std::string& path, const std::string& text);
-  static GameObject* Instantiate(const std::string& path, GameObject* parent = nullptr);
   static void ClearCache();
 };
 

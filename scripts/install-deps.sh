@@ -15,6 +15,14 @@ libbenchmark-dev
 nlohmann-json3-dev
 libsqlite3-dev
 libbox2d-dev
+libcurl4-openssl-dev
+libcpp-httplib-dev
+openssl
+liblua5.4-dev
+libssl-dev
+libpq-dev
+postgresql
+clang
 libsdl2-dev
 libsdl2-image-dev
 libsdl2-ttf-dev

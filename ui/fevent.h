@@ -6,6 +6,10 @@
 // Callbacks compare by identity, not by wrapper: Callback(obj, &T::Method)
 // made twice for the same object and method is the same callback, which is
 // what lets a window remove a handler it never kept a copy of.
+//
+//   static FEvent<int> levelChanged;
+//   controller->AutoRelease(levelChanged.Subscribe(this, &LevelWindow::OnLevelChanged));
+//   levelChanged.BroadCastEvent(12);
 #include <array>
 #include <cstring>
 #include <functional>
@@ -189,8 +193,10 @@ class FEventRegister : public FEventRegisterBase {
     if (cb) AddEntry(ToEntry(cb));
   }
   void RemoveEventHandler(const CallbackType& cb) { RemoveEntries(cb.id()); }
+  // An empty callback registers nothing but still yields a token, so callers
+  // can park and release it like any other.
   std::shared_ptr<IRelease> Subscribe(const CallbackType& cb) {
-    if (!cb) return nullptr;
+    if (!cb) return std::make_shared<HandlerRemover>(this, ToEntry(cb), std::weak_ptr<const char>());
     return SubscribeEntry(ToEntry(cb));
   }
 

@@ -183,8 +183,8 @@ std::string SampleAutoplayStep(SampleWindowCtrl& w, int frame) {
 }
 
 void RegisterSampleWindow() {
-  if (Templates::IsRegistered("SampleWindowCtrl")) return;
-  Templates::Register<SampleWindowCtrl>("SampleWindowCtrl", [](SampleWindowCtrl& c, PropertyReader& r) {
+  if (Templates::IsComponentRegistered("SampleWindowCtrl")) return;
+  Templates::RegisterComponent<SampleWindowCtrl>("SampleWindowCtrl", [](SampleWindowCtrl& c, PropertyReader& r) {
     r.Get("listItems", c.listItems);
   });
 }

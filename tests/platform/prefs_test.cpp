@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
@@ -33,6 +35,16 @@ std::string ReadFile(const fs::path& path) {
 void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
+}
+
+// The store files kept aside in dir (their journals left out).
+std::vector<fs::path> KeptAside(const fs::path& dir) {
+  std::vector<fs::path> kept;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind("prefs.db.corrupt-", 0) == 0 && name.find("-wal") == std::string::npos) kept.push_back(entry.path());
+  }
+  return kept;
 }
 
 // Runs SQL on a file outside the store, as another program would.
@@ -160,10 +172,29 @@ TEST(PlayerPrefsStores, UseMemoryStoreStartsEmpty) {
   EXPECT_EQ(PlayerPrefs::StoreDescription(), "memory");
 }
 
-TEST(PlayerPrefsStores, AFailedSwitchKeepsTheCurrentStore) {
-  engine::Log::SetEcho(false);
+// A private directory with the store file's place in it; the file store is
+// left again at the end so no test leaves a file open for the next.
+template <typename Base>
+class WithStoreFile : public Base {
+ protected:
+  void SetUp() override {
+    engine::Log::SetEcho(false);
+    PlayerPrefs::UseMemoryStore();  // never the player's own file
+  }
+  void TearDown() override { PlayerPrefs::UseMemoryStore(); }
+  // Writes a store holding key = value and closes it, folding its WAL in.
+  void MakeStore(const std::string& key, int32_t value) {
+    ASSERT_TRUE(PlayerPrefs::UseFileStore(path));
+    ASSERT_TRUE(PlayerPrefs::SetInt(key, value));
+    PlayerPrefs::UseMemoryStore();
+  }
   bvtest::TempDir dir;
-  PlayerPrefs::UseMemoryStore();
+  fs::path path = dir / "prefs.db";
+};
+
+using StoreFileTest = WithStoreFile<::testing::Test>;
+
+TEST_F(StoreFileTest, AFailedSwitchKeepsTheCurrentStore) {
   PlayerPrefs::SetInt("kept", 5);
   LogCapture log;
   // A directory where the file should be: nothing to open, nothing to move.
@@ -175,37 +206,25 @@ TEST(PlayerPrefsStores, AFailedSwitchKeepsTheCurrentStore) {
   EXPECT_EQ(PlayerPrefs::GetInt("kept"), 5);
 }
 
-TEST(PlayerPrefsStores, FileStoreCreatesMissingDirectoriesAndLogsItsPath) {
-  engine::Log::SetEcho(false);
-  bvtest::TempDir dir;
-  fs::path path = dir / "a/b/prefs.db";
+TEST_F(StoreFileTest, CreatesMissingDirectoriesAndLogsItsPath) {
+  fs::path deep = dir / "a/b/prefs.db";
   LogCapture log;
-  ASSERT_TRUE(PlayerPrefs::UseFileStore(path));
-  EXPECT_TRUE(log.Contains("PlayerPrefs: using " + path.string()));
-  EXPECT_EQ(PlayerPrefs::StoreDescription(), path.string());
-  PlayerPrefs::UseMemoryStore();
+  ASSERT_TRUE(PlayerPrefs::UseFileStore(deep));
+  EXPECT_TRUE(log.Contains("PlayerPrefs: using " + deep.string()));
+  EXPECT_EQ(PlayerPrefs::StoreDescription(), deep.string());
 }
 
-TEST(PlayerPrefsStores, RowsWrittenByOthersAreSkippedNotDropped) {
-  engine::Log::SetEcho(false);
-  bvtest::TempDir dir;
-  fs::path path = dir / "prefs.db";
-  ASSERT_TRUE(PlayerPrefs::UseFileStore(path));
-  PlayerPrefs::SetInt("good", 3);
-  PlayerPrefs::UseMemoryStore();
+TEST_F(StoreFileTest, RowsWrittenByOthersAreSkippedNotDropped) {
+  MakeStore("good", 3);
   RawSql(path, "INSERT INTO prefs VALUES('weird', 9, 'x'); INSERT INTO prefs VALUES('big', 0, 9999999999);");
   LogCapture log;
   ASSERT_TRUE(PlayerPrefs::UseFileStore(path));
   EXPECT_EQ(PlayerPrefs::Keys(), std::vector<std::string>{"good"});
   EXPECT_TRUE(log.ContainsSubstring("\"weird\""));
   EXPECT_TRUE(log.ContainsSubstring("\"big\""));
-  PlayerPrefs::UseMemoryStore();
 }
 
-TEST(PlayerPrefsStores, AChangeThatCannotReachTheFileIsReportedAndHoldsForTheRun) {
-  engine::Log::SetEcho(false);
-  bvtest::TempDir dir;
-  fs::path path = dir / "prefs.db";
+TEST_F(StoreFileTest, AChangeThatCannotReachTheFileIsReportedAndHoldsForTheRun) {
   ASSERT_TRUE(PlayerPrefs::UseFileStore(path));
   ASSERT_TRUE(PlayerPrefs::SetInt("a", 1));
   RawSql(path, "DROP TABLE prefs");  // pulled away underneath the open store
@@ -216,7 +235,6 @@ TEST(PlayerPrefsStores, AChangeThatCannotReachTheFileIsReportedAndHoldsForTheRun
   EXPECT_TRUE(log.ContainsSubstring("PlayerPrefs: cannot delete \"a\" in " + path.string()));
   EXPECT_EQ(PlayerPrefs::GetInt("b"), 2);
   EXPECT_FALSE(PlayerPrefs::HasKey("a"));
-  PlayerPrefs::UseMemoryStore();
 }
 
 // A bad file is kept aside byte for byte and a fresh, working store replaces it.
@@ -242,12 +260,9 @@ void MakeDamagedPages(const fs::path& path) {
 
 void PrintTo(const BadFile& bad, std::ostream* os) { *os << bad.name; }
 
-class BadStoreFileTest : public ::testing::TestWithParam<BadFile> {};
+class BadStoreFileTest : public WithStoreFile<::testing::TestWithParam<BadFile>> {};
 
 TEST_P(BadStoreFileTest, IsKeptAsideAndReplacedByAFreshStore) {
-  engine::Log::SetEcho(false);
-  bvtest::TempDir dir;
-  fs::path path = dir / "prefs.db";
   GetParam().make(path);
   if (HasFatalFailure()) return;
   const std::string original = ReadFile(path);
@@ -257,17 +272,13 @@ TEST_P(BadStoreFileTest, IsKeptAsideAndReplacedByAFreshStore) {
   EXPECT_TRUE(log.ContainsSubstring("PlayerPrefs: store file " + path.string() + " is unusable"));
   EXPECT_TRUE(PlayerPrefs::Keys().empty());
 
-  std::vector<fs::path> aside;
-  for (const auto& entry : fs::directory_iterator(dir.path())) {
-    if (entry.path().filename().string().rfind("prefs.db.corrupt-", 0) == 0) aside.push_back(entry.path());
-  }
+  std::vector<fs::path> aside = KeptAside(dir.path());
   ASSERT_EQ(aside.size(), 1u);
   EXPECT_TRUE(ReadFile(aside[0]) == original) << "the kept file differs from the bad one";
 
   PlayerPrefs::SetInt("fresh", 1);
   ASSERT_TRUE(PlayerPrefs::UseFileStore(path));
   EXPECT_EQ(PlayerPrefs::GetInt("fresh"), 1);
-  PlayerPrefs::UseMemoryStore();
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, BadStoreFileTest,
@@ -275,20 +286,45 @@ INSTANTIATE_TEST_SUITE_P(Kinds, BadStoreFileTest,
                                            BadFile{"DamagedPages", MakeDamagedPages}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PlayerPrefsStores, ASecondBadFileDoesNotReplaceTheFirstOneKeptAside) {
-  engine::Log::SetEcho(false);
-  bvtest::TempDir dir;
-  fs::path path = dir / "prefs.db";
-  WriteFile(path, std::string(4096, '1'));
-  ASSERT_TRUE(PlayerPrefs::UseFileStore(path));
-  PlayerPrefs::UseMemoryStore();
-  WriteFile(path, std::string(4096, '2'));
-  ASSERT_TRUE(PlayerPrefs::UseFileStore(path));
-  PlayerPrefs::UseMemoryStore();
-  std::set<std::string> kept;
-  for (const auto& entry : fs::directory_iterator(dir.path())) {
-    if (entry.path().filename().string().rfind("prefs.db.corrupt-", 0) == 0) kept.insert(ReadFile(entry.path()));
+// Runs in a child that, when root, drops to an unprivileged user so that file
+// modes apply; the child's exit code is its verdict.
+TEST_F(StoreFileTest, AFileThatMayNotBeReadIsKeptAside) {
+  MakeStore("progress", 12);
+  fs::permissions(dir.path(), fs::perms::all);
+  fs::permissions(path, fs::perms::none);
+
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+    LogCapture log;
+    if (!PlayerPrefs::UseFileStore(path)) _exit(11);
+    if (!PlayerPrefs::Keys().empty()) _exit(12);
+    if (!log.ContainsSubstring("PlayerPrefs: store file " + path.string() + " is unusable")) _exit(13);
+    if (!PlayerPrefs::SetInt("fresh", 1)) _exit(14);
+    PlayerPrefs::UseMemoryStore();
+    _exit(0);
   }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // The old file, with the player's progress, is still there under its new name.
+  std::vector<fs::path> kept = KeptAside(dir.path());
+  ASSERT_EQ(kept.size(), 1u);
+  fs::permissions(kept[0], fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(PlayerPrefs::UseFileStore(kept[0]));
+  EXPECT_EQ(PlayerPrefs::GetInt("progress"), 12);
+}
+
+TEST_F(StoreFileTest, ASecondBadFileDoesNotReplaceTheFirstOneKeptAside) {
+  for (char fill : {'1', '2'}) {
+    WriteFile(path, std::string(4096, fill));
+    ASSERT_TRUE(PlayerPrefs::UseFileStore(path));
+    PlayerPrefs::UseMemoryStore();
+  }
+  std::set<std::string> kept;
+  for (const fs::path& file : KeptAside(dir.path())) kept.insert(ReadFile(file));
   EXPECT_TRUE(kept == (std::set<std::string>{std::string(4096, '1'), std::string(4096, '2')}))
       << kept.size() << " distinct files kept";
 }

@@ -118,6 +118,16 @@ TEST_F(EventTest, ReleasingTwiceOrAfterRemovalDoesNothing) {
   EXPECT_EQ(journal.calls, (std::vector<std::string>{"b.ping"}));
 }
 
+TEST_F(EventTest, AnEmptyCallbackRegistersNothingButGivesAUsableToken) {
+  auto token = ping.Subscribe(Callback<>());
+  ASSERT_NE(token, nullptr);
+  ping.AddEventHandler(Callback<>());
+  EXPECT_FALSE(ping.HasListeners());
+  ping.AddEventHandler(&a, &Listener::OnPing);
+  token->Release();
+  EXPECT_EQ(ping.ListenerCount(), 1u);
+}
+
 TEST_F(EventTest, SameMethodOnAnotherObjectOrAnotherMethodIsADifferentHandler) {
   ping.AddEventHandler(&a, &Listener::OnPing);
   ping.AddEventHandler(&b, &Listener::OnPing);

@@ -1,0 +1,18 @@
+# Writes the migration files into a C++ source so the binary carries its
+# schema. Run at build time with -DOUT=... -DSRC_DIR=...
+file(GLOB files "${SRC_DIR}/*.sql")
+list(SORT files)
+set(body "// Generated from server/migrations/*.sql; do not edit.\n#include \"server/db.h\"\nnamespace server {\nconst std::vector<Migration>& Migrations() {\n  static const std::vector<Migration> list = {\n")
+foreach(f ${files})
+  get_filename_component(name ${f} NAME_WE)
+  string(REGEX MATCH "^[0-9]+" version "${name}")
+  if(NOT version)
+    message(FATAL_ERROR "migration ${f} has no version prefix")
+  endif()
+  math(EXPR version "${version}")
+  file(READ ${f} sql)
+  string(APPEND body "    {${version}, \"${name}\", R\"BVSQL(${sql})BVSQL\"},\n")
+endforeach()
+string(APPEND body "  };\n  return list;\n}\n}  // namespace server\n")
+file(WRITE "${OUT}.tmp" "${body}")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)

@@ -1,0 +1,74 @@
+#include <fstream>
+#include <mutex>
+
+#include "server_test_support.h"
+
+using namespace servertest;
+
+TEST(Settings, FileThenEnvironmentWithClearErrors) {
+  TempDir dir;
+  std::string file = dir / "server.conf";
+  std::ofstream(file) << "# comment\nport = 9001\nhost=0.0.0.0\n\neconomy.cash_limit = 50\n"
+                         "economy.wheel_weights = 0,1,0,1,1,1,1,1\neconomy.offer_interval = 1.5\n";
+  server::Settings s;
+  ASSERT_EQ(server::LoadSettingsFile(s, file), std::nullopt);
+  EXPECT_EQ(s.port, 9001);
+  EXPECT_EQ(s.host, "0.0.0.0");
+  EXPECT_EQ(s.economy.cashLimitCents, 5000);
+  EXPECT_EQ(s.economy.wheelWeights, (std::vector<int>{0, 1, 0, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(s.economy.offerIntervalMs, 1500);
+
+  std::string e1 = "BV_SERVER_PORT=9002", e2 = "BV_SERVER_ECONOMY_PACKET_DAILY_CAP=7", e3 = "PATH=/bin";
+  char* env[] = {e1.data(), e2.data(), e3.data(), nullptr};
+  ASSERT_EQ(server::LoadSettingsEnv(s, env), std::nullopt);
+  EXPECT_EQ(s.port, 9002);
+  EXPECT_EQ(s.economy.packetDailyCap, 7);
+
+  std::string bad = "BV_SERVER_PORT=abc";
+  char* badEnv[] = {bad.data(), nullptr};
+  EXPECT_NE(server::LoadSettingsEnv(s, badEnv), std::nullopt);
+  EXPECT_NE(server::ApplySetting(s, "no_such_key", "1"), std::nullopt);
+  EXPECT_NE(server::ApplySetting(s, "economy.wheel_weights", "1,x"), std::nullopt);
+  std::ofstream(dir / "broken.conf") << "port 9000\n";
+  auto err = server::LoadSettingsFile(s, dir / "broken.conf");
+  ASSERT_TRUE(err);
+  EXPECT_NE(err->find(":1:"), std::string::npos);
+}
+
+namespace {
+std::mutex g_logMutex;
+std::string g_logText;
+void Capture(const std::string& line) {
+  std::lock_guard<std::mutex> lock(g_logMutex);
+  g_logText += line + "\n";
+}
+}  // namespace
+
+TEST(Logs, StructuredAndFreeOfPayoutDetails) {
+  TestServer s;
+  server::ServerLog::SetSink(Capture);
+  GameClient c(s.Url(), "device-log");
+  ASSERT_TRUE(c.Login());
+  for (int i = 0; i < 30; ++i) {
+    CGLookAd look(-1);
+    c.Call<GCLookAd>(look);
+    CGCash open;
+    c.Call<GCCash>(open);
+  }
+  CGCashTrigger w("secret-account-77", "13912345678", "Secret Person", 1.0f);
+  auto r = c.Call<GCCashTrigger>(w);
+  ASSERT_TRUE(r && r->isCash);
+  server::WithdrawalAdmin admin(*s.db);
+  ASSERT_EQ(admin.Reject(r->uuid), std::nullopt);
+  server::ServerLog::SetSink([](const std::string&) {});
+  std::lock_guard<std::mutex> lock(g_logMutex);
+  EXPECT_NE(g_logText.find("\"route\":\"cash/trigger/v2\""), std::string::npos);
+  for (const char* secret : {"secret-account-77", "13912345678", "Secret Person"})
+    EXPECT_EQ(g_logText.find(secret), std::string::npos) << secret;
+  std::istringstream lines(g_logText);
+  for (std::string line; std::getline(lines, line);) {
+    auto j = nlohmann::json::parse(line, nullptr, false);
+    ASSERT_TRUE(j.is_object()) << line;
+    EXPECT_TRUE(j.contains("ts") && j.contains("level") && j.contains("event")) << line;
+  }
+}
