@@ -323,7 +323,7 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
       if (perFrame) perFrame(frame);
       Engine::Instance().Tick();
       BuildDrawList(dl);
-      renderer.Draw(dl, o.screenHeight);
+      renderer.Draw(dl, o.screenWidth, o.screenHeight);
       bool last_frame = o.frames > 0 && frame + 1 == o.frames;
       if (last_frame && !o.screenshot.empty()) {
         if (SavePng(ren, o.screenshot))

@@ -141,12 +141,15 @@ void Renderer::Geometry(const DrawCmd& cmd, SDL_Texture* tex, int height, Color 
                      static_cast<int>(cmd.indices.size()));
 }
 
-void Renderer::Draw(const DrawList& list, int height) {
+void Renderer::Draw(const DrawList& list, int width, int height) {
   ++frame_;
   auto b = [](float f) { return static_cast<Uint8>(std::lround(Clamp01(f) * 255)); };
   SDL_RenderSetClipRect(r_, nullptr);
+  SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+  SDL_RenderClear(r_);  // the whole window, bars included
   SDL_SetRenderDrawColor(r_, b(list.clearColor.r), b(list.clearColor.g), b(list.clearColor.b), 255);
-  SDL_RenderClear(r_);
+  SDL_Rect screen{0, 0, width, height};
+  SDL_RenderFillRect(r_, &screen);
   SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
   bool clipOn = false;
   for (const DrawCmd& cmd : list.commands) {

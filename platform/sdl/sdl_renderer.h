@@ -23,9 +23,10 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  // Clears to the list's colour and draws it; `height` is the render target's
-  // (logical) height, used to flip y (the engine's origin is bottom-left).
-  void Draw(const DrawList& list, int height);
+  // Fills the screen (width x height, logical pixels) with the list's clear
+  // colour, the letterbox bars around it black, and draws the list; y is
+  // flipped (the engine's origin is bottom-left).
+  void Draw(const DrawList& list, int width, int height);
 
   size_t cachedTextures() const { return sprites_.size() + texts_.size(); }
 

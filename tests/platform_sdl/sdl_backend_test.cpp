@@ -135,7 +135,7 @@ TEST_F(SoftwareTarget, QuadsFillWithTheirColourInsideTheirClip) {
   clipped.clipped = true;
   clipped.clip = {120, 20, 40, 40};
   dl.commands.push_back(clipped);
-  r.Draw(dl, 100);
+  r.Draw(dl, 200, 100);
   EXPECT_EQ(At(30, 20), 0xFF0000u);
   EXPECT_EQ(At(5, 5), 0x0000FFu);      // clear colour
   EXPECT_EQ(At(30, 45), 0x0000FFu);    // above the red quad: y is flipped correctly
@@ -152,8 +152,8 @@ TEST_F(SoftwareTarget, MissingSpritesDrawAsTheirColourAndWarnOnce) {
   cmd.sprite = "UI/no_such_sprite";
   dl.commands.push_back(cmd);
   LogCapture log;
-  r.Draw(dl, 100);
-  r.Draw(dl, 100);
+  r.Draw(dl, 200, 100);
+  r.Draw(dl, 200, 100);
   EXPECT_EQ(At(100, 50), 0xFFFF00u);
   int warnings = 0;
   for (auto& l : log.Lines()) warnings += l.text == "sprite 'UI/no_such_sprite' not found";
@@ -171,7 +171,7 @@ TEST_F(SoftwareTarget, SvgSpritesRasteriseAtTheirDrawnSize) {
   cmd.kind = DrawKind::Sprite;
   cmd.sprite = "UI/knob";  // white disc with a grey centre
   dl.commands.push_back(cmd);
-  r.Draw(dl, 100);
+  r.Draw(dl, 200, 100);
   EXPECT_EQ(At(100, 50) & 0xFF, 0xEAu);  // the inner circle's #d8deea
   EXPECT_EQ(At(100, 90), 0xFFFFFFu);     // the outer ring
   EXPECT_EQ(At(52, 2), 0x000000u);       // outside the disc, in the corner
