@@ -118,7 +118,8 @@ void Image::PopulateSliced(DrawContext& ctx, const Rect& r, Color c, DrawKind ki
 
 const TextLayoutResult& Text::layout() {
   RectTransform* rt = rectTransform();
-  Key k{fontSize, lineSpacing, bold, richText, color, rt ? rt->rect() : Rect{}, alignment,
+  // The colour is not part of the key: a fade must not relayout every frame.
+  Key k{fontSize, lineSpacing, bold, richText, rt ? rt->rect() : Rect{}, alignment,
         horizontalOverflow, &FontMetrics::Current()};
   if (key_ && !textChanged_ && *key_ == k) return layout_;
   textChanged_ = false;
@@ -166,8 +167,10 @@ void Text::Populate(DrawContext& ctx) {
       if (run.text.empty()) continue;
       bool blank = std::all_of(run.text.begin(), run.text.end(), [](char ch) { return ch == ' '; });
       if (blank) continue;
-      Color c{run.style.color.r * tint.r, run.style.color.g * tint.g, run.style.color.b * tint.b,
-              run.style.color.a * tint.a * groupAlpha};
+      Color rc = run.style.colored ? Color{run.style.color.r, run.style.color.g, run.style.color.b,
+                                           run.style.color.a * color.a}
+                                     : color;
+      Color c{rc.r * tint.r, rc.g * tint.g, rc.b * tint.b, rc.a * tint.a * groupAlpha};
       if (c.a <= 0) continue;
       float top = run.baseline + m.Ascent(run.style.size);
       float h = m.LineHeight(run.style.size);

@@ -47,7 +47,7 @@ class Image : public Graphic {
   float sliceUV = 0.3f;
 
   float fillAmount() const { return fillAmount_; }
-  void fillAmount(float v) { fillAmount_ = Clamp01(v); }
+  void fillAmount(float v) { fillAmount_ = v == v ? Clamp01(v) : 0.0f; }  // NaN shows nothing
 
   void Populate(DrawContext& ctx) override;
   // The filled part as a polygon in the rect's uv space (empty when nothing shows).
@@ -98,7 +98,6 @@ class Text : public Graphic {
   struct Key {
     float fontSize, lineSpacing;
     bool bold, richText;
-    Color color;
     Rect rect;
     TextAnchor alignment;
     Wrap wrap;

@@ -194,6 +194,7 @@ std::vector<StyledSpan> ParseRichText(std::string_view text, const TextStyle& ba
             std::string v(value);
             if ((v[0] == '#' && Color::FromHex(v.c_str(), c)) || NamedColor(v, c)) {
               next.color = c;
+              next.colored = true;
               handled = true;
             }
           } else if (name == "size" && !value.empty()) {

@@ -53,6 +53,7 @@ struct TextStyle {
   float size = 36;
   bool bold = false;
   bool italic = false;
+  bool colored = false;  // a <color> tag set the colour (else it follows the text's own)
   bool operator==(const TextStyle&) const = default;
 };
 struct StyledSpan {

@@ -134,6 +134,8 @@ TEST(ImageFillTest, FillPolygonsCoverTheFilledShare) {
   EXPECT_TRUE(img.FillPolygon().empty());
   img.fillAmount(7);
   EXPECT_EQ(img.fillAmount(), 1);
+  img.fillAmount(std::nanf(""));
+  EXPECT_EQ(img.fillAmount(), 0);
   // Radial from the bottom, clockwise: the first quarter is the bottom-left one.
   img.fillMethod = Image::FillMethod::Radial360;
   img.fillOrigin = 0;
@@ -177,6 +179,13 @@ TEST_F(UITest, DrawListOrdersWorldThenCanvasesAndCarriesClipsAndFades) {
   EXPECT_NEAR(dl.commands[3].fontPixelSize, 20, 1e-3f);
   EXPECT_EQ(dl.commands[4].objectId, over->gameObject()->GetInstanceID());
   EXPECT_FALSE(dl.commands[4].clipped);
+
+  // Fading the text fades its tagged runs too, without a relayout.
+  label->color.a = 0.5f;
+  BuildDrawList(dl);
+  EXPECT_NEAR(dl.commands[2].vertices[0].color.a, 0.25f, 1e-6f);
+  EXPECT_NEAR(dl.commands[3].vertices[0].color.a, 0.25f, 1e-6f);
+  EXPECT_EQ(dl.commands[3].vertices[0].color.g, 1);
 
   // Half-size screen: the text rasterises at half size.
   Screen::SetSize(540, 960);
