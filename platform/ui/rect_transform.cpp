@@ -55,7 +55,13 @@ void RectTransform::Refresh() {
     // A fresh rect reads its current local position as its anchored position.
     hasReference_ = true;
     lastReference_ = ref;
+    referenceParent_ = gameObject()->parent();
     transform().localPosition({lp.x + ref.x, lp.y + ref.y, lp.z});
+    return;
+  }
+  if (referenceParent_ != gameObject()->parent()) {
+    referenceParent_ = gameObject()->parent();
+    lastReference_ = ref;
     return;
   }
   if (ref == lastReference_) return;
@@ -66,7 +72,7 @@ void RectTransform::Refresh() {
 void RectTransform::Awake() { Refresh(); }
 
 Vec2 RectTransform::anchoredPosition() const {
-  Vec2 ref = hasReference_ ? lastReference_ : Vec2{};
+  Vec2 ref = !hasReference_ ? Vec2{} : referenceParent_ == gameObject()->parent() ? lastReference_ : AnchorReference();
   return transform().localPosition().xy() - ref;
 }
 
@@ -150,6 +156,7 @@ void RectTransform::DriveAsCanvasRoot(Vec2 canvasSize) {
   sizeDelta_ = canvasSize;
   hasReference_ = true;
   lastReference_ = {};
+  referenceParent_ = gameObject()->parent();
 }
 
 RectTransform* EnsureRect(GameObject* object) {

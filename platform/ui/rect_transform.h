@@ -86,6 +86,10 @@ class RectTransform : public Component {
   Vec2 sizeDelta_{100, 100};
   Vec2 lastReference_{};
   bool hasReference_ = false;
+  // The parent the reference was taken under: after a re-parent the local
+  // position is already right for the new parent (SetParent keeps the world
+  // position or the local values), so the reference is retaken, not applied.
+  const GameObject* referenceParent_ = nullptr;
 };
 
 enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera };

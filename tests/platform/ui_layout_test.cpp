@@ -179,3 +179,25 @@ TEST_F(UITest, CameraCanvasMapsMarkersIntoWorldUnits) {
   Vec2 screen = cam->WorldToScreenPoint(world).xy();
   EXPECT_EQ(EventSystem::Current().RaycastTop(screen), marker);
 }
+
+TEST_F(UITest, ReparentingKeepsTheWorldRectAndTakesTheNewParentsAnchors) {
+  GameObject* left = CreateUIObject("left", root);
+  auto* lrt = left->GetComponent<RectTransform>();
+  lrt->SetAnchors({0, 0}, {0, 1});
+  lrt->pivot({0, 0.5f});
+  lrt->sizeDelta({300, 0});
+  GameObject* right = CreateUIObject("right", root);
+  auto* rrt = right->GetComponent<RectTransform>();
+  rrt->SetAnchors({1, 0}, {1, 1});
+  rrt->pivot({1, 0.5f});
+  rrt->sizeDelta({300, 0});
+  auto* card = Widget("card", left, {0, 0}, {100, 100});
+  Rect before = ScreenRectOf(card->gameObject());
+  card->gameObject()->SetParent(right, true);
+  ExpectRect(ScreenRectOf(card->gameObject()), before.x, before.y, 100, 100);
+  // From now on it follows the new parent.
+  rrt->sizeDelta({300, -200});
+  ExpectRect(ScreenRectOf(card->gameObject()), before.x, before.y, 100, 100);  // centred anchors: no move
+  Vec2 pos = card->rectTransform()->anchoredPosition();
+  EXPECT_NEAR(pos.x, before.center().x - (1080 - 150), 1e-3f);
+}
