@@ -219,7 +219,6 @@ void Slider::OnPointerDown(PointerEventData& e) {
   Selectable::OnPointerDown(e);
   if (IsInteractable()) UpdateFromPointer(e.position);
 }
-void Slider::OnInitializePotentialDrag(PointerEventData&) {}
 void Slider::OnDrag(PointerEventData& e) {
   if (IsInteractable()) UpdateFromPointer(e.position);
 }
@@ -661,6 +660,12 @@ void InputField::Start() {
     img->color = caretColor;
     caret->SetActive(false);
     caretObject_ = caret;
+    GameObject* mark = CreateUIObject("Composition", t->gameObject());
+    auto* line = mark->AddComponent<Image>();
+    line->raycastTarget = false;
+    line->color = caretColor;
+    mark->SetActive(false);
+    compositionMark_ = mark;
   }
   UpdateDisplay();
 }
@@ -741,6 +746,15 @@ void InputField::UpdateDisplay() {
   if (auto* img = caret->GetComponent<Image>()) img->color = caretColor;
   rt->sizeDelta({std::max(2.0f, t->fontSize * 0.08f), lineH});
   rt->anchoredPosition(Vec2{CaretLocalX(caretCp), cy} - r.center());
+  if (GameObject* mark = compositionMark_.get()) {
+    mark->SetActive(!composition_.empty());
+    if (!composition_.empty()) {
+      float x0 = CaretLocalX(caret_), x1 = CaretLocalX(caretCp);
+      auto* mrt = mark->GetComponent<RectTransform>();
+      mrt->sizeDelta({std::max(1.0f, x1 - x0), std::max(2.0f, t->fontSize * 0.06f)});
+      mrt->anchoredPosition(Vec2{(x0 + x1) * 0.5f, cy - lineH * 0.42f} - r.center());
+    }
+  }
 }
 
 }  // namespace engine

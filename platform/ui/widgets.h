@@ -96,7 +96,7 @@ class ToggleGroup : public Component {
   std::vector<Ref<Toggle>> toggles_;
 };
 
-class Slider : public Selectable, public IInitializePotentialDragHandler, public IDragHandler {
+class Slider : public Selectable, public IDragHandler {
  public:
   enum class Direction { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
   Slider() { transition = Transition::ColorTint; }  // shrinking under the finger would move the value
@@ -115,7 +115,6 @@ class Slider : public Selectable, public IInitializePotentialDragHandler, public
   void normalizedValue(float n);
 
   void OnPointerDown(PointerEventData&) override;
-  void OnInitializePotentialDrag(PointerEventData&) override;
   void OnDrag(PointerEventData&) override;
   void Start() override;
   void UpdateVisuals();
@@ -237,6 +236,7 @@ class InputField : public Component,
   bool focused_ = false;
   double blinkStart_ = 0;
   Ref<GameObject> caretObject_;
+  Ref<GameObject> compositionMark_;  // underlines text the IME is still composing
 };
 
 }  // namespace engine

@@ -251,12 +251,17 @@ TEST_F(InputFieldTest, CompositionShowsWithoutCountingUntilCommitted) {
   Engine::Instance().Step(1.0 / 60);
   EXPECT_EQ(field->text(), "a");
   EXPECT_EQ(field->textComponent->text(), "aにほん");
+  GameObject* mark = field->textComponent->gameObject()->Find("Composition");
+  ASSERT_NE(mark, nullptr);
+  EXPECT_TRUE(mark->activeSelf());  // the composing part is underlined
+  EXPECT_NEAR(mark->GetComponent<RectTransform>()->sizeDelta().x, 3 * 40, 1e-3f);
   Press(Key::Backspace);  // the IME owns keys while composing
   EXPECT_EQ(field->text(), "a");
   Type("日本語");  // the commit goes through the limit
   EXPECT_EQ(field->text(), "a日本");
   EXPECT_EQ(field->composition(), "");
   EXPECT_EQ(field->textComponent->text(), "a日本");
+  EXPECT_FALSE(mark->activeSelf());
 }
 
 TEST_F(InputFieldTest, CaretSitsAfterTheLastCharacterAndClickPlacesIt) {
