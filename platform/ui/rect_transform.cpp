@@ -87,26 +87,15 @@ void RectTransform::ReanchorAfterChange() {
   RefreshTree(gameObject());
 }
 
-void RectTransform::anchorMin(Vec2 v) {
-  Refresh();
-  anchorMin_ = v;
+void RectTransform::Change(Vec2& field, Vec2 v) {
+  Refresh();  // settle the reference first, so the change keeps the anchored position
+  field = v;
   ReanchorAfterChange();
 }
-void RectTransform::anchorMax(Vec2 v) {
-  Refresh();
-  anchorMax_ = v;
-  ReanchorAfterChange();
-}
-void RectTransform::pivot(Vec2 v) {
-  Refresh();
-  pivot_ = v;
-  ReanchorAfterChange();
-}
-void RectTransform::sizeDelta(Vec2 v) {
-  Refresh();
-  sizeDelta_ = v;
-  ReanchorAfterChange();
-}
+void RectTransform::anchorMin(Vec2 v) { Change(anchorMin_, v); }
+void RectTransform::anchorMax(Vec2 v) { Change(anchorMax_, v); }
+void RectTransform::pivot(Vec2 v) { Change(pivot_, v); }
+void RectTransform::sizeDelta(Vec2 v) { Change(sizeDelta_, v); }
 
 void RectTransform::Stretch() {
   Refresh();

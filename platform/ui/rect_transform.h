@@ -81,6 +81,7 @@ class RectTransform : public Component {
  private:
   Vec2 AnchorReference() const;  // in the parent's local space
   void ReanchorAfterChange();
+  void Change(Vec2& field, Vec2 v);
 
   Vec2 anchorMin_{0.5f, 0.5f}, anchorMax_{0.5f, 0.5f}, pivot_{0.5f, 0.5f};
   Vec2 sizeDelta_{100, 100};

@@ -654,18 +654,17 @@ void InputField::OnKeyDown(Key key, KeyMods mods) {
 void InputField::Start() {
   if (Text* t = textComponent.get()) {
     t->richText = false;  // typed text is shown as typed, tags and all
-    GameObject* caret = CreateUIObject("Caret", t->gameObject());
-    auto* img = caret->AddComponent<Image>();
-    img->raycastTarget = false;
-    img->color = caretColor;
-    caret->SetActive(false);
-    caretObject_ = caret;
-    GameObject* mark = CreateUIObject("Composition", t->gameObject());
-    auto* line = mark->AddComponent<Image>();
-    line->raycastTarget = false;
-    line->color = caretColor;
-    mark->SetActive(false);
-    compositionMark_ = mark;
+    // Two bars over the text: the caret and the composition underline.
+    auto bar = [&](const char* name) {
+      GameObject* go = CreateUIObject(name, t->gameObject());
+      auto* img = go->AddComponent<Image>();
+      img->raycastTarget = false;
+      img->color = caretColor;
+      go->SetActive(false);
+      return go;
+    };
+    caretObject_ = bar("Caret");
+    compositionMark_ = bar("Composition");
   }
   UpdateDisplay();
 }
