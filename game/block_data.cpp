@@ -60,7 +60,7 @@ BlockDataPtr BlockData::Clone(const BlockData& blockData) {
 }
 
 BlockDataPtr BlockData::Clone(const BlockData& blockData, int row, int column) {
-  auto copy = Create(row, column);
+  auto copy = std::make_shared<BlockData>(row, column, NoExtent{});
   copy->CloneData(blockData);
   return copy;
 }

@@ -47,6 +47,9 @@ class BlockData {
 
   // A new empty cell: type 0, no life, extent 1 x 1, no links, not a gift.
   BlockData(int row, int column);
+  // For copies: CloneData sets the extent, so none is made here first.
+  struct NoExtent {};
+  BlockData(int row, int column, NoExtent) : _rowIndex(row), _columnIndex(column) {}
   static BlockDataPtr Create(int row, int column) { return std::make_shared<BlockData>(row, column); }
 
   void Init(int type, int allLife, bool isGift);
