@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 BUILD_RELEASE := build/release
 BUILD_ASAN := build/asan
 
-.PHONY: deps run test bench configure-release configure-asan clean
+.PHONY: deps run test bench configure-release configure-asan clean server
 
 deps:
 	@scripts/install-deps.sh
@@ -26,6 +26,13 @@ test: configure-asan
 bench: configure-release
 	@cmake --build $(BUILD_RELEASE) -j $(JOBS) --target benchmarks
 	@for b in $(BUILD_RELEASE)/bench/bench_*; do echo "== $$b"; $$b; done
+
+# The reward/configuration/report server on a loopback port, SQLite in the
+# user's data directory (see docs/server.md).
+SERVER_PORT ?= 8080
+server: configure-release
+	@cmake --build $(BUILD_RELEASE) -j $(JOBS) --target brickvolley-server
+	@$(BUILD_RELEASE)/server/brickvolley-server --host 127.0.0.1 --port $(SERVER_PORT) $(ARGS)
 
 clean:
 	rm -rf build

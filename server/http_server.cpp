@@ -134,7 +134,14 @@ void RewardServer::Routes() {
     res.set_header("X-Request-Id", t_ctx.ref);
     if (req.path == "/healthz" || req.path == "/metrics") return httplib::Server::HandlerResponse::Unhandled;
     std::string key = req.get_header_value("deviceudid");
-    if (key.empty()) key = "addr:" + req.remote_addr;
+    if (key.empty()) {
+      // Behind the reverse proxy every peer is the proxy; only then is its
+      // X-Real-IP header believed.
+      std::string addr = req.remote_addr;
+      if (!settings_.trustedProxy.empty() && addr == settings_.trustedProxy && req.has_header("X-Real-IP"))
+        addr = req.get_header_value("X-Real-IP");
+      key = "addr:" + addr;
+    }
     if (!limiter_.Allow(key, MonotonicMs())) {
       metrics_.CountRateLimited();
       Refuse(res, 429, "too many requests");

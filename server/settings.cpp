@@ -106,6 +106,7 @@ const std::map<std::string, Setter>& Setters() {
       {"rate_per_second", Num(&Settings::ratePerSecond)},
       {"rate_burst", Num(&Settings::rateBurst)},
       {"log_level", Str(&Settings::logLevel)},
+      {"trusted_proxy", Str(&Settings::trustedProxy)},
       {"db_pool_size", Num(&Settings::dbPoolSize)},
       {"economy.cash_limit", Cents(&EconomyRules::cashLimitCents)},
       {"economy.withdraw_tiers_cents", Eco(&EconomyRules::withdrawTiersCents)},
