@@ -1,6 +1,7 @@
 #include "server/http_server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <filesystem>
@@ -117,6 +118,15 @@ RewardServer::RewardServer(const Settings& settings, Database& db, Economy& econ
   // Headers and body go out in separate writes; without this, Nagle and
   // delayed ACKs add 40 ms to every keep-alive reply.
   http_->set_tcp_nodelay(true);
+  http_->set_keep_alive_max_count(100);
+  // The library's default also sets SO_REUSEPORT, which would let a second
+  // server bind the same port unnoticed; only SO_REUSEADDR here. The socket
+  // is remembered so Bind() can widen the library's small listen backlog.
+  http_->set_socket_options([this](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listenSocket_ = sock;
+  });
   Routes();
 }
 
@@ -266,8 +276,12 @@ void RewardServer::HandleConfig(const httplib::Request& req, httplib::Response& 
 }
 
 int RewardServer::Bind() {
-  if (settings_.port == 0) return http_->bind_to_any_port(settings_.host.c_str());
-  return http_->bind_to_port(settings_.host.c_str(), settings_.port) ? settings_.port : -1;
+  int port = settings_.port == 0 ? http_->bind_to_any_port(settings_.host.c_str())
+                                 : (http_->bind_to_port(settings_.host.c_str(), settings_.port) ? settings_.port : -1);
+  // A backlog of a handful drops connection attempts under bursts; calling
+  // listen() again on a listening socket only changes its backlog.
+  if (port > 0 && listenSocket_ >= 0) ::listen(listenSocket_, 1024);
+  return port;
 }
 
 bool RewardServer::Run() { return http_->listen_after_bind(); }

@@ -67,6 +67,7 @@ class RewardServer {
   Metrics metrics_;
   std::unique_ptr<httplib::Server> http_;
   std::atomic<std::int64_t> inFlight_{0};
+  int listenSocket_ = -1;
   bool tls_ = false;
 };
 

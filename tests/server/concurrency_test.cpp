@@ -37,7 +37,7 @@ TEST(Concurrency, HundredPlayersHundredOperationsEach) {
   loadDone = true;
   for (auto& t : operators) t.join();
 
-  EXPECT_EQ(acks.failed.load(), 0);
+  EXPECT_EQ(acks.failed.load(), 0) << acks.FailureSummary();
   EXPECT_EQ(acks.answered.load(), 100 * 100);
   ExpectLedgerConsistent(*s.db);
   ExpectAcknowledgedDurable(*s.db, acks, /*exact=*/true);

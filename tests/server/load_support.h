@@ -28,6 +28,14 @@ struct Acks {
   std::map<std::int64_t, std::int64_t> bubbleGold;
   std::set<std::string> withdrawals;  // accepted order ids
   std::atomic<int> answered{0}, failed{0};
+  std::map<std::string, int> failures;  // status or transport error -> count
+
+  std::string FailureSummary() {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::string out;
+    for (const auto& [what, n] : failures) out += what + " x" + std::to_string(n) + "; ";
+    return out;
+  }
 };
 
 inline Sent PostAs(httplib::Client& http, const Player& p, CGBase& req) {
@@ -38,6 +46,8 @@ inline Sent PostAs(httplib::Client& http, const Player& p, CGBase& req) {
   if (res) {
     s.status = res->status;
     s.body = res->body;
+  } else {
+    s.error = httplib::to_string(res.error());
   }
   return s;
 }
@@ -77,8 +87,10 @@ inline void RunMoneyLoad(const std::string& url, const std::vector<Player>& play
   for (int t = 0; t < threads; ++t) {
     pool.emplace_back([&] {
       httplib::Client http(url);
-      http.set_connection_timeout(2, 0);
-      http.set_read_timeout(5, 0);
+      // Generous: under a loaded CI machine correctness is the point here,
+      // not latency (that is what bench/ measures).
+      http.set_connection_timeout(10, 0);
+      http.set_read_timeout(30, 0);
       for (int i; (i = next++) < ops && keepGoing();) {
         const Player& p = players[static_cast<size_t>(i) % players.size()];
         int kind = (i / static_cast<int>(players.size())) % 5;
@@ -110,8 +122,13 @@ inline void RunMoneyLoad(const std::string& url, const std::vector<Player>& play
           CGTurnTableTrigger spin;
           s = PostAs(http, p, spin);
         }
-        if (s.status == 200) ++acks.answered;
-        else ++acks.failed;
+        if (s.status == 200) {
+          ++acks.answered;
+        } else {
+          ++acks.failed;
+          std::lock_guard<std::mutex> lock(acks.mutex);
+          ++acks.failures[s.status > 0 ? std::to_string(s.status) + " " + s.body : s.error];
+        }
       }
     });
   }

@@ -164,7 +164,7 @@ TEST_F(Postgres, ConcurrentMoneyOperationsKeepTheLedger) {
   RunMoneyLoad(s->Url(), players, 100 * 100, 16, acks);
   done = true;
   op.join();
-  EXPECT_EQ(acks.failed.load(), 0);
+  EXPECT_EQ(acks.failed.load(), 0) << acks.FailureSummary();
   ExpectLedgerConsistent(*s->db);
   ExpectAcknowledgedDurable(*s->db, acks, /*exact=*/true);
   for (const auto& [order, n] : decided) EXPECT_EQ(n, 1) << order;
