@@ -140,24 +140,19 @@ inline void RunMoneyLoad(const std::string& url, const std::vector<Player>& play
 // but the answer was lost with the process).
 inline void ExpectAcknowledgedDurable(server::Database& db, Acks& acks, bool exact) {
   std::lock_guard<std::mutex> lock(acks.mutex);
-  for (const auto& [user, cents] : acks.packetCents) {
-    std::int64_t stored =
-        Count(db, "SELECT COALESCE(SUM(amount), 0) FROM ledger WHERE user_id = ? AND kind = 'red_packet'", {user});
-    if (exact) {
-      EXPECT_EQ(stored, cents) << "user " << user;
-    } else {
-      EXPECT_GE(stored, cents) << "user " << user;
+  auto check = [&](const std::map<std::int64_t, std::int64_t>& acked, const char* kind) {
+    for (const auto& [user, amount] : acked) {
+      std::int64_t stored = Count(db, "SELECT COALESCE(SUM(amount), 0) FROM ledger WHERE user_id = ? AND kind = ?",
+                                  {user, std::string(kind)});
+      if (exact) {
+        EXPECT_EQ(stored, amount) << kind << " of user " << user;
+      } else {
+        EXPECT_GE(stored, amount) << kind << " of user " << user;
+      }
     }
-  }
-  for (const auto& [user, gold] : acks.bubbleGold) {
-    std::int64_t stored =
-        Count(db, "SELECT COALESCE(SUM(amount), 0) FROM ledger WHERE user_id = ? AND kind = 'bubble'", {user});
-    if (exact) {
-      EXPECT_EQ(stored, gold) << "user " << user;
-    } else {
-      EXPECT_GE(stored, gold) << "user " << user;
-    }
-  }
+  };
+  check(acks.packetCents, "red_packet");
+  check(acks.bubbleGold, "bubble");
   for (const std::string& order : acks.withdrawals)
     EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM withdrawals WHERE order_id = ?", {order}), 1) << order;
 }
