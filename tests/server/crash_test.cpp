@@ -96,23 +96,52 @@ TEST(Crash, KillDuringLoadThenRestart) {
   std::string db = dir / "crash.db";
   Acks acks;
   std::vector<Player> players;
+  std::map<std::string, std::string> decided;  // order -> "paid" / "rejected", as acknowledged
+  bool decidedTwice = false;
   {
     ServerProcess first(dir, db);
     ASSERT_GT(first.port(), 0) << "server did not start";
     players = LoginPlayers(first.Url(), 100);
     std::atomic<bool> stop{false};
+    // The operator works from its own process-level connection, as the admin
+    // command does, while the server is under load and then killed.
+    std::thread operatorThread([&] {
+      auto own = server::OpenSqlite(db);
+      server::WithdrawalAdmin admin(*own);
+      for (int round = 0; round < 20000 && !stop.load(); ++round) {
+        try {
+          for (const auto& w : admin.ListPending()) {
+            bool pay = (w.orderId[0] % 2) == 0;
+            if (!(pay ? admin.MarkPaid(w.orderId) : admin.Reject(w.orderId))) {
+              decidedTwice |= decided.count(w.orderId) > 0;
+              decided[w.orderId] = pay ? "paid" : "rejected";
+            }
+          }
+        } catch (const server::DbError&) {
+          // Busy beyond the timeout: nothing was changed; try again.
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
     std::thread loader;
     LoadUntil(first.Url(), players, acks, stop, loader, 1500);
     EXPECT_GE(acks.answered.load(), 1500);
     first.Kill();
     stop = true;
     loader.join();
+    operatorThread.join();
   }
   ServerProcess second(dir, db);
   ASSERT_GT(second.port(), 0) << "server did not restart on the same database";
   auto storage = server::OpenSqlite(db);
   ExpectLedgerConsistent(*storage);
   ExpectAcknowledgedDurable(*storage, acks, /*exact=*/false);
+  EXPECT_FALSE(decidedTwice);
+  EXPECT_FALSE(decided.empty()) << "the operator should have decided some withdrawals";
+  for (const auto& [order, status] : decided)
+    EXPECT_EQ(Count(*storage, "SELECT COUNT(*) FROM withdrawals WHERE order_id = ? AND status = ?", {order, status}),
+              1)
+        << order;
   // And it keeps serving the same players.
   GameClient c(second.Url(), players[0].device);
   auto login = c.Login();
@@ -142,4 +171,50 @@ TEST(Crash, TerminateFinishesInFlightRequests) {
   std::ifstream log(dir / "server.log");
   std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("\"event\":\"stopped\""), std::string::npos);
+}
+
+TEST(AdminCommand, ListsPaysAndRejects) {
+  TempDir dir;
+  std::string db = dir / "admin.db";
+  std::string order;
+  {
+    ServerProcess server(dir, db);
+    ASSERT_GT(server.port(), 0);
+    GameClient c(server.Url(), "device-admin");
+    ASSERT_TRUE(c.Login());
+    for (int i = 0; i < 30; ++i) {
+      CGLookAd look(-1);
+      c.Call<GCLookAd>(look);
+      CGCash open;
+      c.Call<GCCash>(open);
+    }
+    CGCashTrigger w("admin-acct", "13800000000", "Admin Name", 1.0f);
+    auto r = c.Call<GCCashTrigger>(w);
+    ASSERT_TRUE(r && r->isCash);
+    order = r->uuid;
+  }
+  auto run = [&](const std::string& args, std::string* out = nullptr) {
+    std::string cmd = std::string(BV_SERVER_BINARY) + " " + args + " --database " + db + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string text;
+    char buf[512];
+    while (p && fgets(buf, sizeof buf, p)) text += buf;
+    int status = p ? pclose(p) : -1;
+    if (out) *out = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  std::string listing;
+  EXPECT_EQ(run("admin list", &listing), 0);
+  EXPECT_NE(listing.find(order), std::string::npos) << listing;
+  EXPECT_NE(listing.find("admin-acct"), std::string::npos);
+  EXPECT_EQ(run("admin reject " + order), 0);
+  EXPECT_NE(run("admin reject " + order), 0) << "a second refund is refused";
+  EXPECT_NE(run("admin pay " + order), 0);
+  EXPECT_NE(run("admin frobnicate"), 0);
+  std::string help;
+  EXPECT_EQ(run("--help", &help), 0);
+  EXPECT_NE(help.find("admin reject ORDER"), std::string::npos);
+  auto storage = server::OpenSqlite(db);
+  ExpectLedgerConsistent(*storage);
+  EXPECT_EQ(Count(*storage, "SELECT COUNT(*) FROM withdrawals WHERE status = 'rejected'"), 1);
 }
