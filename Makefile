@@ -3,6 +3,8 @@
 JOBS ?= $(shell nproc)
 BUILD_RELEASE := build/release
 BUILD_ASAN := build/asan
+# clang: GCC 12 miscompiles coroutine temporaries (see CMakeLists.txt).
+CMAKE_COMPILERS := -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
 
 .PHONY: deps run test bench configure-release configure-asan clean server
 
@@ -10,10 +12,10 @@ deps:
 	@scripts/install-deps.sh
 
 configure-release: deps
-	@cmake -S . -B $(BUILD_RELEASE) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD_RELEASE) $(CMAKE_COMPILERS) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
 configure-asan: deps
-	@cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Asan >/dev/null
+	@cmake -S . -B $(BUILD_ASAN) $(CMAKE_COMPILERS) -DCMAKE_BUILD_TYPE=Asan >/dev/null
 
 run: configure-release
 	@cmake --build $(BUILD_RELEASE) -j $(JOBS) --target brickvolley

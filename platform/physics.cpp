@@ -297,6 +297,64 @@ std::optional<RaycastHit2D> CastPolygon(Collider2D* c, const std::vector<Vec2>& 
   return MakeHit(c, bestPoint, bestNormal, t, length, {o.x + d.x * t, o.y + d.y * t});
 }
 
+// Convex shapes: clip the ray against the edges pushed out by r (the grown
+// shape without its rounded corners). Entering through an edge's face is the
+// contact; otherwise it is one of the corner circles. Starts close to the
+// shape take the general path, which also handles overlaps.
+std::optional<RaycastHit2D> CastConvex(Collider2D* c, const Collider2D::WorldShape& s, D2 o, D2 d, double length,
+                                       double r, bool& needGeneral) {
+  needGeneral = false;
+  const auto& edges = s.edges;
+  const size_t n = edges.size();
+  double tIn = -std::numeric_limits<double>::max(), tOut = std::numeric_limits<double>::max();
+  size_t inEdge = n;
+  bool outside = false;
+  for (size_t i = 0; i < n; ++i) {
+    const auto& e = edges[i];
+    double sep = (o.x - e.ax) * e.nx + (o.y - e.ay) * e.ny - r;
+    double denom = d.x * e.nx + d.y * e.ny;
+    if (sep > 0) outside = true;
+    if (denom < 0) {
+      double t = sep / -denom;
+      if (t > tIn) tIn = t, inEdge = i;
+    } else if (sep > 0) {
+      return std::nullopt;  // in front of a face it moves away from or along
+    } else if (denom > 0) {
+      tOut = std::min(tOut, sep / -denom);
+    }
+  }
+  if (!outside || tIn < kTouch) {
+    needGeneral = true;
+    return std::nullopt;
+  }
+  if (tIn > tOut || tIn > length) return std::nullopt;
+  const auto& e = edges[inEdge];
+  const auto& next = edges[(inEdge + 1) % n];
+  D2 a{e.ax, e.ay}, b{next.ax, next.ay}, ed = Sub(b, a);
+  D2 centre{o.x + d.x * tIn, o.y + d.y * tIn};
+  double sp = Dot(Sub(centre, a), ed) / Dot(ed, ed);
+  if (sp >= 0 && sp <= 1)
+    return MakeHit(c, {a.x + ed.x * sp, a.y + ed.y * sp}, {e.nx, e.ny}, tIn, length, centre);
+  // Past the face's end: the corner circle of the nearer end, or its neighbours.
+  double bestT = std::numeric_limits<double>::max();
+  D2 bestPoint{0, 0};
+  for (size_t i = 0; i < n; ++i) {
+    D2 v{edges[i].ax, edges[i].ay};
+    D2 f = Sub(o, v);
+    double bb = Dot(f, d);
+    double cc = Dot(f, f) - r * r;
+    double disc = bb * bb - cc;
+    if (disc < 0 || bb >= 0) continue;
+    double t = -bb - std::sqrt(disc);
+    if (t < bestT) bestT = t, bestPoint = v;
+  }
+  if (bestT > length) return std::nullopt;
+  D2 at{o.x + d.x * bestT, o.y + d.y * bestT};
+  D2 out = Sub(at, bestPoint);
+  double l = std::sqrt(Dot(out, out));
+  return MakeHit(c, bestPoint, l > 0 ? D2{out.x / l, out.y / l} : D2{-d.x, -d.y}, bestT, length, at);
+}
+
 std::optional<RaycastHit2D> CastCircle(Collider2D* c, D2 centre, double R, D2 o, D2 d, double length, double r) {
   D2 f = Sub(o, centre);
   double sum = R + r;
@@ -335,6 +393,16 @@ void FinishPolygon(Collider2D::WorldShape& out) {
   for (size_t i = 0, j = v.size() - 1; i < v.size(); j = i++)
     area += static_cast<double>(v[j].x) * v[i].y - static_cast<double>(v[i].x) * v[j].y;
   if (area < 0) std::reverse(v.begin(), v.end());  // mirrored scale flips winding
+  const size_t n = v.size();
+  out.edges.resize(n);
+  out.convex = n >= 3;
+  for (size_t i = 0; i < n; ++i) {
+    D2 a = ToD(v[i]), b = ToD(v[(i + 1) % n]), c = ToD(v[(i + 2) % n]);
+    D2 nrm = EdgeNormal(a, b);
+    out.edges[i] = {a.x, a.y, nrm.x, nrm.y};
+    D2 e1 = Sub(b, a), e2 = Sub(c, b);
+    if (e1.x * e2.y - e1.y * e2.x < 0) out.convex = false;
+  }
   out.bounds = {v.empty() ? Vec2{} : v[0], v.empty() ? Vec2{} : v[0]};
   for (Vec2 p : v) {
     out.bounds.min.x = std::min(out.bounds.min.x, p.x);
@@ -393,6 +461,11 @@ std::optional<RaycastHit2D> Physics2D::CastAgainst(const Collider2D& c, Vec2 ori
   double L = std::max(0.0, static_cast<double>(distance));
   auto* mc = const_cast<Collider2D*>(&c);
   if (s.isCircle) return CastCircle(mc, ToD(s.centre), s.radius, o, d, L, radius);
+  if (s.convex) {
+    bool needGeneral = false;
+    auto hit = CastConvex(mc, s, o, d, L, radius, needGeneral);
+    if (!needGeneral) return hit;
+  }
   return CastPolygon(mc, s.vertices, o, d, L, radius);
 }
 

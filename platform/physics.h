@@ -50,6 +50,13 @@ class Collider2D : public Component {
     double radius = 0;           // circle
     std::vector<Vec2> vertices;  // polygon, counter-clockwise
     AABB bounds;
+    // Derived at sync, in double precision: each vertex with the outward unit
+    // normal of the edge that starts there.
+    struct Edge {
+      double ax, ay, nx, ny;
+    };
+    std::vector<Edge> edges;
+    bool convex = false;
   };
   const WorldShape& worldShape() const { return shape_; }
   // Marks the shape dirty after a change of size, points or offset.

@@ -209,38 +209,38 @@ void Routine::promise_type::unhandled_exception() {
   }
 }
 
-std::suspend_always Routine::promise_type::await_transform(WaitNextFrame) {
+std::suspend_always Routine::promise_type::await_transform(const WaitNextFrame&) {
   wait = Wait(RoutineWait::Kind::NextFrame);
   return {};
 }
-std::suspend_always Routine::promise_type::await_transform(WaitEndOfFrame) {
+std::suspend_always Routine::promise_type::await_transform(const WaitEndOfFrame&) {
   wait = Wait(RoutineWait::Kind::EndOfFrame);
   return {};
 }
-std::suspend_always Routine::promise_type::await_transform(WaitFixedUpdate) {
+std::suspend_always Routine::promise_type::await_transform(const WaitFixedUpdate&) {
   wait = Wait(RoutineWait::Kind::FixedUpdate);
   return {};
 }
-std::suspend_always Routine::promise_type::await_transform(WaitForSeconds w) {
+std::suspend_always Routine::promise_type::await_transform(const WaitForSeconds& w) {
   wait = Wait(RoutineWait::Kind::Seconds, w.seconds);
   return {};
 }
-std::suspend_always Routine::promise_type::await_transform(WaitForSecondsRealtime w) {
+std::suspend_always Routine::promise_type::await_transform(const WaitForSecondsRealtime& w) {
   wait = Wait(RoutineWait::Kind::UnscaledSeconds, w.seconds);
   return {};
 }
-std::suspend_always Routine::promise_type::await_transform(WaitUntil w) {
+std::suspend_always Routine::promise_type::await_transform(const WaitUntil& w) {
   wait = Wait(RoutineWait::Kind::Until);
-  wait.predicate = std::move(w.predicate);
+  wait.predicate = w.predicate;
   return {};
 }
-std::suspend_always Routine::promise_type::await_transform(WaitWhile w) {
-  auto p = std::move(w.predicate);
+std::suspend_always Routine::promise_type::await_transform(const WaitWhile& w) {
+  auto p = w.predicate;
   wait = Wait(RoutineWait::Kind::Until);
   wait.predicate = [p] { return !p(); };
   return {};
 }
-std::suspend_always Routine::promise_type::await_transform(Routine child) {
+std::suspend_always Routine::promise_type::await_transform(Routine&& child) {
   wait = Wait(RoutineWait::Kind::Child);
   Scheduler::Get().SetPendingChild(child.release());
   return {};

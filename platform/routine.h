@@ -16,6 +16,10 @@
 // started without a host runs until it ends or is stopped. Awaiting another
 // Routine starts it and waits for it to finish; stopping the outer one stops
 // the inner one too.
+//
+// Build with clang: GCC 12 destroys non-trivial temporaries of a co_await
+// expression twice (a lambda with shared captures in WaitUntil(...) frees its
+// captures early), which the routine tests catch.
 #include <coroutine>
 #include <cstdint>
 #include <exception>
@@ -63,14 +67,14 @@ class Routine {
     void return_void() {}
     void unhandled_exception();
 
-    std::suspend_always await_transform(WaitNextFrame);
-    std::suspend_always await_transform(WaitEndOfFrame);
-    std::suspend_always await_transform(WaitFixedUpdate);
-    std::suspend_always await_transform(WaitForSeconds w);
-    std::suspend_always await_transform(WaitForSecondsRealtime w);
-    std::suspend_always await_transform(WaitUntil w);
-    std::suspend_always await_transform(WaitWhile w);
-    std::suspend_always await_transform(Routine child);
+    std::suspend_always await_transform(const WaitNextFrame&);
+    std::suspend_always await_transform(const WaitEndOfFrame&);
+    std::suspend_always await_transform(const WaitFixedUpdate&);
+    std::suspend_always await_transform(const WaitForSeconds& w);
+    std::suspend_always await_transform(const WaitForSecondsRealtime& w);
+    std::suspend_always await_transform(const WaitUntil& w);
+    std::suspend_always await_transform(const WaitWhile& w);
+    std::suspend_always await_transform(Routine&& child);
   };
   using Handle = std::coroutine_handle<promise_type>;
 

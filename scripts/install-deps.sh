@@ -14,9 +14,15 @@ libgmock-dev
 libbenchmark-dev
 nlohmann-json3-dev
 libsqlite3-dev
+libbox2d-dev
+libcurl4-openssl-dev
 libcpp-httplib-dev
-libssl-dev
 openssl
+liblua5.4-dev
+libsdl2-mixer-dev
+sox
+libnotify-bin
+libssl-dev
 libpq-dev
 postgresql
 clang

@@ -13,9 +13,24 @@
 
 #include "reward/protocol/wire.h"
 
-class CGBase {
+class GCBase;
+
+class CGBase : public std::enable_shared_from_this<CGBase> {
  public:
   static constexpr const char* PLAYERID_KEY = "PlayerId";
+
+  // Game side only (reward/network_manager.cpp; the server never calls these).
+  // A request is made with std::make_shared so that callbacks added after
+  // sending still reach the request in flight:
+  //   auto req = std::make_shared<CGLookAd>(-1);
+  //   req->SendMessage(5000).AddMessageEvent<GCLookAd>(OnLookAd).AddErrorAction(OnFail);
+  CGBase& SendMessage(int timeoutMs);
+  CGBase& AddMessageEvent(std::function<void(const GCBase&)> handler);
+  template <class Reply>
+  CGBase& AddMessageEvent(std::function<void(const Reply&)> handler);
+  // The player id as stored under "PlayerId" (decimal text, 0 when absent).
+  static std::int64_t UserId();
+  static void UserId(std::int64_t id);
 
   virtual ~CGBase() = default;
 

@@ -197,4 +197,48 @@ TEST_F(PhysicsTest, BroadPhaseAgreesWithBruteForce) {
   Physics2D::SetCellSize(1.0f);
 }
 
+// Independent oracle: bisection on the exact distance from the moving centre
+// to a rotated box, for random casts from every side.
+TEST_F(PhysicsTest, CastTravelMatchesBisectedDistanceFunction) {
+  const float half = 0.33f, r = 0.1307f, angle = 25;
+  auto* box = Box({0.4f, -0.2f}, {2 * half, 2 * half}, angle);
+  Physics2D::SyncTransforms();
+  auto distance = [&](double x, double y) {
+    double c = std::cos(-angle * kDeg2Rad), s = std::sin(-angle * kDeg2Rad);
+    double lx = (x - 0.4) * c - (y + 0.2) * s, ly = (x - 0.4) * s + (y + 0.2) * c;
+    double dx = std::max(std::fabs(lx) - half, 0.0), dy = std::max(std::fabs(ly) - half, 0.0);
+    return std::sqrt(dx * dx + dy * dy) - r;
+  };
+  Random::InitState(9);
+  int hits = 0;
+  for (int i = 0; i < 400; ++i) {
+    float a = Random::Range(0.0f, 2 * kPi);
+    Vec2 o{2.5f * std::cos(a), 2.5f * std::sin(a)};
+    float aim = a + kPi + Random::Range(-0.5f, 0.5f);
+    Vec2 d{std::cos(aim), std::sin(aim)};
+    const double len = 5;
+    double closest = 1e9, at = 0;
+    for (int k = 0; k <= 2000; ++k) {
+      double t = len * k / 2000, dist = distance(o.x + d.x * t, o.y + d.y * t);
+      if (dist < closest) closest = dist, at = t;
+    }
+    auto hit = Physics2D::CastAgainst(*box, o, r, d, static_cast<float>(len));
+    if (closest > 1e-4) {
+      EXPECT_FALSE(hit) << "cast " << i;
+      continue;
+    }
+    if (closest > -1e-4) continue;  // grazing: too close to call by sampling
+    ASSERT_TRUE(hit) << "cast " << i;
+    double lo = 0, hi = at;
+    for (int k = 0; k < 100; ++k) {
+      double mid = (lo + hi) / 2;
+      (distance(o.x + d.x * mid, o.y + d.y * mid) > 0 ? lo : hi) = mid;
+    }
+    EXPECT_NEAR(hit->distance, hi, 1e-5) << "cast " << i;
+    EXPECT_NEAR(distance(hit->centroid.x, hit->centroid.y), 0, 1e-5);
+    ++hits;
+  }
+  EXPECT_GT(hits, 100);
+}
+
 }  // namespace

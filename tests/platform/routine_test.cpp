@@ -253,3 +253,33 @@ TEST_F(RoutineTest, AnInactiveHostDoesNotStartTheRoutine) {
 }
 
 }  // namespace
+
+namespace {
+
+// Awaiting a predicate that owns shared state: the state must live exactly
+// as long as someone holds it (compilers have mishandled such temporaries).
+Routine HoldsShared(std::shared_ptr<int> flag, std::weak_ptr<int>& watch, int& seen) {
+  auto state = std::make_shared<int>(0);
+  watch = state;
+  co_await WaitUntil([state, flag] { return *flag != 0; });
+  seen = *state + *flag;
+}
+
+TEST_F(RoutineTest, PredicatesMayOwnSharedState) {
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
+  GTEST_SKIP() << "GCC 12 destroys co_await temporaries twice; the project builds with clang";
+#endif
+  auto flag = std::make_shared<int>(0);
+  std::weak_ptr<int> watch;
+  int seen = -1;
+  StartRoutine(host, HoldsShared(flag, watch, seen));
+  Engine::Instance().Run(3, 0.016);
+  EXPECT_FALSE(watch.expired());
+  *flag = 2;
+  Engine::Instance().Step(0.016);
+  EXPECT_EQ(seen, 2);
+  EXPECT_TRUE(watch.expired());
+  EXPECT_EQ(flag.use_count(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+#include "platform/http.h"
+
+#include <curl/curl.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/engine.h"
+#include "platform/log.h"
+
+namespace engine {
+
+namespace {
+
+std::mutex g_caMutex;
+std::string g_caFile;
+
+std::string CaFile() {
+  std::lock_guard<std::mutex> lock(g_caMutex);
+  return g_caFile;
+}
+
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t WriteBody(char* data, size_t size, size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+// One transfer: the easy handle and everything it points into.
+struct Transfer {
+  HttpRequest request;
+  HttpResponse response;
+  curl_slist* headers = nullptr;
+  CURL* easy = nullptr;
+  char errorBuffer[CURL_ERROR_SIZE] = {0};
+  Http::Done done;
+
+  ~Transfer() {
+    if (easy) curl_easy_cleanup(easy);
+    if (headers) curl_slist_free_all(headers);
+  }
+
+  bool Prepare() {
+    easy = curl_easy_init();
+    if (!easy) return false;
+    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &response.body);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    std::string ca = CaFile();
+    if (!ca.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, ca.c_str());
+    if (request.timeoutSeconds > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT, static_cast<long>(request.timeoutSeconds));
+    if (request.method == "POST") {
+      curl_easy_setopt(easy, CURLOPT_POST, 1L);
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    } else if (request.method != "GET") {
+      curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+    for (auto& [name, value] : request.headers) headers = curl_slist_append(headers, (name + ": " + value).c_str());
+    // No "Expect: 100-continue" round trip for small posts.
+    headers = curl_slist_append(headers, "Expect:");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    return true;
+  }
+
+  void Finish(CURLcode code) {
+    if (code == CURLE_OK) {
+      curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
+    } else {
+      response.timedOut = code == CURLE_OPERATION_TIMEDOUT;
+      response.error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+      if (response.error.empty()) response.error = "transfer failed";
+    }
+  }
+};
+
+class Multi {
+ public:
+  static Multi& Get() {
+    static Multi* m = new Multi();
+    return *m;
+  }
+
+  HttpHandle Add(std::unique_ptr<Transfer> t) {
+    Hook();
+    uint64_t id = nextId_++;
+    if (!t->Prepare()) {
+      t->response.error = "could not create a transfer";
+      finished_.emplace_back(id, std::move(t));
+      return {id};
+    }
+    curl_easy_setopt(t->easy, CURLOPT_PRIVATE, reinterpret_cast<void*>(id));
+    CURLMcode rc = curl_multi_add_handle(multi_, t->easy);
+    if (rc != CURLM_OK) {
+      t->response.error = curl_multi_strerror(rc);
+      finished_.emplace_back(id, std::move(t));
+      return {id};
+    }
+    running_[id] = std::move(t);
+    return {id};
+  }
+
+  void Cancel(uint64_t id) {
+    auto it = running_.find(id);
+    if (it != running_.end()) {
+      curl_multi_remove_handle(multi_, it->second->easy);
+      running_.erase(it);
+    }
+    for (auto f = finished_.begin(); f != finished_.end(); ++f) {
+      if (f->first == id) {
+        finished_.erase(f);
+        break;
+      }
+    }
+  }
+
+  void Poll() {
+    if (!running_.empty()) {
+      int still = 0;
+      curl_multi_perform(multi_, &still);
+      int queued = 0;
+      while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        void* priv = nullptr;
+        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &priv);
+        uint64_t id = reinterpret_cast<uint64_t>(priv);
+        auto it = running_.find(id);
+        if (it == running_.end()) continue;
+        it->second->Finish(msg->data.result);
+        curl_multi_remove_handle(multi_, msg->easy_handle);
+        finished_.emplace_back(id, std::move(it->second));
+        running_.erase(it);
+      }
+    }
+    // Callbacks may start or cancel transfers: hand them a settled list.
+    auto done = std::move(finished_);
+    finished_.clear();
+    for (auto& [id, t] : done) {
+      if (!t->done) continue;
+      try {
+        t->done(t->response);
+      } catch (const std::exception& e) {
+        Log::Error(std::string("http callback failed: ") + e.what());
+      }
+    }
+  }
+
+  size_t InFlight() const { return running_.size() + finished_.size(); }
+
+ private:
+  Multi() {
+    GlobalInit();
+    multi_ = curl_multi_init();
+  }
+  void Hook() {
+    if (hooked_) return;
+    hooked_ = true;
+    Engine::Instance().AddHook(FramePhase::Update, [] { Http::Poll(); });
+    Engine::Instance().AddResetHook([this] {
+      for (auto& [id, t] : running_) curl_multi_remove_handle(multi_, t->easy);
+      running_.clear();
+      finished_.clear();
+    });
+  }
+
+  CURLM* multi_ = nullptr;
+  std::map<uint64_t, std::unique_ptr<Transfer>> running_;
+  std::vector<std::pair<uint64_t, std::unique_ptr<Transfer>>> finished_;
+  uint64_t nextId_ = 1;
+  bool hooked_ = false;
+};
+
+}  // namespace
+
+HttpHandle Http::Send(HttpRequest request, Done done) {
+  auto t = std::make_unique<Transfer>();
+  t->request = std::move(request);
+  t->done = std::move(done);
+  return Multi::Get().Add(std::move(t));
+}
+
+void Http::Cancel(HttpHandle handle) { Multi::Get().Cancel(handle.id); }
+void Http::Poll() { Multi::Get().Poll(); }
+size_t Http::InFlight() { return Multi::Get().InFlight(); }
+
+HttpResponse Http::SendBlocking(const HttpRequest& request) {
+  GlobalInit();
+  Transfer t;
+  t.request = request;
+  if (!t.Prepare()) {
+    t.response.error = "could not create a transfer";
+    return t.response;
+  }
+  t.Finish(curl_easy_perform(t.easy));
+  return t.response;
+}
+
+void Http::SetCaFile(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_caMutex);
+  g_caFile = path;
+}
+
+}  // namespace engine

@@ -1,0 +1,57 @@
+#pragma once
+// HTTP(S) client on libcurl.
+//
+// Send() is non-blocking: transfers run on libcurl's multi interface, polled
+// once per frame from the frame loop, and each completion callback runs on
+// the main thread during that poll. SendBlocking() is for worker threads.
+// Certificates and host names are always verified; a test may add its own
+// certificate authority with SetCaFile().
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+struct HttpRequest {
+  std::string method = "POST";  // "GET" or "POST"
+  std::string url;
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;
+  int timeoutSeconds = 10;  // whole transfer; 0 means no limit
+};
+
+struct HttpResponse {
+  long status = 0;     // HTTP status, 0 when no response arrived
+  std::string body;
+  std::string error;   // transport failure (DNS, TLS, timeout, ...), empty otherwise
+  bool timedOut = false;
+  bool transportOk() const { return error.empty(); }
+  bool ok() const { return error.empty() && status >= 200 && status < 300; }
+};
+
+struct HttpHandle {
+  uint64_t id = 0;
+  explicit operator bool() const { return id != 0; }
+};
+
+class Http {
+ public:
+  using Done = std::function<void(const HttpResponse&)>;
+
+  static HttpHandle Send(HttpRequest request, Done done);
+  // Drops a transfer; its callback never runs.
+  static void Cancel(HttpHandle handle);
+  // Advances transfers and runs the callbacks of finished ones. The frame
+  // loop calls it every frame; tools without a loop may call it themselves.
+  static void Poll();
+  static size_t InFlight();
+  // Blocks the calling thread until the transfer ends.
+  static HttpResponse SendBlocking(const HttpRequest& request);
+
+  // Extra trusted certificate authority (PEM file); empty restores the system set.
+  static void SetCaFile(const std::string& path);
+};
+
+}  // namespace engine

@@ -1,0 +1,204 @@
+#include "platform/resources.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <system_error>
+
+#include "platform/log.h"
+#include "platform/paths.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kExtensions[] = {"", ".txt", ".json", ".bytes"};
+
+struct ResourceState {
+  std::mutex mutex;
+  fs::path root;  // empty: environment and build defaults
+  std::vector<fs::path> extraRoots;
+  std::map<std::string, std::string> overrides;
+};
+
+ResourceState& State() {
+  static ResourceState* state = new ResourceState();  // never destroyed: usable during exit
+  return *state;
+}
+
+// The path as it can be shown in a log line (NUL bytes made visible).
+std::string Printable(const std::string& path) {
+  std::string out;
+  for (char c : path) {
+    if (c == '\0') out += "\\0";
+    else out += c;
+  }
+  return out;
+}
+
+// Rejects what could name a file outside the root. Only ".." as a whole part
+// climbs; "a..b" is an ordinary name.
+bool IsSafe(const std::string& path) {
+  if (path.empty() || path.front() == '/' || path.find('\0') != std::string::npos) return false;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (path.compare(start, end - start, "..") == 0) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool CheckPath(const std::string& path) {
+  if (IsSafe(path)) return true;
+  Log::Error("Resources: refused unsafe resource path \"" + Printable(path) + "\"");
+  return false;
+}
+
+// A root from the environment, else the build's folder when it exists
+// (null when the build names none), else a folder beside the executable.
+fs::path RootFrom(const char* envName, const char* buildDir, const char* besideExecutable) {
+  if (const char* env = std::getenv(envName); env != nullptr && env[0] != '\0') return env;
+  std::error_code ec;
+  if (buildDir != nullptr && fs::is_directory(buildDir, ec)) return buildDir;
+  return ExecutableDir() / besideExecutable;
+}
+
+#ifdef BV_DEFAULT_ASSETS_DIR
+constexpr const char* kBuildAssets = BV_DEFAULT_ASSETS_DIR;
+#else
+constexpr const char* kBuildAssets = nullptr;
+#endif
+#ifdef BV_GENERATED_ASSETS_DIR
+constexpr const char* kBuildGenerated = BV_GENERATED_ASSETS_DIR;
+#else
+constexpr const char* kBuildGenerated = nullptr;
+#endif
+
+fs::path DefaultRoot() { return RootFrom("BRICKVOLLEY_ASSETS", kBuildAssets, "assets"); }
+fs::path GeneratedRoot() { return RootFrom("BRICKVOLLEY_GENERATED_ASSETS", kBuildGenerated, "generated-assets"); }
+
+// Caller holds the mutex.
+std::vector<fs::path> SearchRoots(const ResourceState& s) {
+  std::vector<fs::path> roots;
+  roots.push_back(s.root.empty() ? DefaultRoot() : s.root);
+  for (const fs::path& extra : s.extraRoots) roots.push_back(extra);
+  roots.push_back(GeneratedRoot());
+  return roots;
+}
+
+enum class Found { Missing, Text, Unreadable };
+
+// Looks the path up in the overrides, then on disk. Caller holds the mutex.
+Found Find(ResourceState& s, const std::string& path, std::string* text) {
+  for (const char* ext : kExtensions) {
+    auto it = s.overrides.find(path + ext);
+    if (it != s.overrides.end()) {
+      if (text != nullptr) *text = it->second;
+      return Found::Text;
+    }
+  }
+  for (const fs::path& root : SearchRoots(s)) {
+    for (const char* ext : kExtensions) {
+      fs::path file = root / (path + ext);
+      std::error_code ec;
+      if (!fs::is_regular_file(file, ec)) continue;
+      if (text == nullptr) return Found::Text;
+      std::ifstream in(file, std::ios::binary);
+      std::ostringstream content;
+      if (in) content << in.rdbuf();
+      if (!in || in.bad()) {
+        Log::Error("Resources: cannot read " + file.string());
+        return Found::Unreadable;
+      }
+      *text = content.str();
+      return Found::Text;
+    }
+  }
+  return Found::Missing;
+}
+
+}  // namespace
+
+std::optional<std::string> Resources::LoadText(const std::string& path) {
+  if (!CheckPath(path)) return std::nullopt;
+  ResourceState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  std::string text;
+  if (Find(s, path, &text) != Found::Text) return std::nullopt;
+  return text;
+}
+
+bool Resources::Exists(const std::string& path) {
+  if (!CheckPath(path)) return false;
+  ResourceState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return Find(s, path, nullptr) == Found::Text;
+}
+
+void Resources::SetRoot(const fs::path& dir) {
+  ResourceState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.root = dir;
+}
+
+fs::path Resources::Root() {
+  ResourceState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.root.empty() ? DefaultRoot() : s.root;
+}
+
+void Resources::AddRoot(const fs::path& dir) {
+  if (dir.empty()) return;
+  ResourceState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  for (const fs::path& extra : s.extraRoots)
+    if (extra == dir) return;
+  s.extraRoots.push_back(dir);
+}
+
+void Resources::RemoveRoot(const fs::path& dir) {
+  ResourceState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  std::erase(s.extraRoots, dir);
+}
+
+std::vector<fs::path> Resources::Roots() {
+  ResourceState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return SearchRoots(s);
+}
+
+std::optional<fs::path> Resources::FindFile(const std::string& path, const std::vector<std::string>& extensions) {
+  if (!CheckPath(path)) return std::nullopt;
+  ResourceState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  for (const fs::path& root : SearchRoots(s)) {
+    for (const std::string& ext : extensions) {
+      fs::path file = root / (path + ext);
+      std::error_code ec;
+      if (fs::is_regular_file(file, ec)) return file;
+    }
+  }
+  return std::nullopt;
+}
+
+bool Resources::Override(const std::string& path, const std::string& text) {
+  if (!CheckPath(path)) return false;
+  ResourceState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.overrides[path] = text;
+  return true;
+}
+
+void Resources::ClearOverrides() {
+  ResourceState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.overrides.clear();
+}
+
+}  // namespace engine

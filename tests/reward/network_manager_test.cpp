@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+#include "reward/game_utils.h"
+#include "reward/network_manager.h"
+
+using namespace engine;
+
+namespace {
+
+class RewardServerStub {
+ public:
+  RewardServerStub() {
+    server_.set_keep_alive_max_count(1);
+    server_.Post(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard<std::mutex> hold(mutex_);
+      bodies_.push_back(req.body);
+      paths_.push_back(req.path);
+      headers_.push_back(req.get_header_value("gamePackage") + "|" + req.get_header_value("deviceudid"));
+      auto it = replies_.find(req.path);
+      if (it == replies_.end()) {
+        res.status = 404;
+        return;
+      }
+      res.status = it->second.first;
+      res.set_content(it->second.second, "application/json");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    for (int i = 0; i < 500 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ~RewardServerStub() {
+    server_.stop();
+    thread_.join();
+  }
+  void Reply(const std::string& path, int status, const std::string& body) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    replies_[path] = {status, body};
+  }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::vector<std::string> bodies() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return bodies_;
+  }
+  std::vector<std::string> headers() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return headers_;
+  }
+  size_t requests() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return bodies_.size();
+  }
+
+ private:
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::mutex mutex_;
+  std::map<std::string, std::pair<int, std::string>> replies_;
+  std::vector<std::string> bodies_, paths_, headers_;
+};
+
+class NetworkManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Log::SetEcho(false);
+    Engine::Instance().Reset();
+    PlayerPrefs::UseMemoryStore();
+    host = GameObject::Create("RewardCore")->AddComponent<Component>();
+    net().Init(host);
+    net().link = {};
+    net().link.serverBaseUrl = [this] { return server.base(); };
+    net().link.gamePackage = [] { return "com.example.bricks"; };
+    net().link.showTips = [this](const std::string& t) { tips.push_back(t); };
+    NetworkManager::errorHandlerAction = nullptr;
+    MessageHandlerTable::Instance().Clear();
+  }
+  void TearDown() override {
+    NetworkManager::errorHandlerAction = nullptr;
+    net().link = {};
+    Engine::Instance().Reset();
+  }
+  static NetworkManager& net() { return NetworkManager::Instance(); }
+
+  // Runs frames until `ready` holds or five seconds pass.
+  template <class F>
+  void PumpUntil(F ready) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!ready() && std::chrono::steady_clock::now() < until) {
+      Engine::Instance().Step(1.0 / 60);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(ready()) << "timed out";
+  }
+  void PumpFrames(int n) {
+    for (int i = 0; i < n; ++i) {
+      Engine::Instance().Step(1.0 / 60);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+
+  RewardServerStub server;
+  Component* host = nullptr;
+  std::vector<std::string> tips;
+};
+
+TEST_F(NetworkManagerTest, LoginTravelsWithHeadersAndItsAnswerReachesTheTypedHandler) {
+  server.Reply("/login/v2", 200, R"({"id":77,"hasRedPacket":true,"sumCash":1.5,"goldList":"[30,20]"})");
+  auto login = std::make_shared<CGLogin>();
+  login->appversion = "1.0.3";
+  GCLogin got;
+  login->SendMessage(5000).AddMessageEvent<GCLogin>([&](const GCLogin& r) { got = r; });
+  PumpUntil([&] { return net().HasBufferedMessage(); });
+  MessageHandlerTable::Instance().DispatchOne(net());
+  EXPECT_EQ(got.id, 77);
+  EXPECT_TRUE(got.hasRedPacket);
+  EXPECT_FLOAT_EQ(got.sumCash, 1.5f);
+  EXPECT_EQ(got.goldList, "[30,20]");
+
+  ASSERT_EQ(server.requests(), 1u);
+  std::string body = server.bodies()[0];
+  EXPECT_EQ(body.rfind("{\"userID\":0,\"device\":\"android\",", 0), 0u) << body;  // fresh install: id 0, member order
+  EXPECT_NE(body.find("\"appversion\":\"1.0.3\""), std::string::npos);
+  EXPECT_EQ(server.headers()[0], "com.example.bricks|" + GameUtils::GetUDID());
+}
+
+TEST_F(NetworkManagerTest, RequestsBeforeLoginAskForOneAndStillGoOut) {
+  int logins = 0;
+  net().link.isConnected = [] { return false; };
+  net().link.requestLogin = [&] { ++logins; };
+  CGBase::UserId(12345);
+  server.Reply("/look/ad/v2", 200, R"({"hasRedPacket":false})");
+  auto lookAd = std::make_shared<CGLookAd>(-1);
+  lookAd->SendMessage(5000);
+  auto login = std::make_shared<CGLogin>();
+  login->SendMessage(5000);
+  EXPECT_EQ(logins, 1);  // not for the login itself
+  PumpUntil([&] { return server.requests() == 2; });
+  std::vector<std::string> bodies = server.bodies();
+  for (const auto& b : bodies) EXPECT_EQ(b.rfind("{\"userID\":12345,", 0), 0u) << b;
+}
+
+TEST_F(NetworkManagerTest, OneMessageIsDispatchedPerStepOldestFirst) {
+  std::vector<bool> seen;
+  MessageHandlerTable::Instance().AddMessageEvent("GCLookAd", [&](const GCBase& r) {
+    seen.push_back(static_cast<const GCLookAd&>(r).hasRedPacket);
+  });
+  net().buffer().Push(Message("GCLookAd", R"({"hasRedPacket":true})"));
+  net().buffer().Push(Message("GCLookAd", R"({"hasRedPacket":false})"));
+  net().buffer().Push(Message("GCLookAd", R"({})"));  // absent members stay false
+  for (size_t expected = 1; expected <= 3; ++expected) {
+    MessageHandlerTable::Instance().DispatchOne(net());
+    EXPECT_EQ(seen.size(), expected);
+  }
+  EXPECT_EQ(seen, (std::vector<bool>{true, false, false}));
+  MessageHandlerTable::Instance().DispatchOne(net());  // empty queue: nothing
+  EXPECT_EQ(seen.size(), 3u);
+}
+
+TEST_F(NetworkManagerTest, AnythingWithTipsIsAToastAndNoHandlerRuns) {
+  int handled = 0;
+  MessageHandlerTable::Instance().AddMessageEvent("GCCashTrigger", [&](const GCBase&) { ++handled; });
+  net().buffer().Push(Message("GCCashTrigger", "TIPS:提现金额不足"));
+  net().buffer().Push(Message("GCCashTrigger", R"({"TIP":"see TIPS here","isCash":true})"));
+  MessageHandlerTable::Instance().DispatchOne(net());
+  MessageHandlerTable::Instance().DispatchOne(net());
+  EXPECT_EQ(handled, 0);
+  ASSERT_EQ(tips.size(), 2u);
+  EXPECT_EQ(tips[0], "提现金额不足");  // five characters dropped, not five bytes
+  EXPECT_EQ(tips[1], "\":\"see TIPS here\",\"isCash\":true}");
+}
+
+TEST_F(NetworkManagerTest, TheLastRegisteredHandlerGetsEveryAnswerOfItsType) {
+  server.Reply("/cash/trigger/v2", 200, R"({"isCash":true,"uuid":"abcdef123456"})");
+  int first = 0, second = 0;
+  auto a = std::make_shared<CGCashTrigger>();
+  a->SendMessage(5000).AddMessageEvent<GCCashTrigger>([&](const GCCashTrigger&) { ++first; });
+  auto b = std::make_shared<CGCashTrigger>();
+  b->SendMessage(5000).AddMessageEvent<GCCashTrigger>([&](const GCCashTrigger&) { ++second; });
+  PumpUntil([&] { return net().buffer().Count() == 2; });
+  MessageHandlerTable::Instance().DispatchOne(net());
+  MessageHandlerTable::Instance().DispatchOne(net());
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 2);
+}
+
+TEST_F(NetworkManagerTest, FailuresRunTheGlobalHandlerThenTheRequestsOwnAndQueueNothing) {
+  server.Reply("/cash/v2", 500, "oops");
+  std::vector<std::string> order;
+  NetworkManager::errorHandlerAction = [&](const CGBase& r) { order.push_back(std::string("global:") + r.ClassName()); };
+  LogCapture log;
+  auto cash = std::make_shared<CGCash>();
+  cash->SendMessage(5000).AddErrorAction([&] { order.push_back("own"); });
+  PumpUntil([&] { return order.size() == 2; });
+  EXPECT_EQ(order, (std::vector<std::string>{"global:CGCash", "own"}));
+  EXPECT_TRUE(log.Contains("HTTP/1.1 500"));
+  EXPECT_FALSE(net().HasBufferedMessage());
+
+  order.clear();
+  net().link.serverBaseUrl = [] { return "http://127.0.0.1:1"; };  // nothing listens there
+  std::make_shared<CGBubble>()->SendMessage(5000).AddErrorAction([&] { order.push_back("own"); });
+  PumpUntil([&] { return order.size() == 2; });
+  EXPECT_EQ(order[0], "global:CGBubble");
+}
+
+TEST_F(NetworkManagerTest, EmptyAnswersAreDroppedSilently) {
+  server.Reply("/bubble/receive", 200, "");
+  bool failed = false, handled = false;
+  auto bubble = std::make_shared<CGBubble>();
+  bubble->SendMessage(5000).AddMessageEvent<GCBubble>([&](const GCBubble&) { handled = true; }).AddErrorAction([&] {
+    failed = true;
+  });
+  PumpUntil([&] { return server.requests() == 1; });
+  PumpFrames(10);
+  EXPECT_FALSE(net().HasBufferedMessage());
+  EXPECT_FALSE(failed);
+  EXPECT_FALSE(handled);
+}
+
+TEST_F(NetworkManagerTest, BrokenAnswersAndFailingHandlersAreCaughtAndDispatchGoesOn) {
+  LogCapture log;
+  int good = 0;
+  MessageHandlerTable::Instance().AddMessageEvent("GCLookAd", [&](const GCBase&) { ++good; });
+  MessageHandlerTable::Instance().AddMessageEvent("GCBubble", [](const GCBase&) { throw std::runtime_error("boom"); });
+  net().buffer().Push(Message("GCLookAd", "{not json"));
+  net().buffer().Push(Message("GCLookAd", R"({"hasRedPacket":"yes"})"));
+  net().buffer().Push(Message("GCBubble", R"({"gold":5})"));
+  net().buffer().Push(Message("GCLookAd", R"({"hasRedPacket":true})"));
+  for (int i = 0; i < 4; ++i) MessageHandlerTable::Instance().DispatchOne(net());
+  EXPECT_EQ(good, 1);
+  EXPECT_TRUE(log.Contains("捕获到消息错误,类型为:GCLookAd"));
+  EXPECT_TRUE(log.Contains("捕获到消息错误,类型为:GCBubble"));
+  EXPECT_TRUE(log.Contains("boom"));
+}
+
+TEST_F(NetworkManagerTest, MissingServerAddressFailsTheRequest) {
+  net().link.serverBaseUrl = nullptr;
+  bool failed = false;
+  std::make_shared<CGCash>()->SendMessage(5000).AddErrorAction([&] { failed = true; });
+  // The address is checked before anything is sent; the error action set
+  // afterwards cannot have run yet, so a second request shows the order.
+  auto second = std::make_shared<CGCash>();
+  second->AddErrorAction([&] { failed = true; });
+  second->SendMessage(5000);
+  EXPECT_TRUE(failed);
+}
+
+TEST(NetworkTimeout, WholeSecondsAndNeverUnlimited) {
+  const std::pair<int, int> cases[] = {{5000, 5}, {5999, 5}, {1000, 1}, {999, 1}, {1, 1}, {0, 1}, {-3, 1}};
+  for (auto [ms, s] : cases) EXPECT_EQ(NetworkManager::TimeoutSeconds(ms), s) << ms;
+}
+
+TEST(UserId, ReadsTheStoredDecimalTextAndWritesItBack) {
+  PlayerPrefs::UseMemoryStore();
+  EXPECT_EQ(CGBase::UserId(), 0);
+  CGBase::UserId(9007199254740993LL);
+  EXPECT_EQ(PlayerPrefs::GetString("PlayerId"), "9007199254740993");
+  EXPECT_EQ(CGBase::UserId(), 9007199254740993LL);
+  PlayerPrefs::SetString("PlayerId", "12abc");
+  EXPECT_EQ(CGBase::UserId(), 0);
+}
+
+}  // namespace
