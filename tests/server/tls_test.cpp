@@ -8,32 +8,6 @@ using namespace servertest;
 
 void RunGameSession(GameClient& c, server::Database& db);
 
-namespace {
-
-bool Run(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; }
-
-// A CA and two server certificates signed by it: one for localhost and
-// 127.0.0.1, one for a name the client does not ask for.
-struct TestPki {
-  explicit TestPki(const TempDir& dir) : d(dir) {
-    ok = Run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=bv-test-ca -keyout " + (d / "ca.key") +
-             " -out " + (d / "ca.pem")) &&
-         Issue("good", "subjectAltName=DNS:localhost,IP:127.0.0.1") &&
-         Issue("wrong", "subjectAltName=DNS:wrong.invalid");
-  }
-  bool Issue(const std::string& name, const std::string& san) {
-    std::ofstream(d / (name + ".ext")) << san << "\n";
-    return Run("openssl req -newkey rsa:2048 -nodes -subj /CN=" + name + " -keyout " + (d / (name + ".key")) +
-               " -out " + (d / (name + ".csr"))) &&
-           Run("openssl x509 -req -days 2 -in " + (d / (name + ".csr")) + " -CA " + (d / "ca.pem") + " -CAkey " +
-               (d / "ca.key") + " -CAcreateserial -extfile " + (d / (name + ".ext")) + " -out " +
-               (d / (name + ".pem")));
-  }
-  const TempDir& d;
-  bool ok = false;
-};
-
-}  // namespace
 
 class Tls : public ::testing::Test {
  protected:
