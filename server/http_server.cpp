@@ -114,7 +114,7 @@ RewardServer::RewardServer(const Settings& settings, Database& db, Economy& econ
   http_->set_payload_max_length(std::max(settings_.maxBody, settings_.maxErrorBody));
   http_->set_read_timeout(5, 0);
   http_->set_write_timeout(5, 0);
-  http_->set_keep_alive_timeout(5);
+  http_->set_keep_alive_timeout(std::max(1, settings_.keepAliveSeconds));
   // Headers and body go out in separate writes; without this, Nagle and
   // delayed ACKs add 40 ms to every keep-alive reply.
   http_->set_tcp_nodelay(true);

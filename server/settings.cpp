@@ -101,6 +101,7 @@ const std::map<std::string, Setter>& Setters() {
       {"config_dir", Str(&Settings::configDir)},
       {"wheel_prizes", Str(&Settings::wheelPrizes)},
       {"threads", Num(&Settings::threads)},
+      {"keep_alive_timeout", Num(&Settings::keepAliveSeconds)},
       {"max_body", Num(&Settings::maxBody)},
       {"max_error_body", Num(&Settings::maxErrorBody)},
       {"rate_per_second", Num(&Settings::ratePerSecond)},

@@ -44,6 +44,7 @@ struct Settings {
   std::string configDir;           // optional "<version>.json" documents that override it
   std::string wheelPrizes;         // the shipped "other_configuration" prize list
   int threads = 8;
+  int keepAliveSeconds = 5;        // idle keep-alive connections; a stop waits at most this long for them
   std::size_t maxBody = 16 * 1024;
   std::size_t maxErrorBody = 64 * 1024;
   double ratePerSecond = 20.0;     // per device
