@@ -182,12 +182,7 @@ TEST(AdminCommand, ListsPaysAndRejects) {
     ASSERT_GT(server.port(), 0);
     GameClient c(server.Url(), "device-admin");
     ASSERT_TRUE(c.Login());
-    for (int i = 0; i < 30; ++i) {
-      CGLookAd look(-1);
-      c.Call<GCLookAd>(look);
-      CGCash open;
-      c.Call<GCCash>(open);
-    }
+    ASSERT_EQ(c.OpenPackets(30), 30);
     CGCashTrigger w("admin-acct", "13800000000", "Admin Name", 1.0f);
     auto r = c.Call<GCCashTrigger>(w);
     ASSERT_TRUE(r && r->isCash);

@@ -175,6 +175,19 @@ class GameClient {
     return reply;
   }
 
+  // Asks for and opens `n` packets; returns how many were paid.
+  int OpenPackets(int n) {
+    int paid = 0;
+    for (int i = 0; i < n; ++i) {
+      CGLookAd look(-1);
+      auto offer = Call<GCLookAd>(look);
+      if (!offer || !offer->hasRedPacket) continue;
+      CGCash open;
+      if (Call<GCCash>(open)) ++paid;
+    }
+    return paid;
+  }
+
   std::int64_t userId = 0;
   int lastStatus = 0;
   std::string lastTips;
