@@ -142,4 +142,4 @@ echo "wrk: 2 threads, $CONNECTIONS connections, ${DURATION}s; server and nginx o
 printf '%-10s %14s %10s %14s %10s %8s\n' endpoint "server req/s" "p99" "nginx req/s" "p99" ratio
 report login "$SERVER_LOGIN" "$NGINX_LOGIN"
 report look-ad "$SERVER_LOOK" "$NGINX_LOOK"
-echo "(login writes the login time each call: one durable SQLite commit per request)"
+echo "(SQLite with synchronous=FULL; a repeated login only reads, the login time is refreshed once a minute)"

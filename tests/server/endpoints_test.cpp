@@ -381,3 +381,17 @@ TEST(WheelConfig, RefusesWeightsTheClientCannotShow) {
   EXPECT_NE(server::CheckWheel(prizes, {0, 20, 0}), std::nullopt);
   EXPECT_NE(server::CheckWheel({prizes.begin(), prizes.begin() + 7}, {0, 20, 0, 15, 5, 20, 25, 15}), std::nullopt);
 }
+
+TEST(Endpoints, RepeatedLoginRefreshesTheLoginTimeOnceAMinute) {
+  TestServer s;
+  GameClient c(s.Url(), "device-lt");
+  ASSERT_TRUE(c.Login());
+  auto loginTime = [&] { return Count(*s.db, "SELECT last_login_at FROM users WHERE id = ?", {c.userId}); };
+  std::int64_t first = loginTime();
+  s.now += 30'000;
+  ASSERT_TRUE(c.Login());
+  EXPECT_EQ(loginTime(), first);
+  s.now += 30'000;
+  ASSERT_TRUE(c.Login());
+  EXPECT_EQ(loginTime(), first + 60'000);
+}
