@@ -48,7 +48,7 @@ trap cleanup EXIT INT TERM
 
 # --- brickvolley-server ------------------------------------------------------
 taskset -c 0,1 "$SERVER" --port 0 --database "$WORK/bench.db" \
-  --set port_file="$WORK/port" --set rate_per_second=0 --set threads=$((CONNECTIONS + 8)) \
+  --set port_file="$WORK/port" --set rate_per_second=0 --set address_rate_per_second=0 --set threads=$((CONNECTIONS + 8)) \
   --set log_level=warning 2>"$WORK/server.log" &
 SERVER_PID=$!
 i=0

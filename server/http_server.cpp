@@ -100,7 +100,8 @@ std::string Metrics::Render(std::int64_t inFlight, bool dbHealthy) const {
 }
 
 RewardServer::RewardServer(const Settings& settings, Database& db, Economy& economy)
-    : settings_(settings), db_(db), economy_(economy), limiter_(settings.ratePerSecond, settings.rateBurst) {
+    : settings_(settings), db_(db), economy_(economy), limiter_(settings.ratePerSecond, settings.rateBurst),
+      addressLimiter_(settings.addressRatePerSecond, settings.addressRateBurst) {
   if (!settings_.tlsCert.empty() || !settings_.tlsKey.empty()) {
     auto ssl = std::make_unique<httplib::SSLServer>(settings_.tlsCert.c_str(), settings_.tlsKey.c_str());
     if (!ssl->is_valid()) throw std::runtime_error("cannot load TLS certificate or key");
@@ -146,16 +147,15 @@ void RewardServer::Routes() {
     ++inFlight_;
     res.set_header("X-Request-Id", t_ctx.ref);
     if (req.path == "/healthz" || req.path == "/metrics") return httplib::Server::HandlerResponse::Unhandled;
-    std::string key = req.get_header_value("deviceudid");
-    if (key.empty()) {
-      // Behind the reverse proxy every peer is the proxy; only then is its
-      // X-Real-IP header believed.
-      std::string addr = req.remote_addr;
-      if (!settings_.trustedProxy.empty() && addr == settings_.trustedProxy && req.has_header("X-Real-IP"))
-        addr = req.get_header_value("X-Real-IP");
-      key = "addr:" + addr;
-    }
-    if (!limiter_.Allow(key, MonotonicMs())) {
+    // Behind the reverse proxy every peer is the proxy; only then is its
+    // X-Real-IP header believed.
+    std::string addr = req.remote_addr;
+    if (!settings_.trustedProxy.empty() && addr == settings_.trustedProxy && req.has_header("X-Real-IP"))
+      addr = req.get_header_value("X-Real-IP");
+    std::string device = req.get_header_value("deviceudid");
+    std::int64_t now = MonotonicMs();
+    bool allowed = addressLimiter_.Allow(addr, now) && limiter_.Allow(device.empty() ? "addr:" + addr : device, now);
+    if (!allowed) {
       metrics_.CountRateLimited();
       Refuse(res, 429, "too many requests");
       return httplib::Server::HandlerResponse::Handled;

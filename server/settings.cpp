@@ -106,6 +106,8 @@ const std::map<std::string, Setter>& Setters() {
       {"max_error_body", Num(&Settings::maxErrorBody)},
       {"rate_per_second", Num(&Settings::ratePerSecond)},
       {"rate_burst", Num(&Settings::rateBurst)},
+      {"address_rate_per_second", Num(&Settings::addressRatePerSecond)},
+      {"address_rate_burst", Num(&Settings::addressRateBurst)},
       {"log_level", Str(&Settings::logLevel)},
       {"trusted_proxy", Str(&Settings::trustedProxy)},
       {"db_pool_size", Num(&Settings::dbPoolSize)},

@@ -49,6 +49,8 @@ struct Settings {
   std::size_t maxErrorBody = 64 * 1024;
   double ratePerSecond = 20.0;     // per device
   double rateBurst = 60.0;
+  double addressRatePerSecond = 200.0;  // per client address, over all its devices
+  double addressRateBurst = 400.0;
   std::string trustedProxy;        // peer whose X-Real-IP header names the client
   std::string logLevel = "info";
   int dbPoolSize = 8;              // PostgreSQL connections

@@ -24,6 +24,7 @@ class ServerProcess {
                                      "--database", db,
                                      "--set", "port_file=" + portFile_,
                                      "--set", "rate_per_second=0",
+                                     "--set", "address_rate_per_second=0",
                                      "--set", "threads=16",
                                      "--set", "wheel_prizes=" + std::string(BV_SERVER_ASSETS_DIR) +
                                                   "/other_configuration.json",

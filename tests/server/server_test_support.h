@@ -79,6 +79,7 @@ class TestServer {
     settings.port = 0;
     settings.database = dir / "server.db";
     settings.ratePerSecond = 0;  // switched off unless a test wants it
+    settings.addressRatePerSecond = 0;
     settings.keepAliveSeconds = 1;  // the stop at the end waits for idle connections
     settings.economy = rules.value_or(FastRules());
     if (customize) customize(settings);
