@@ -63,6 +63,11 @@ void BrickManager::Awake() {
 }
 
 void BrickManager::OnEnable() {
+  if (startedOnce_ || holdStartUpChoice) return;
+  RunStartUpChoice();
+}
+
+void BrickManager::RunStartUpChoice() {
   if (startedOnce_) return;
   startedOnce_ = true;
   int maxLevel = hooks().playerMaxLevel ? hooks().playerMaxLevel() : 1;

@@ -45,6 +45,10 @@ class BrickManager : public engine::Component {
 
   static BrickManager* Instance();
   static DirectorHooks& hooks();
+  // While set, the start-up choice (level 1 or the selection) waits for
+  // RunStartUpChoice(): the scenario runner starts it with its `launch` action.
+  static inline bool holdStartUpChoice = false;
+  void RunStartUpChoice();
 
   // The flags live in TurnState, which balls and aiming read.
   GameMode gameMode() const;
