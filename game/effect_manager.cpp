@@ -247,13 +247,18 @@ float EffectManager::PlayPropEffect(PropsType propsType, engine::Vec2 pos) {
   bombPos = pos;
   switch (propsType) {
     case PropsType::AllBlockSubLife: {
-      engine::GameObject* rocket = SpawnFor(rocketFlyObj, shipFlyStartPos, kRocketLife);
+      engine::GameObject* rocket = Spawn(rocketFlyObj, shipFlyStartPos);
       PlaySound("Rocket");
       engine::DOPath(rocket->transform(), rocketPath, rocketPathDuration, engine::PathType::CatmullRom);
       engine::Ref<engine::GameObject> ref = rocket;
       engine::Ref<EffectManager> self = this;
       After(rocketPathDuration, [self, ref] {
         if (self) self->BigExplosion(ref);
+      });
+      // The rocket is hidden before its life ends, and a hidden object's own
+      // timer does not run: the manager ends it.
+      After(kRocketLife, [ref] {
+        if (engine::GameObject* r = ref.get()) engine::Destroy(r);
       });
       return 1.0f;
     }
