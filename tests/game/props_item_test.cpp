@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include "game/block_type.h"
+#include "game/props_item.h"
+#include "score_fixture.h"
+
+namespace score_test {
+namespace {
+
+using T = BlockType;
+
+// Counts the super-aim time down as the ball manager does each frame: only
+// while not paused, and only while it is running.
+struct SuperAimClock {
+  float time = -1;
+  bool paused = false;
+  void Run(double seconds, float frame = 1.0f / 60) {
+    for (double t = 0; t < seconds - 1e-9; t += frame)
+      if (!paused && time >= 0) time -= frame;
+  }
+};
+
+class PropsItemTest : public ScoreTest {
+ protected:
+  void SetUp() override {
+    ScoreTest::SetUp();
+    GameSetting::SetTipsSink([this](const std::string& t) { tips.push_back(t); });
+    PropsItem::Hooks& h = PropsItem::hooks();
+    h.playButtonClickSound = [this] { ++clicks; };
+    h.playSound = [this](const std::string& s) { sounds.push_back(s); };
+    h.setPlayEffect = [this](bool on) { playEffect = on; };
+    h.addOneRoundBall = [this](int n) { addedBalls += n; };
+    h.superAimTime = [this] { return clock->time; };
+    h.setSuperAimTime = [this](float t) { clock->time = t; };
+    h.ballStartPos = [] { return engine::Vec2(1.5f, -7); };
+    score->LevelStart();
+  }
+  void TearDown() override {
+    PropsItem::hooks() = {};
+    ScoreTest::TearDown();
+  }
+
+  PropsItem* Button(PropsType type) {
+    engine::GameObject* obj = engine::GameObject::Create("prop");
+    engine::GameObject* freeObj = engine::GameObject::Create("free", obj);
+    engine::GameObject* chargeObj = engine::GameObject::Create("charge", obj);
+    obj->SetActive(false);  // laid out before it wakes, as a template would be
+    PropsItem* item = obj->AddComponent<PropsItem>();
+    item->propsType = type;
+    item->freeObj = freeObj;
+    item->chargeObj = chargeObj;
+    item->freeCountText = [this](const std::string& t) { freeText = t; };
+    item->pieceText = [this](const std::string& t) { priceText = t; };
+    item->clickBtn = [this](bool on) { pressable = on; };
+    obj->SetActive(true);
+    return item;
+  }
+  void NextTurn() { board->currShootRound(board->currShootRound() + 1); }
+  // A board with one live block in the last visible row and one higher up.
+  void TwoBlocks() {
+    Put(11, 2, T::_1_Normal, 25);
+    Put(4, 7, T::_1_Normal, 25);
+    Draw();
+  }
+
+  SuperAimClock clockState;
+  SuperAimClock* clock = &clockState;
+  std::vector<std::string> tips;
+  int clicks = 0;
+  bool playEffect = false;
+  int addedBalls = 0;
+  std::string freeText, priceText;
+  bool pressable = true;
+};
+
+TEST_F(PropsItemTest, ShowsTheStockThenThePrice) {
+  TwoBlocks();
+  PropsItem* item = Button(PropsType::AddOneHundredBall);
+  EXPECT_TRUE(item->freeObj->activeSelf());
+  EXPECT_FALSE(item->chargeObj->activeSelf());
+  EXPECT_EQ(freeText, "X 3");
+  for (const char* expected : {"X 2", "X 1"}) {
+    item->OnClick();
+    EXPECT_EQ(freeText, expected);
+    NextTurn();
+  }
+  item->OnClick();
+  EXPECT_FALSE(item->freeObj->activeSelf());
+  EXPECT_TRUE(item->chargeObj->activeSelf());
+  EXPECT_EQ(priceText, "100");
+  EXPECT_EQ(store->PlayerDiamond(), 100);
+  NextTurn();
+  item->OnClick();  // bought
+  EXPECT_EQ(store->PlayerDiamond(), 0);
+  EXPECT_EQ(store->GetPropsNum(PropsType::AddOneHundredBall), 0) << "a bought prop leaves the stock at 0";
+  EXPECT_EQ(addedBalls, 400);
+
+  store->AddProps(PropsType::AddOneHundredBall, 5);  // granted elsewhere
+  GameSetting::PropsNumChangeEvent().BroadCastEvent();
+  EXPECT_EQ(freeText, "X 5");
+  EXPECT_TRUE(item->freeObj->activeSelf());
+}
+
+TEST_F(PropsItemTest, UsableOncePerTurn) {
+  TwoBlocks();
+  PropsItem* item = Button(PropsType::BackToLastMove);
+  EXPECT_TRUE(item->isCanUse());
+  board->SubBlockLife(View(11, 2), 25);  // destroyed this turn: 10 points
+  ASSERT_EQ(score->currLevelScore(), 10);
+  item->OnClick();
+  EXPECT_EQ(Cell(11, 2).remainLife(), 25) << "the turn was undone";
+  EXPECT_EQ(score->currLevelScore(), 0);
+  EXPECT_FALSE(item->isCanUse());
+  EXPECT_FALSE(pressable);
+  EXPECT_FALSE(playEffect);
+
+  item->OnClick();  // again in the same turn
+  EXPECT_EQ(store->GetPropsNum(PropsType::BackToLastMove), 2);
+  EXPECT_EQ(clicks, 2);
+
+  NextTurn();  // the next volley has landed
+  EXPECT_TRUE(item->isCanUse());
+  EXPECT_TRUE(pressable);
+  item->OnClick();
+  EXPECT_EQ(store->GetPropsNum(PropsType::BackToLastMove), 1);
+}
+
+TEST_F(PropsItemTest, TooFewDiamondsChangesNothing) {
+  TwoBlocks();
+  store->AddProps(PropsType::AllBlockSubLife, -3);
+  store->AddDiamond(-1, false);  // 99
+  PropsItem* item = Button(PropsType::AllBlockSubLife);
+  item->OnClick();
+  EXPECT_EQ(tips, std::vector<std::string>{"宝石不足"});
+  EXPECT_EQ(store->PlayerDiamond(), 99);
+  EXPECT_TRUE(item->isCanUse());
+  EXPECT_FALSE(playEffect);
+  Frames(1.1);
+  EXPECT_EQ(Cell(11, 2).remainLife(), 25);
+  EXPECT_TRUE(Effects(effects->rocketFlyObj).empty());
+}
+
+struct DelayCase {
+  const char* name;
+  PropsType type;
+  float delay;
+  std::function<void(BlockManager&)> before;  // nothing yet
+  std::function<void(BlockManager&)> after;   // the prop has acted
+};
+
+int Life(BlockManager& b, int r, int c) { return b.AllBlockDatas[r][c]->remainLife(); }
+
+class DelayedPropTest : public PropsItemTest, public testing::WithParamInterface<DelayCase> {};
+
+TEST_P(DelayedPropTest, ActsWhenItsEffectEnds) {
+  const DelayCase& c = GetParam();
+  TwoBlocks();
+  PropsItem* item = Button(c.type);
+  item->OnClick();
+  EXPECT_TRUE(playEffect) << "no shooting during the effect";
+  EXPECT_EQ(store->GetPropsNum(c.type), 2) << "the stock goes at the press";
+  Frames(c.delay - 0.05f);
+  EXPECT_TRUE(playEffect);
+  c.before(*board);
+  Frames(0.08);
+  EXPECT_FALSE(playEffect);
+  c.after(*board);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Props, DelayedPropTest,
+    testing::Values(
+        DelayCase{"AllBlockSubLife", PropsType::AllBlockSubLife, 1.0f,
+                  [](BlockManager& b) { EXPECT_EQ(Life(b, 11, 2), 25); },
+                  [](BlockManager& b) {
+                    EXPECT_EQ(Life(b, 11, 2), 15);
+                    EXPECT_EQ(Life(b, 4, 7), 15);
+                  }},
+        DelayCase{"DestroyLastRow", PropsType::DestroyLastRow, 1.5f,
+                  [](BlockManager& b) { EXPECT_EQ(Life(b, 11, 2), 25); },
+                  [](BlockManager& b) {
+                    EXPECT_EQ(Life(b, 11, 2), 0);
+                    EXPECT_EQ(Life(b, 4, 7), 25) << "only the last row with a live block";
+                  }},
+        DelayCase{"AddOneNullRow", PropsType::AddOneNullRow, 1.5f,
+                  [](BlockManager& b) { EXPECT_EQ(b.AllBlockDatas.size(), 12u); },
+                  [](BlockManager& b) {
+                    ASSERT_EQ(b.AllBlockDatas.size(), 13u);
+                    EXPECT_EQ(Life(b, 11, 2), 25);
+                    EXPECT_EQ(b.AllBlockDatas[12][2]->blockType(), 0) << "the empty row went in at the bottom";
+                    EXPECT_EQ(b.mapBlocks[10][2]->blockData, b.AllBlockDatas[11][2]) << "redrawn";
+                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PropsItemTest, APropThatClearsTheBoardWinsTheLevel) {
+  Put(11, 2, T::_1_Normal, 10);
+  Put(6, 2, T::_1_Normal, 4);
+  Draw();
+  Button(PropsType::AllBlockSubLife)->OnClick();
+  Frames(1.02);
+  EXPECT_TRUE(board->isGameWin) << "checked as soon as the prop acted";
+  EXPECT_TRUE(Called("open:GameWinWindow"));
+}
+
+TEST_F(PropsItemTest, AHundredBallGameIsOverOnAPropAfterItsVolley) {
+  mode = GameMode::Hundred;
+  TwoBlocks();
+  board->currShootRound(1);
+  Button(PropsType::AddOneHundredBall)->OnClick();
+  EXPECT_TRUE(Called("open:GameLoseWindow"));
+}
+
+TEST_F(PropsItemTest, ClearedBoardIsNotActedOnButShootingReturns) {
+  TwoBlocks();
+  Button(PropsType::AllBlockSubLife)->OnClick();
+  const BlockDataPtr cell = board->AllBlockDatas[11][2];
+  board->ClearMap();  // the game ended during the effect
+  Frames(1.1);
+  EXPECT_EQ(cell->remainLife(), 25);
+  EXPECT_FALSE(playEffect);
+}
+
+TEST_F(PropsItemTest, DestroyLastRowWithNothingVisibleIsRefusedFree) {
+  Blank(20);
+  Put(3, 4, T::_1_Normal, 8);  // above the visible window
+  Draw();
+  store->AddProps(PropsType::DestroyLastRow, -3);
+  PropsItem* item = Button(PropsType::DestroyLastRow);
+  item->OnClick();
+  EXPECT_EQ(tips, std::vector<std::string>{PropsItem::kNoRowTip});
+  EXPECT_EQ(store->PlayerDiamond(), 100) << "nothing charged";
+  EXPECT_TRUE(item->isCanUse());
+  EXPECT_FALSE(playEffect);
+  EXPECT_TRUE(Effects(effects->shipFlyObj).empty());
+}
+
+TEST_F(PropsItemTest, HundredBallsForTheNextVolley) {
+  TwoBlocks();
+  Button(PropsType::AddOneHundredBall)->OnClick();
+  EXPECT_EQ(addedBalls, 100);
+  EXPECT_FALSE(playEffect);
+  EXPECT_EQ(sounds, std::vector<std::string>{"add_ball"});
+  auto bursts = Effects(effects->addBallEffect);
+  ASSERT_EQ(bursts.size(), 1u);
+  EXPECT_EQ(bursts[0]->transform().position().xy(), engine::Vec2(1.5f, -7));
+}
+
+TEST_F(PropsItemTest, SuperAimRunsThreeHundredUnpausedSeconds) {
+  TwoBlocks();
+  PropsItem* item = Button(PropsType::SuperAim);
+  item->OnClick();
+  EXPECT_FLOAT_EQ(clock->time, 300);
+  EXPECT_FALSE(playEffect);
+  auto runFor = [this](double seconds) { clock->Run(seconds); };
+
+  runFor(200);
+  NextTurn();
+  EXPECT_FALSE(item->isCanUse());
+  clock->paused = true;
+  runFor(150);
+  NextTurn();
+  EXPECT_FALSE(item->isCanUse()) << "paused time does not count";
+  clock->paused = false;
+  runFor(99);
+  NextTurn();
+  EXPECT_FALSE(item->isCanUse());
+  EXPECT_EQ(store->GetPropsNum(PropsType::SuperAim), 2);
+  runFor(2);
+  ASSERT_LT(clock->time, 0);
+  EXPECT_FALSE(item->isCanUse()) << "usable again only at the next turn";
+  NextTurn();
+  EXPECT_TRUE(item->isCanUse());
+}
+
+}  // namespace
+}  // namespace score_test
