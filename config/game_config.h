@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/json_map.h"
+#include "platform/random.h"
 
 // One ad source; an entry of BrickConfig::adConfigs.
 struct AdConfig {
@@ -291,6 +292,22 @@ struct GameConfigGroup {
   // replacement document, and how long it may take.
   bool enableConfigLoader = false;
   float configLoaderTimeout = 3.0f;  // seconds
+
+  // The record for a user: the first whose userLabel equals `label` exactly;
+  // otherwise one drawn by labelRatio (shares out of 100, in order); when the
+  // ratios leave the draw uncovered, the first. Null only for an empty list.
+  const T* GetConfigByLabel(const std::string& label) const {
+    if (configs.empty()) return nullptr;
+    for (const T& record : configs)
+      if (record.getUserLabel() == label) return &record;
+    const int draw = engine::Random::Range(0, 100);
+    long sum = 0;
+    for (const T& record : configs) {
+      sum += record.getLabelRatio();
+      if (draw < sum) return &record;
+    }
+    return &configs.front();
+  }
 };
 
 template <class T>

@@ -20,6 +20,7 @@ constexpr const char* kExtensions[] = {"", ".txt", ".json", ".bytes"};
 struct ResourceState {
   std::mutex mutex;
   fs::path root;  // empty: environment and build defaults
+  std::vector<fs::path> extraRoots;
   std::map<std::string, std::string> overrides;
 };
 
@@ -58,13 +59,36 @@ bool CheckPath(const std::string& path) {
   return false;
 }
 
-fs::path DefaultRoot() {
-  if (const char* env = std::getenv("BRICKVOLLEY_ASSETS"); env != nullptr && env[0] != '\0') return env;
-#ifdef BV_DEFAULT_ASSETS_DIR
+// A root from the environment, else the build's folder when it exists
+// (null when the build names none), else a folder beside the executable.
+fs::path RootFrom(const char* envName, const char* buildDir, const char* besideExecutable) {
+  if (const char* env = std::getenv(envName); env != nullptr && env[0] != '\0') return env;
   std::error_code ec;
-  if (fs::is_directory(BV_DEFAULT_ASSETS_DIR, ec)) return BV_DEFAULT_ASSETS_DIR;
+  if (buildDir != nullptr && fs::is_directory(buildDir, ec)) return buildDir;
+  return ExecutableDir() / besideExecutable;
+}
+
+#ifdef BV_DEFAULT_ASSETS_DIR
+constexpr const char* kBuildAssets = BV_DEFAULT_ASSETS_DIR;
+#else
+constexpr const char* kBuildAssets = nullptr;
 #endif
-  return ExecutableDir() / "assets";
+#ifdef BV_GENERATED_ASSETS_DIR
+constexpr const char* kBuildGenerated = BV_GENERATED_ASSETS_DIR;
+#else
+constexpr const char* kBuildGenerated = nullptr;
+#endif
+
+fs::path DefaultRoot() { return RootFrom("BRICKVOLLEY_ASSETS", kBuildAssets, "assets"); }
+fs::path GeneratedRoot() { return RootFrom("BRICKVOLLEY_GENERATED_ASSETS", kBuildGenerated, "generated-assets"); }
+
+// Caller holds the mutex.
+std::vector<fs::path> SearchRoots(const ResourceState& s) {
+  std::vector<fs::path> roots;
+  roots.push_back(s.root.empty() ? DefaultRoot() : s.root);
+  for (const fs::path& extra : s.extraRoots) roots.push_back(extra);
+  roots.push_back(GeneratedRoot());
+  return roots;
 }
 
 enum class Found { Missing, Text, Unreadable };
@@ -78,21 +102,22 @@ Found Find(ResourceState& s, const std::string& path, std::string* text) {
       return Found::Text;
     }
   }
-  fs::path root = s.root.empty() ? DefaultRoot() : s.root;
-  for (const char* ext : kExtensions) {
-    fs::path file = root / (path + ext);
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) continue;
-    if (text == nullptr) return Found::Text;
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream content;
-    if (in) content << in.rdbuf();
-    if (!in || in.bad()) {
-      Log::Error("Resources: cannot read " + file.string());
-      return Found::Unreadable;
+  for (const fs::path& root : SearchRoots(s)) {
+    for (const char* ext : kExtensions) {
+      fs::path file = root / (path + ext);
+      std::error_code ec;
+      if (!fs::is_regular_file(file, ec)) continue;
+      if (text == nullptr) return Found::Text;
+      std::ifstream in(file, std::ios::binary);
+      std::ostringstream content;
+      if (in) content << in.rdbuf();
+      if (!in || in.bad()) {
+        Log::Error("Resources: cannot read " + file.string());
+        return Found::Unreadable;
+      }
+      *text = content.str();
+      return Found::Text;
     }
-    *text = content.str();
-    return Found::Text;
   }
   return Found::Missing;
 }
@@ -125,6 +150,41 @@ fs::path Resources::Root() {
   ResourceState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
   return s.root.empty() ? DefaultRoot() : s.root;
+}
+
+void Resources::AddRoot(const fs::path& dir) {
+  if (dir.empty()) return;
+  ResourceState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  for (const fs::path& extra : s.extraRoots)
+    if (extra == dir) return;
+  s.extraRoots.push_back(dir);
+}
+
+void Resources::RemoveRoot(const fs::path& dir) {
+  ResourceState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  std::erase(s.extraRoots, dir);
+}
+
+std::vector<fs::path> Resources::Roots() {
+  ResourceState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return SearchRoots(s);
+}
+
+std::optional<fs::path> Resources::FindFile(const std::string& path, const std::vector<std::string>& extensions) {
+  if (!CheckPath(path)) return std::nullopt;
+  ResourceState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  for (const fs::path& root : SearchRoots(s)) {
+    for (const std::string& ext : extensions) {
+      fs::path file = root / (path + ext);
+      std::error_code ec;
+      if (fs::is_regular_file(file, ec)) return file;
+    }
+  }
+  return std::nullopt;
 }
 
 bool Resources::Override(const std::string& path, const std::string& text) {

@@ -19,6 +19,9 @@ libcurl4-openssl-dev
 libcpp-httplib-dev
 openssl
 liblua5.4-dev
+libsdl2-mixer-dev
+sox
+libnotify-bin
 libssl-dev
 libpq-dev
 postgresql

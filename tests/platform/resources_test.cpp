@@ -108,3 +108,42 @@ TEST_F(ResourcesTest, RootComesFromTheCallThenTheEnvironment) {
 }
 
 }  // namespace
+
+// Extra roots and the generated assets root come after the assets root, in
+// that order; the first root holding a name wins.
+TEST_F(ResourcesTest, ExtraRootsAndGeneratedAssetsAreSearchedAfterTheAssetsRoot) {
+  const fs::path extra = dir_ / "extra";
+  const fs::path generated = dir_ / "generated";
+  bvtest::ScopedEnv env("BRICKVOLLEY_GENERATED_ASSETS", generated.string());
+  auto put = [](const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+  };
+  put(root_ / "both.txt", "main");
+  put(extra / "both.txt", "extra");
+  put(extra / "onlyExtra.txt", "extra");
+  put(generated / "onlyExtra.txt", "generated");
+  put(generated / "Sounds/click.wav", "RIFF");
+  put(generated / "Sounds/click.ogg", "OggS");
+
+  EXPECT_EQ(Resources::LoadText("onlyExtra"), "generated");
+  Resources::AddRoot(extra);
+  Resources::AddRoot(extra);  // no second place
+  EXPECT_EQ(Resources::Roots(), (std::vector<fs::path>{root_, extra, generated}));
+  EXPECT_EQ(Resources::LoadText("both"), "main");
+  EXPECT_EQ(Resources::LoadText("onlyExtra"), "extra");
+  EXPECT_EQ(Resources::FindFile("Sounds/click", {".ogg", ".wav"}), generated / "Sounds/click.ogg");
+  EXPECT_EQ(Resources::FindFile("Sounds/click", {".wav", ".ogg"}), generated / "Sounds/click.wav");
+  EXPECT_EQ(Resources::FindFile("Sounds/none", {".wav"}), std::nullopt);
+  EXPECT_EQ(Resources::FindFile("Sounds", {""}), std::nullopt);  // a directory is no file
+
+  Resources::RemoveRoot(extra);
+  EXPECT_EQ(Resources::LoadText("onlyExtra"), "generated");
+  EXPECT_EQ(Resources::Roots(), (std::vector<fs::path>{root_, generated}));
+}
+
+TEST_F(ResourcesTest, FindFileRefusesUnsafePaths) {
+  LogCapture log;
+  EXPECT_EQ(Resources::FindFile("../secret", {""}), std::nullopt);
+  EXPECT_TRUE(log.ContainsSubstring("Resources: refused unsafe resource path"));
+}
