@@ -1,5 +1,6 @@
 #include "game/props_item.h"
 
+#include "game/ball_manager.h"
 #include "game/block_manager.h"
 #include "game/effect_manager.h"
 #include "game/game_setting.h"
@@ -11,10 +12,13 @@
 namespace {
 
 void SetPlayEffect(bool on) {
-  if (PropsItem::hooks().setPlayEffect) PropsItem::hooks().setPlayEffect(on);
+  if (BallManager* balls = BallManager::Instance()) balls->isPlayEffect = on;
 }
 
-float SuperAimTime() { return PropsItem::hooks().superAimTime ? PropsItem::hooks().superAimTime() : -1.0f; }
+float SuperAimTime() {
+  BallManager* balls = BallManager::Instance();
+  return balls ? balls->SuperAimTime() : -1.0f;
+}
 
 }  // namespace
 
@@ -61,8 +65,8 @@ void PropsItem::OnClick() {
   // A press that reaches a button made unusable (used this turn) does nothing.
   if (!isCanUse_) return;
   BlockManager* board = BlockManager::Instance();
-  if (!board) {
-    engine::Log::Warning("PropsItem: no board; the prop is not used");
+  if (!board || !BallManager::Instance()) {
+    engine::Log::Warning("PropsItem: no board or no balls; the prop is not used");
     return;
   }
   // Nothing to aim at: refuse before anything is charged.
@@ -91,6 +95,7 @@ void PropsItem::ActAfter(float delay, std::function<void(BlockManager&)> action)
 
 void PropsItem::Use() {
   BlockManager& board = *BlockManager::Instance();
+  BallManager& balls = *BallManager::Instance();
   EffectManager* effects = EffectManager::Instance();
   auto effectDelay = [effects](PropsType type, engine::Vec2 pos) {
     return effects ? effects->PlayPropEffect(type, pos) : 0.0f;
@@ -112,9 +117,8 @@ void PropsItem::Use() {
     case PropsType::AddOneHundredBall: {
       SetPlayEffect(false);
       if (hooks().playSound) hooks().playSound("add_ball");
-      const engine::Vec2 launch = hooks().ballStartPos ? hooks().ballStartPos() : engine::Vec2{};
-      if (effects) effects->PlayAddBallEffect(launch);
-      if (hooks().addOneRoundBall) hooks().addOneRoundBall(kAddBallCount);
+      if (effects) effects->PlayAddBallEffect(balls.ballStartPos());
+      balls.AddOneRoundBall(kAddBallCount);
       break;
     }
     case PropsType::DestroyLastRow:
@@ -132,7 +136,7 @@ void PropsItem::Use() {
       break;
     case PropsType::SuperAim:
       SetPlayEffect(false);
-      if (hooks().setSuperAimTime) hooks().setSuperAimTime(kSuperAimSeconds);
+      balls.SuperAimTime(kSuperAimSeconds);
       break;
   }
   board.CheckGameOver(true);

@@ -18,17 +18,11 @@ class PropsItem : public engine::Component {
   // Shown when the destroy-row prop has no row to aim at (nothing is charged).
   static inline const std::string kNoRowTip = "没有可以消除的砖块";
 
-  // What the props need from the balls and the sound. Shared by every button.
-  // Empty entries: no sound; no ball manager (the ball props then only spend
-  // their stock), super aim off.
+  // The sounds, shared by every button (empty: silent). The balls are the
+  // live BallManager's.
   struct Hooks {
     std::function<void()> playButtonClickSound;
     std::function<void(const std::string&)> playSound;
-    std::function<void(bool)> setPlayEffect;  // ball manager's isPlayEffect
-    std::function<void(int)> addOneRoundBall;
-    std::function<float()> superAimTime;      // -1 while off
-    std::function<void(float)> setSuperAimTime;
-    std::function<engine::Vec2()> ballStartPos;  // the launch point
   };
   static Hooks& hooks();
 

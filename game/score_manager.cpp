@@ -1,5 +1,6 @@
 #include "game/score_manager.h"
 
+#include "game/ball_manager.h"
 #include "game/block.h"
 #include "game/block_manager.h"
 #include "game/effect_manager.h"
@@ -119,7 +120,11 @@ void ScoreManager::LevelBack() {
 }
 
 void ScoreManager::ReRound() {
-  if (hooks.isBallFlyOver && !hooks.isBallFlyOver()) return;
+  if (hooks.isBallFlyOver) {
+    if (!hooks.isBallFlyOver()) return;
+  } else if (BallManager* balls = BallManager::Instance(); balls && !balls->isBallFlyOver()) {
+    return;
+  }
   currRoundScore = 0;
   currRoundBlockCount = 0;
 }

@@ -53,7 +53,8 @@ class ScoreManager : public engine::Component {
   static ScoreManager* Instance();
 
   // What the score needs from the director and the balls. Empty: the board's
-  // mode (Normal without a board), no ball flying.
+  // mode (Normal without a board) and the live BallManager (no ball flying
+  // without one).
   struct Hooks {
     std::function<GameMode()> gameMode;
     std::function<bool()> isBallFlyOver;

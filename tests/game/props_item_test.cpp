@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "game/ball_manager.h"
 #include "game/block_type.h"
+#include "game/turn_state.h"
+#include "platform/engine.h"
 #include "game/props_item.h"
 #include "score_fixture.h"
 
@@ -8,17 +11,6 @@ namespace score_test {
 namespace {
 
 using T = BlockType;
-
-// Counts the super-aim time down as the ball manager does each frame: only
-// while not paused, and only while it is running.
-struct SuperAimClock {
-  float time = -1;
-  bool paused = false;
-  void Run(double seconds, float frame = 1.0f / 60) {
-    for (double t = 0; t < seconds - 1e-9; t += frame)
-      if (!paused && time >= 0) time -= frame;
-  }
-};
 
 class PropsItemTest : public ScoreTest {
  protected:
@@ -28,17 +20,18 @@ class PropsItemTest : public ScoreTest {
     PropsItem::Hooks& h = PropsItem::hooks();
     h.playButtonClickSound = [this] { ++clicks; };
     h.playSound = [this](const std::string& s) { sounds.push_back(s); };
-    h.setPlayEffect = [this](bool on) { playEffect = on; };
-    h.addOneRoundBall = [this](int n) { addedBalls += n; };
-    h.superAimTime = [this] { return clock->time; };
-    h.setSuperAimTime = [this](float t) { clock->time = t; };
-    h.ballStartPos = [] { return engine::Vec2(1.5f, -7); };
+    TurnState::Instance().Reset();
+    balls = engine::GameObject::Create("balls")->AddComponent<BallManager>();
+    balls->ballStartPos({1.5f, -7});
+    balls->CreateBall(3);
     score->LevelStart();
   }
   void TearDown() override {
     PropsItem::hooks() = {};
+    TurnState::Instance().Reset();
     ScoreTest::TearDown();
   }
+  bool playEffect() const { return balls->isPlayEffect; }
 
   PropsItem* Button(PropsType type) {
     engine::GameObject* obj = engine::GameObject::Create("prop");
@@ -63,12 +56,9 @@ class PropsItemTest : public ScoreTest {
     Draw();
   }
 
-  SuperAimClock clockState;
-  SuperAimClock* clock = &clockState;
+  BallManager* balls = nullptr;
   std::vector<std::string> tips;
   int clicks = 0;
-  bool playEffect = false;
-  int addedBalls = 0;
   std::string freeText, priceText;
   bool pressable = true;
 };
@@ -93,7 +83,7 @@ TEST_F(PropsItemTest, ShowsTheStockThenThePrice) {
   item->OnClick();  // bought
   EXPECT_EQ(store->PlayerDiamond(), 0);
   EXPECT_EQ(store->GetPropsNum(PropsType::AddOneHundredBall), 0) << "a bought prop leaves the stock at 0";
-  EXPECT_EQ(addedBalls, 400);
+  EXPECT_EQ(balls->BallAllCount(), 403) << "the free uses and the bought one";
 
   store->AddProps(PropsType::AddOneHundredBall, 5);  // granted elsewhere
   GameSetting::PropsNumChangeEvent().BroadCastEvent();
@@ -112,7 +102,7 @@ TEST_F(PropsItemTest, UsableOncePerTurn) {
   EXPECT_EQ(score->currLevelScore(), 0);
   EXPECT_FALSE(item->isCanUse());
   EXPECT_FALSE(pressable);
-  EXPECT_FALSE(playEffect);
+  EXPECT_FALSE(playEffect());
 
   item->OnClick();  // again in the same turn
   EXPECT_EQ(store->GetPropsNum(PropsType::BackToLastMove), 2);
@@ -134,7 +124,7 @@ TEST_F(PropsItemTest, TooFewDiamondsChangesNothing) {
   EXPECT_EQ(tips, std::vector<std::string>{"宝石不足"});
   EXPECT_EQ(store->PlayerDiamond(), 99);
   EXPECT_TRUE(item->isCanUse());
-  EXPECT_FALSE(playEffect);
+  EXPECT_FALSE(playEffect());
   Frames(1.1);
   EXPECT_EQ(Cell(11, 2).remainLife(), 25);
   EXPECT_TRUE(Effects(effects->rocketFlyObj).empty());
@@ -157,13 +147,18 @@ TEST_P(DelayedPropTest, ActsWhenItsEffectEnds) {
   TwoBlocks();
   PropsItem* item = Button(c.type);
   item->OnClick();
-  EXPECT_TRUE(playEffect) << "no shooting during the effect";
+  EXPECT_TRUE(playEffect());
+  {
+    engine::LogCapture log;
+    EXPECT_FALSE(balls->ShootCheck());
+    EXPECT_TRUE(log.Contains("ShootCheck isPlayEffect")) << "no shooting during the effect";
+  }
   EXPECT_EQ(store->GetPropsNum(c.type), 2) << "the stock goes at the press";
   Frames(c.delay - 0.05f);
-  EXPECT_TRUE(playEffect);
+  EXPECT_TRUE(playEffect());
   c.before(*board);
   Frames(0.08);
-  EXPECT_FALSE(playEffect);
+  EXPECT_FALSE(playEffect());
   c.after(*board);
 }
 
@@ -217,7 +212,7 @@ TEST_F(PropsItemTest, ClearedBoardIsNotActedOnButShootingReturns) {
   board->ClearMap();  // the game ended during the effect
   Frames(1.1);
   EXPECT_EQ(cell->remainLife(), 25);
-  EXPECT_FALSE(playEffect);
+  EXPECT_FALSE(playEffect());
 }
 
 TEST_F(PropsItemTest, DestroyLastRowWithNothingVisibleIsRefusedFree) {
@@ -230,15 +225,16 @@ TEST_F(PropsItemTest, DestroyLastRowWithNothingVisibleIsRefusedFree) {
   EXPECT_EQ(tips, std::vector<std::string>{PropsItem::kNoRowTip});
   EXPECT_EQ(store->PlayerDiamond(), 100) << "nothing charged";
   EXPECT_TRUE(item->isCanUse());
-  EXPECT_FALSE(playEffect);
+  EXPECT_FALSE(playEffect());
   EXPECT_TRUE(Effects(effects->shipFlyObj).empty());
 }
 
 TEST_F(PropsItemTest, HundredBallsForTheNextVolley) {
   TwoBlocks();
   Button(PropsType::AddOneHundredBall)->OnClick();
-  EXPECT_EQ(addedBalls, 100);
-  EXPECT_FALSE(playEffect);
+  EXPECT_EQ(balls->BallAllCount(), 103);
+  EXPECT_EQ(balls->AllBallList.size(), 103u);
+  EXPECT_FALSE(playEffect());
   EXPECT_EQ(sounds, std::vector<std::string>{"add_ball"});
   auto bursts = Effects(effects->addBallEffect);
   ASSERT_EQ(bursts.size(), 1u);
@@ -249,24 +245,25 @@ TEST_F(PropsItemTest, SuperAimRunsThreeHundredUnpausedSeconds) {
   TwoBlocks();
   PropsItem* item = Button(PropsType::SuperAim);
   item->OnClick();
-  EXPECT_FLOAT_EQ(clock->time, 300);
-  EXPECT_FALSE(playEffect);
-  auto runFor = [this](double seconds) { clock->Run(seconds); };
+  EXPECT_FLOAT_EQ(balls->SuperAimTime(), 300);
+  EXPECT_FALSE(playEffect());
+  // Frames of the longest length the engine counts in full.
+  auto runFor = [](double seconds) { engine::Engine::Instance().Advance(seconds, engine::Time::kMaximumDeltaTime); };
 
   runFor(200);
   NextTurn();
   EXPECT_FALSE(item->isCanUse());
-  clock->paused = true;
+  TurnState::Instance().isPause = true;
   runFor(150);
   NextTurn();
   EXPECT_FALSE(item->isCanUse()) << "paused time does not count";
-  clock->paused = false;
+  TurnState::Instance().isPause = false;
   runFor(99);
   NextTurn();
   EXPECT_FALSE(item->isCanUse());
   EXPECT_EQ(store->GetPropsNum(PropsType::SuperAim), 2);
   runFor(2);
-  ASSERT_LT(clock->time, 0);
+  ASSERT_LT(balls->SuperAimTime(), 0);
   EXPECT_FALSE(item->isCanUse()) << "usable again only at the next turn";
   NextTurn();
   EXPECT_TRUE(item->isCanUse());
