@@ -29,7 +29,16 @@ std::string PoolManager::ResourcePath(PoolType type) {
   return "Prefabs/";
 }
 
+void PoolManager::SetFactory(PoolType type, std::function<engine::GameObject*()> factory) {
+  if (factory)
+    factories_[type] = std::move(factory);
+  else
+    factories_.erase(type);
+}
+
 engine::GameObject* PoolManager::Make(PoolType type) {
+  if (auto it = factories_.find(type); it != factories_.end())
+    if (engine::GameObject* obj = it->second()) return obj;
   const std::string path = ResourcePath(type);
   if (engine::GameObject* obj = engine::Templates::Instantiate(path)) return obj;
   switch (type) {

@@ -2,9 +2,10 @@
 // The game-wide object pool: balls, aim dots, block views and warning
 // markers are taken and returned, never destroyed during a run. Pools grow on
 // demand and never shrink; free objects are inactive. An object of a type is
-// made from the template "Prefabs/" + its name (Ball, RayPoint, Block,
-// BlockTips); block views and markers fall back to the board's code-built
-// templates when no template is registered.
+// made by the factory set for its type, else from the template "Prefabs/" +
+// its name (Ball, RayPoint, Block, BlockTips); block views and markers fall
+// back to the board's code-built templates when neither exists.
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ class PoolManager {
   // there is no such template.
   engine::GameObject* InstantiateObj(const std::string& path);
 
+  // How a new object of the type is made, ahead of its template (the ball
+  // manager registers its code-built ball). An empty factory removes it.
+  void SetFactory(PoolType type, std::function<engine::GameObject*()> factory);
+
   // Free objects of the type (tests and diagnostics).
   int FreeCount(PoolType type);
 
@@ -40,4 +45,5 @@ class PoolManager {
   // Objects die with their scene (a reset, a test); their handles read empty then.
   std::map<PoolType, std::vector<engine::Ref<engine::GameObject>>> poolDis;
   std::map<PoolType, std::vector<engine::Ref<engine::GameObject>>> AllPoolDic;
+  std::map<PoolType, std::function<engine::GameObject*()>> factories_;
 };

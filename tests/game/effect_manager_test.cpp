@@ -57,6 +57,15 @@ TEST_F(PoolManagerTest, BoardObjectsWithoutTemplatesUseTheBoardsOwn) {
   EXPECT_NE(pool.GetObj(PoolType::blockTips)->GetComponent<BlockSprite>(), nullptr);
 }
 
+TEST_F(PoolManagerTest, AFactoryComesBeforeTheTemplate) {
+  PoolManager& pool = PoolManager::instance();
+  engine::Templates::Register("Prefabs/Ball", [](engine::GameObject& root) { root.tag = "template"; });
+  pool.SetFactory(PoolType::ball, [] { return engine::GameObject::Create("coded ball"); });
+  EXPECT_EQ(pool.GetObj(PoolType::ball)->name(), "coded ball");
+  pool.SetFactory(PoolType::ball, nullptr);
+  EXPECT_EQ(pool.GetObj(PoolType::ball)->tag, "template");
+}
+
 TEST_F(PoolManagerTest, ResourcePathsAndMissingTemplates) {
   EXPECT_EQ(PoolManager::ResourcePath(PoolType::ball), "Prefabs/Ball");
   EXPECT_EQ(PoolManager::ResourcePath(PoolType::rayPoint), "Prefabs/RayPoint");
