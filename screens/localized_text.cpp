@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/random.h"
+#include "platform/templates.h"
 
 namespace {
 
@@ -65,7 +66,40 @@ void Encode(uint32_t cp, std::string& out) {
   }
 }
 
+template <class Label>
+void ReadLabelProperties(Label& label, engine::PropertyReader& r) {
+  r.Get("textID", label.textID);
+  r.Get("XXX", label.XXX);
+  r.Get("capitalized", label.capitalized);
+  r.Get("randomColor", label.randomColor);
+  // A ramp of two colours: the form the tables' labels use.
+  engine::Color from{1, 1, 1, 1}, to{1, 1, 1, 1};
+  const bool ramp = r.Has("colorRangeFrom") || r.Has("colorRangeTo");
+  r.Get("colorRangeFrom", from);
+  r.Get("colorRangeTo", to);
+  if (ramp) label.colorRange.colorKeys = {{0.0f, from}, {1.0f, to}};
+}
+
+const bool kLabelsRegistered = (RegisterLabelComponents(), true);
+
 }  // namespace
+
+void RegisterLabelComponents() {
+  engine::Templates::RegisterComponent<LocalLocalizedText>("LocalLocalizedText", ReadLabelProperties<LocalLocalizedText>);
+  engine::Templates::RegisterComponent<orvia::LocalizedText>("LocalizedText", ReadLabelProperties<orvia::LocalizedText>);
+}
+
+TextBinding TextBindingOf(engine::Text* text) {
+  if (text == nullptr) return {};
+  engine::Ref<engine::Text> ref(text);
+  return TextBinding{[ref] { return ref ? ref->text() : std::string(); },
+                     [ref](const std::string& value) {
+                       if (ref) ref->text(value);
+                     },
+                     [ref](const engine::Color& color) {
+                       if (ref) ref->color = color;
+                     }};
+}
 
 engine::Color ColorGradient::Evaluate(float time) const {
   if (colorKeys.empty()) return engine::Color{};

@@ -1,8 +1,12 @@
 #pragma once
 // The label components that translate a text widget when it is shown:
 // LocalLocalizedText through the game's manager, orvia::LocalizedText
-// through the library's. They reach the widget through a TextBinding, so any
-// text widget can carry one.
+// through the library's. They act on the engine Text on their own object,
+// or on any widget handed to Bind() as a TextBinding.
+//
+// In template files they are the component types "LocalLocalizedText" and
+// "LocalizedText" with the properties textID, XXX, capitalized, randomColor,
+// and colorRangeFrom / colorRangeTo (a two-colour colorRange).
 #include <functional>
 #include <string>
 #include <utility>
@@ -10,6 +14,7 @@
 
 #include "platform/math.h"
 #include "platform/scene.h"
+#include "platform/ui/graphics.h"
 #include "screens/language_localization_manager.h"
 #include "screens/local_language_localization_manager.h"
 
@@ -19,6 +24,10 @@ struct TextBinding {
   std::function<void(const std::string&)> setText;
   std::function<void(const engine::Color&)> setColor;  // may be empty
 };
+
+// A binding to an engine Text (its text and colour); empty for null. It
+// holds a weak handle, so it does nothing once the Text is destroyed.
+TextBinding TextBindingOf(engine::Text* text);
 
 // A colour ramp sampled by position 0..1: linear between the keys (sorted by
 // time), the end colours beyond them, white when there are no keys.
@@ -58,11 +67,13 @@ std::string Utf8ToUpper(const std::string& text);
 template <class Manager>
 class LocalizedLabel : public engine::Component, public LocalizedTextSettings {
  public:
+  // Another widget than the Text on this object.
   void Bind(TextBinding widget) { widget_ = std::move(widget); }
   void OnEnable() override { Refresh(); }
-  // Runs the rule now (OnEnable does this); without a bound widget, nothing.
+  // Runs the rule now (OnEnable does this); without a widget, nothing.
   void Refresh() {
-    ApplyLocalizedText(*this, widget_, [](const std::string& key) { return Manager::Localize(key); });
+    const TextBinding widget = widget_.setText ? widget_ : TextBindingOf(GetComponent<engine::Text>());
+    ApplyLocalizedText(*this, widget, [](const std::string& key) { return Manager::Localize(key); });
   }
 
  private:
@@ -78,3 +89,7 @@ namespace orvia {
 class LocalizedText : public LocalizedLabel<LanguageLocalizationManager> {};
 
 }  // namespace orvia
+
+// Registers both component types for template files. Done when the program
+// starts; calling it again (a start-up that wants to be sure) is harmless.
+void RegisterLabelComponents();

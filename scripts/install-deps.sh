@@ -26,6 +26,14 @@ libssl-dev
 libpq-dev
 postgresql
 clang
+libsdl2-dev
+libsdl2-image-dev
+libsdl2-ttf-dev
+fonts-noto-core
+fonts-noto-cjk
+fonts-dejavu-core
+xvfb
+xauth
 "
 
 missing=""

@@ -11,6 +11,8 @@
 #include "platform/random.h"
 #include "platform/resources.h"
 #include "platform/scene.h"
+#include "platform/templates.h"
+#include "platform/ui/graphics.h"
 #include "tests/screens/screens_fixture.h"
 
 namespace {
@@ -145,6 +147,55 @@ TEST_F(LabelComponentTest, EachComponentTranslatesThroughItsOwnManagerWhenShown)
   object->SetActive(true);
   EXPECT_EQ(gameLabel.writes, writes + 1);
   EXPECT_EQ(gameLabel.text, "Not enough diamonds");
+}
+
+TEST_F(LabelComponentTest, WithoutABindingTheLabelTranslatesTheTextOnItsObject) {
+  engine::GameObject* object = engine::GameObject::Create("Label");
+  object->SetActive(false);
+  auto* text = object->AddComponent<engine::Text>();
+  text->text("音乐");
+  auto* label = object->AddComponent<LocalLocalizedText>();
+  label->randomColor = true;
+  label->colorRange.colorKeys = {{0.0f, {0, 1, 0, 1}}};
+  object->SetActive(true);
+  EXPECT_EQ(text->text(), "Music");
+  EXPECT_EQ(label->textID, "音乐");
+  EXPECT_EQ(text->color, (engine::Color{0, 1, 0, 1}));
+}
+
+TEST_F(LabelComponentTest, TemplateFilesCarryTheLabelsWithTheirProperties) {
+  engine::Templates::ClearCache();
+  engine::Resources::Override("UI/LabelProbe", R"({
+    "name": "LabelProbe", "rect": {},
+    "children": [
+      {"name": "Title", "rect": {}, "components": [
+        {"type": "Text", "text": "ignored"},
+        {"type": "LocalLocalizedText", "textID": "宝石不足", "capitalized": true}]},
+      {"name": "Prize", "rect": {}, "components": [
+        {"type": "Text", "text": "cashnum"},
+        {"type": "LocalizedText", "XXX": "9", "randomColor": true,
+         "colorRangeFrom": "#FF0000", "colorRangeTo": "#FF0000"}]}
+    ]})");
+  engine::GameObject* root = engine::Templates::Instantiate("UI/LabelProbe");
+  ASSERT_NE(root, nullptr);
+  auto* title = root->Find("Title")->GetComponent<engine::Text>();
+  auto* prize = root->Find("Prize")->GetComponent<engine::Text>();
+  EXPECT_EQ(title->text(), "NOT ENOUGH DIAMONDS");
+  EXPECT_EQ(prize->text(), "Reach ${0} to cash out");
+  EXPECT_EQ(prize->color, (engine::Color{1, 0, 0, 1}));
+  EXPECT_EQ(root->Find("Prize")->GetComponent<orvia::LocalizedText>()->textID, "cashnum");
+  engine::Templates::ClearCache();
+}
+
+TEST_F(LabelComponentTest, ABindingOutlivesItsTextSafely) {
+  engine::GameObject* object = engine::GameObject::Create("Label");
+  const TextBinding binding = TextBindingOf(object->AddComponent<engine::Text>());
+  binding.setText("x");
+  EXPECT_EQ(binding.getText(), "x");
+  engine::DestroyImmediate(object);
+  binding.setText("y");
+  EXPECT_EQ(binding.getText(), "");
+  EXPECT_FALSE(TextBindingOf(nullptr).setText);
 }
 
 }  // namespace

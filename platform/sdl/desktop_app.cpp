@@ -1,0 +1,359 @@
+#include "platform/sdl/desktop_app.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/application.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/sdl/sdl_fonts.h"
+#include "platform/sdl/sdl_renderer.h"
+#include "platform/ui/draw_list.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/widgets.h"
+
+namespace engine {
+
+// ---------------------------------------------------------------- options
+
+namespace {
+bool ParseSize(const std::string& s, int& w, int& h) {
+  int a = 0, b = 0;
+  char x = 0, rest = 0;
+  if (std::sscanf(s.c_str(), "%d%c%d%c", &a, &x, &b, &rest) != 3 || (x != 'x' && x != 'X')) return false;
+  if (a < 16 || b < 16 || a > 8192 || b > 8192) return false;
+  w = a;
+  h = b;
+  return true;
+}
+}  // namespace
+
+std::string AppUsage(const std::string& program) {
+  return "usage: " + program +
+         " [--headless] [--frames N] [--screenshot FILE.png] [--stats] [--size WxH] [--screen WxH]\n"
+         "  --headless          run without a window (the default when no display is available)\n"
+         "  --frames N          stop after N frames\n"
+         "  --screenshot FILE   write the last frame as PNG (with --frames; needs a window)\n"
+         "  --stats             print frame-time median and 99th percentile on exit\n"
+         "  --size WxH          window size in pixels (default 540x960)\n"
+         "  --screen WxH        logical screen the UI lays out on (default 1080x1920)\n";
+}
+
+AppOptions ParseAppOptions(int argc, char** argv, const std::vector<std::string>& extraFlags) {
+  AppOptions o;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) {
+        o.error = a + " needs a value";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--stats") {
+      o.stats = true;
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--frames") {
+      if (!value(v)) break;
+      char* end = nullptr;
+      long n = std::strtol(v.c_str(), &end, 10);
+      if (!end || *end || n < 1 || n > 100000000) {
+        o.error = "--frames needs a positive whole number, got '" + v + "'";
+        break;
+      }
+      o.frames = static_cast<int>(n);
+    } else if (a == "--screenshot") {
+      if (!value(v)) break;
+      o.screenshot = v;
+    } else if (a == "--size") {
+      if (!value(v)) break;
+      if (!ParseSize(v, o.windowWidth, o.windowHeight)) {
+        o.error = "--size needs WxH, got '" + v + "'";
+        break;
+      }
+    } else if (a == "--screen") {
+      if (!value(v)) break;
+      if (!ParseSize(v, o.screenWidth, o.screenHeight)) {
+        o.error = "--screen needs WxH, got '" + v + "'";
+        break;
+      }
+    } else if (std::find(extraFlags.begin(), extraFlags.end(), a) != extraFlags.end()) {
+      // the caller's own flag
+    } else {
+      o.error = "unknown option '" + a + "'";
+      break;
+    }
+  }
+  if (o.error.empty() && !o.screenshot.empty() && o.frames < 0) o.frames = 60;
+  return o;
+}
+
+// ---------------------------------------------------------------- stats
+
+double FrameStats::Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  // Nearest rank: the smallest value with at least p of the samples at or below it.
+  size_t rank = static_cast<size_t>(std::ceil(p / 100.0 * v.size()));
+  return v[std::clamp<size_t>(rank, 1, v.size()) - 1];
+}
+
+std::string FrameStats::Report() const {
+  char buf[256];
+  std::snprintf(buf, sizeof buf,
+                "frames: %zu, frame time median %.2f ms, 99th percentile %.2f ms; work median %.2f ms, 99th percentile "
+                "%.2f ms",
+                workSeconds.size(), Percentile(frameSeconds, 50) * 1000, Percentile(frameSeconds, 99) * 1000,
+                Percentile(workSeconds, 50) * 1000, Percentile(workSeconds, 99) * 1000);
+  return buf;
+}
+
+// ---------------------------------------------------------------- loop
+
+namespace {
+using WallClock = std::chrono::steady_clock;
+
+Key MapKey(SDL_Keycode k) {
+  switch (k) {
+    case SDLK_BACKSPACE: return Key::Backspace;
+    case SDLK_DELETE: return Key::Delete;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_HOME: return Key::Home;
+    case SDLK_END: return Key::End;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return Key::Return;
+    case SDLK_ESCAPE: return Key::Escape;
+    case SDLK_TAB: return Key::Tab;
+    case SDLK_a: return Key::A;
+    case SDLK_c: return Key::C;
+    case SDLK_v: return Key::V;
+    case SDLK_x: return Key::X;
+    default: return Key::Unknown;
+  }
+}
+
+int RunHeadless(const AppOptions& o, const std::function<void()>& build, const std::function<void(int)>& perFrame,
+                const std::function<void()>& onExit) {
+  Screen::SetSize(o.screenWidth, o.screenHeight);
+  build();
+  int frames = o.frames > 0 ? o.frames : 300;
+  FrameStats stats;
+  DrawList dl;
+  auto last = WallClock::now();
+  for (int f = 0; f < frames && !Application::quitRequested(); ++f) {
+    auto start = WallClock::now();
+    if (f > 0) stats.frameSeconds.push_back(std::chrono::duration<double>(start - last).count());
+    last = start;
+    if (perFrame) perFrame(f);
+    Engine::Instance().Step(1.0 / 60);
+    BuildDrawList(dl);
+    stats.workSeconds.push_back(std::chrono::duration<double>(WallClock::now() - start).count());
+  }
+  if (!o.screenshot.empty()) std::fprintf(stderr, "--screenshot needs a window; none written in a headless run\n");
+  if (o.stats) std::printf("%s (headless: frames run back to back)\n", stats.Report().c_str());
+  if (onExit) onExit();
+  return o.screenshot.empty() ? 0 : 1;
+}
+
+bool SavePng(SDL_Renderer* r, const std::string& file) {
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(r, &w, &h) != 0) return false;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return false;
+  // Read the whole output, letterbox bars included.
+  SDL_RenderSetViewport(r, nullptr);
+  bool ok = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0 &&
+            IMG_SavePNG(s, file.c_str()) == 0;
+  if (!ok) std::fprintf(stderr, "screenshot %s failed: %s\n", file.c_str(), SDL_GetError());
+  SDL_FreeSurface(s);
+  return ok;
+}
+}  // namespace
+
+bool DisplayAvailable() {
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+#ifdef __linux__
+  return set("SDL_VIDEODRIVER") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+#else
+  return true;
+#endif
+}
+
+int RunApp(const AppOptions& o, const std::function<void()>& build, const std::function<void(int)>& perFrame,
+           const std::function<void()>& onExit) {
+  if (o.headless) return RunHeadless(o, build, perFrame, onExit);
+  if (!DisplayAvailable()) {
+    std::fprintf(stderr, "no display: running headless\n");
+    return RunHeadless(o, build, perFrame, onExit);
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");  // a finger is the pointer, as the mouse is
+  SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::fprintf(stderr, "no display (%s): running headless\n", SDL_GetError());
+    return RunHeadless(o, build, perFrame, onExit);
+  }
+  SDL_Window* win = SDL_CreateWindow("Brick Volley", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.windowWidth,
+                                     o.windowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!win) {
+    std::fprintf(stderr, "cannot open a window (%s): running headless\n", SDL_GetError());
+    SDL_Quit();
+    return RunHeadless(o, build, perFrame, onExit);
+  }
+  SDL_Renderer* ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED);
+  if (!ren) ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+  if (!ren) {
+    std::fprintf(stderr, "cannot create a renderer: %s\n", SDL_GetError());
+    SDL_DestroyWindow(win);
+    SDL_Quit();
+    return 1;
+  }
+  // The reference screen, scaled and letterboxed into whatever the window is.
+  SDL_RenderSetLogicalSize(ren, o.screenWidth, o.screenHeight);
+  IMG_Init(IMG_INIT_PNG);
+  SDL_StopTextInput();  // on only while an input field edits
+
+  sdl::FontSet fonts;
+  bool haveFonts = fonts.Open();
+  if (haveFonts) FontMetrics::Install(&fonts);
+  Application::InstallClipboard(
+      [] {
+        char* t = SDL_GetClipboardText();
+        std::string s = t ? t : "";
+        SDL_free(t);
+        return s;
+      },
+      [](const std::string& s) { SDL_SetClipboardText(s.c_str()); });
+  Screen::SetSize(o.screenWidth, o.screenHeight);
+
+  int code = 0;
+  {
+    sdl::Renderer renderer(ren, haveFonts ? &fonts : nullptr);
+    build();
+    EventSystem& es = EventSystem::Current();
+    FrameStats stats;
+    DrawList dl;
+    auto last = WallClock::now();
+    auto next = last;
+    bool textInputOn = false;
+    for (int frame = 0; o.frames < 0 || frame < o.frames; ++frame) {
+      auto start = WallClock::now();
+      if (frame > 0) stats.frameSeconds.push_back(std::chrono::duration<double>(start - last).count());
+      last = start;
+      SDL_Event e;
+      auto screenPoint = [&](int x, int y) { return Vec2{static_cast<float>(x), static_cast<float>(o.screenHeight - y)}; };
+      while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+          case SDL_QUIT: Application::Quit(); break;
+          case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+              case SDL_WINDOWEVENT_FOCUS_GAINED:
+              case SDL_WINDOWEVENT_RESTORED: Application::NotifyFocus(true); break;
+              case SDL_WINDOWEVENT_FOCUS_LOST:
+              case SDL_WINDOWEVENT_MINIMIZED: Application::NotifyFocus(false); break;
+              case SDL_WINDOWEVENT_LEAVE: es.PointerLeave(); break;
+              default: break;
+            }
+            break;
+          case SDL_APP_WILLENTERBACKGROUND: Application::NotifyFocus(false); break;
+          case SDL_APP_DIDENTERFOREGROUND: Application::NotifyFocus(true); break;
+          case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT) es.PointerDown(screenPoint(e.button.x, e.button.y));
+            break;
+          case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT) es.PointerUp(screenPoint(e.button.x, e.button.y));
+            break;
+          case SDL_MOUSEMOTION: es.PointerMove(screenPoint(e.motion.x, e.motion.y)); break;
+          case SDL_MOUSEWHEEL: {
+            int mx = 0, my = 0;
+            SDL_GetMouseState(&mx, &my);
+            float lx = 0, ly = 0;
+            SDL_RenderWindowToLogical(ren, mx, my, &lx, &ly);
+            es.Scroll({lx, o.screenHeight - ly}, {static_cast<float>(e.wheel.x), static_cast<float>(e.wheel.y)});
+            break;
+          }
+          case SDL_KEYDOWN: {
+            KeyMods mods{(e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0, (e.key.keysym.mod & KMOD_SHIFT) != 0};
+            Key k = MapKey(e.key.keysym.sym);
+            if (k != Key::Unknown) es.KeyDown(k, mods);
+            break;
+          }
+          case SDL_TEXTINPUT: es.TextInput(e.text.text); break;
+          case SDL_TEXTEDITING: es.TextEditing(e.edit.text, e.edit.start); break;
+          default: break;
+        }
+      }
+      if (Application::quitRequested()) break;
+
+      // IME on only while an input field edits, with its candidates at the caret.
+      bool wants = es.wantsTextInput();
+      if (wants != textInputOn) {
+        textInputOn = wants;
+        if (wants)
+          SDL_StartTextInput();
+        else
+          SDL_StopTextInput();
+      }
+      if (wants)
+        if (auto* field = es.selected()->GetComponent<InputField>()) {
+          Rect c = field->CaretScreenRect();
+          int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+          SDL_RenderLogicalToWindow(ren, c.xMin(), o.screenHeight - c.yMax(), &x0, &y0);
+          SDL_RenderLogicalToWindow(ren, c.xMax(), o.screenHeight - c.yMin(), &x1, &y1);
+          SDL_Rect r{x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
+          SDL_SetTextInputRect(&r);
+        }
+
+      if (perFrame) perFrame(frame);
+      Engine::Instance().Tick();
+      BuildDrawList(dl);
+      renderer.Draw(dl, o.screenWidth, o.screenHeight);
+      bool last_frame = o.frames > 0 && frame + 1 == o.frames;
+      if (last_frame && !o.screenshot.empty()) {
+        if (SavePng(ren, o.screenshot))
+          std::printf("screenshot: %s\n", o.screenshot.c_str());
+        else
+          code = 1;
+      }
+      SDL_RenderPresent(ren);
+      stats.workSeconds.push_back(std::chrono::duration<double>(WallClock::now() - start).count());
+
+      // Pace on the steady clock; after a stall, start counting again from now.
+      int fps = Application::targetFrameRate();
+      next += std::chrono::duration_cast<WallClock::duration>(std::chrono::duration<double>(1.0 / std::max(1, fps)));
+      auto now = WallClock::now();
+      if (next < now - std::chrono::milliseconds(100)) next = now;
+      std::this_thread::sleep_until(next);
+    }
+    if (o.stats) std::printf("%s\n", stats.Report().c_str());
+    if (onExit) onExit();
+    Engine::Instance().Reset();  // objects go before the renderer and fonts they may reference
+  }
+  FontMetrics::Install(nullptr);
+  fonts.Close();
+  Application::InstallClipboard({}, {});
+  SDL_DestroyRenderer(ren);
+  SDL_DestroyWindow(win);
+  IMG_Quit();
+  TTF_Quit();
+  SDL_Quit();
+  return code;
+}
+
+}  // namespace engine

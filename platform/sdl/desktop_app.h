@@ -1,0 +1,47 @@
+#pragma once
+// The app loop: a portrait SDL window (default 540 x 960, resizable) showing
+// the 1080 x 1920 reference screen letterboxed, mouse and touch as one
+// pointer, keyboard and IME text to the selected input field, focus changes
+// as foreground/background notifications, frames at the target rate on the
+// steady clock. Headless, the same loop runs without a window: frames are
+// stepped at 1/60 s and drawn into draw lists only.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct AppOptions {
+  bool headless = false;
+  int frames = -1;            // stop after this many frames (-1: until closed; headless default 300)
+  std::string screenshot;     // write the last frame here (PNG), needs a window
+  bool stats = false;         // print frame-time median and 99th percentile on exit
+  int windowWidth = 540, windowHeight = 960;
+  int screenWidth = 1080, screenHeight = 1920;  // the logical screen the UI lays out on
+  std::string error;          // set by ParseAppOptions on bad arguments
+  bool help = false;
+};
+
+// Parses the common options; unknown options are errors.
+AppOptions ParseAppOptions(int argc, char** argv, const std::vector<std::string>& extraFlags = {});
+std::string AppUsage(const std::string& program);
+
+struct FrameStats {
+  std::vector<double> frameSeconds;  // start-to-start intervals
+  std::vector<double> workSeconds;   // time spent in a frame's own work
+  static double Percentile(std::vector<double> v, double p);
+  std::string Report() const;
+};
+
+// Whether a window can be opened here: SDL_VIDEODRIVER is set, or (on
+// Linux) DISPLAY or WAYLAND_DISPLAY names a display.
+bool DisplayAvailable();
+
+// Runs the loop; `build` creates the scene once the backend is ready,
+// `perFrame` runs before each frame, `onExit` after the last one while the
+// scene still exists. Returns the process exit code. Runs headless (with a
+// note) when no display is available or none can be opened.
+int RunApp(const AppOptions& options, const std::function<void()>& build,
+           const std::function<void(int frame)>& perFrame = {}, const std::function<void()>& onExit = {});
+
+}  // namespace engine

@@ -1,0 +1,203 @@
+// Rect layout: anchors, pivots, the canvas scaler and the camera canvas.
+#include <cmath>
+
+#include "platform/camera.h"
+#include "ui_fixture.h"
+
+using namespace engine;
+using uitest::UITest;
+
+namespace {
+
+Rect ScreenRectOf(GameObject* go) {
+  Canvas::ForceUpdateCanvases();
+  auto* rt = go->GetComponent<RectTransform>();
+  auto c = rt->GetWorldCorners();
+  Canvas* canvas = Canvas::Of(go);
+  return Rect::MinMax(canvas->WorldToScreen(c[0]), canvas->WorldToScreen(c[2]));
+}
+
+void ExpectRect(const Rect& r, float x, float y, float w, float h) {
+  EXPECT_NEAR(r.x, x, 1e-3f);
+  EXPECT_NEAR(r.y, y, 1e-3f);
+  EXPECT_NEAR(r.width, w, 1e-3f);
+  EXPECT_NEAR(r.height, h, 1e-3f);
+}
+
+}  // namespace
+
+TEST(CanvasScalerTest, ScaleFollowsMatchBetweenWidthAndHeight) {
+  struct Case {
+    float w, h, match, scale;
+  } cases[] = {
+      {1080, 1920, 0, 1},           {540, 960, 0, 0.5f},   {540, 960, 1, 0.5f},
+      {1080, 2400, 0, 1},           {1080, 2400, 1, 1.25f}, {1440, 1920, 0, 1440.0f / 1080},
+      {1440, 1920, 0.5f, std::sqrt(1440.0f / 1080)}, {720, 1920, 1, 1},
+  };
+  CanvasScaler s;
+  for (auto& c : cases) {
+    s.matchWidthOrHeight = c.match;
+    EXPECT_NEAR(s.ComputeScaleFactor({c.w, c.h}), c.scale, 1e-4f) << c.w << "x" << c.h << " match " << c.match;
+  }
+  s.uiScaleMode = CanvasScaler::ScaleMode::ConstantPixelSize;
+  s.scaleFactor = 2;
+  EXPECT_EQ(s.ComputeScaleFactor({100, 100}), 2);
+}
+
+TEST_F(UITest, RootCanvasCoversTheScreenInReferenceUnits) {
+  Screen::SetSize(540, 960);
+  Canvas::ForceUpdateCanvases();
+  auto* rt = root->GetComponent<RectTransform>();
+  EXPECT_NEAR(rt->rect().width, 1080, 1e-3f);
+  EXPECT_NEAR(rt->rect().height, 1920, 1e-3f);
+  ExpectRect(ScreenRectOf(root), 0, 0, 540, 960);
+
+  // A taller phone matched on width keeps 1080 units across and gains height.
+  Screen::SetSize(1080, 2340);
+  Canvas::ForceUpdateCanvases();
+  EXPECT_NEAR(rt->rect().width, 1080, 1e-3f);
+  EXPECT_NEAR(rt->rect().height, 2340, 1e-3f);
+}
+
+TEST_F(UITest, AnchorsPivotsAndOffsetsPlaceRects) {
+  struct Case {
+    const char* name;
+    Vec2 anchorMin, anchorMax, pivot, pos, size;
+    Rect expect;  // screen pixels at 1080 x 1920
+  } cases[] = {
+      {"centre", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 100}, {440, 910, 200, 100}},
+      {"top-right corner", {1, 1}, {1, 1}, {1, 1}, {-20, -30}, {200, 100}, {860, 1790, 200, 100}},
+      {"bottom-left, centre pivot", {0, 0}, {0, 0}, {0.5f, 0.5f}, {100, 50}, {200, 100}, {0, 0, 200, 100}},
+      {"stretched with margins", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-100, -200}, {50, 100, 980, 1720}},
+      {"top strip", {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 150}, {0, 1770, 1080, 150}},
+      {"half width bar", {0.25f, 0.5f}, {0.75f, 0.5f}, {0, 0}, {10, 20}, {0, 40}, {280, 980, 540, 40}},
+  };
+  for (auto& c : cases) {
+    GameObject* go = CreateUIObject(c.name, root);
+    auto* rt = go->GetComponent<RectTransform>();
+    rt->SetAnchors(c.anchorMin, c.anchorMax);
+    rt->pivot(c.pivot);
+    rt->sizeDelta(c.size);
+    rt->anchoredPosition(c.pos);
+    SCOPED_TRACE(c.name);
+    ExpectRect(ScreenRectOf(go), c.expect.x, c.expect.y, c.expect.width, c.expect.height);
+    EXPECT_NEAR(rt->anchoredPosition().x, c.pos.x, 1e-3f);
+    EXPECT_NEAR(rt->anchoredPosition().y, c.pos.y, 1e-3f);
+  }
+}
+
+TEST_F(UITest, ChildKeepsItsAnchoredPositionWhenTheParentResizes) {
+  GameObject* panel = CreateUIObject("panel", root);
+  auto* prt = panel->GetComponent<RectTransform>();
+  prt->sizeDelta({600, 500});
+  GameObject* title = CreateUIObject("title", panel);
+  auto* trt = title->GetComponent<RectTransform>();
+  trt->SetAnchors({0.5f, 1}, {0.5f, 1});
+  trt->pivot({0.5f, 1});
+  trt->sizeDelta({300, 80});
+  trt->anchoredPosition({0, -20});
+  ExpectRect(ScreenRectOf(title), 390, 960 + 250 - 20 - 80, 300, 80);
+
+  prt->sizeDelta({600, 800});
+  ExpectRect(ScreenRectOf(title), 390, 960 + 400 - 20 - 80, 300, 80);
+  EXPECT_NEAR(trt->anchoredPosition().y, -20, 1e-3f);
+
+  // The screen changes shape: the panel stays centred, the title follows it.
+  Screen::SetSize(540, 960);
+  ExpectRect(ScreenRectOf(title), 195, 480 + 200 - 10 - 40, 150, 40);
+}
+
+TEST_F(UITest, MovingTheTransformMovesTheAnchoredPosition) {
+  auto* img = Widget("w", root, {10, 10}, {50, 50});
+  auto* rt = img->rectTransform();
+  Vec3 lp = rt->transform().localPosition();
+  rt->transform().localPosition({lp.x + 5, lp.y - 7, 0});
+  EXPECT_NEAR(rt->anchoredPosition().x, 15, 1e-4f);
+  EXPECT_NEAR(rt->anchoredPosition().y, 3, 1e-4f);
+  Canvas::ForceUpdateCanvases();  // the layout pass does not undo a direct move
+  EXPECT_NEAR(rt->anchoredPosition().x, 15, 1e-4f);
+}
+
+TEST_F(UITest, ChangingAnchorsKeepsAnchoredPositionAndSizeWithCurrentAnchors) {
+  auto* img = Widget("w", root, {30, 40}, {100, 100});
+  auto* rt = img->rectTransform();
+  rt->SetAnchors({0, 0}, {0, 0});
+  EXPECT_NEAR(rt->anchoredPosition().x, 30, 1e-4f);
+  ExpectRect(ScreenRectOf(img->gameObject()), -20, -10, 100, 100);
+  rt->SetAnchors({0, 0}, {1, 0});
+  rt->SetSizeWithCurrentAnchors(0, 500);
+  EXPECT_NEAR(rt->sizeDelta().x, 500 - 1080, 1e-3f);
+  EXPECT_NEAR(rt->rect().width, 500, 1e-3f);
+}
+
+TEST_F(UITest, ScaledAndRotatedParentsCarryTheirChildren) {
+  GameObject* panel = CreateUIObject("panel", root);
+  panel->GetComponent<RectTransform>()->sizeDelta({400, 400});
+  panel->transform().localScale({0.5f, 0.5f, 1});
+  auto* img = Widget("w", panel, {100, 0}, {100, 100});
+  ExpectRect(ScreenRectOf(img->gameObject()), 540 + 25, 960 - 25, 50, 50);
+  panel->transform().localRotation(90);
+  Rect r = ScreenRectOf(img->gameObject());  // corners 0 and 2 swap axes under the rotation
+  EXPECT_NEAR(std::abs(r.width), 50, 1e-3f);
+  Canvas::ForceUpdateCanvases();
+  EXPECT_TRUE(img->rectTransform()->ContainsWorldPoint({540, 960 + 50}));
+  EXPECT_FALSE(img->rectTransform()->ContainsWorldPoint({540 + 50, 960}));
+}
+
+TEST_F(UITest, CameraCanvasMapsMarkersIntoWorldUnits) {
+  GameObject* camGo = GameObject::Create("Main Camera");
+  camGo->tag = "MainCamera";
+  auto* cam = camGo->AddComponent<Camera>();
+  cam->orthographicSize = 9.6f;
+  camGo->transform().localPosition({1, 2, -10});
+
+  auto* canvas = root->GetComponent<Canvas>();
+  canvas->renderMode = RenderMode::ScreenSpaceCamera;
+  canvas->worldCamera = cam;
+  GameObject* marker = CreateUIObject("topBound", root);
+  auto* rt = marker->GetComponent<RectTransform>();
+  rt->SetAnchors({0.5f, 1}, {0.5f, 1});
+  rt->sizeDelta({10, 10});
+  rt->anchoredPosition({0, -192});  // a tenth of the height below the top
+  Canvas::ForceUpdateCanvases();
+  Vec3 world = marker->transform().position();
+  EXPECT_NEAR(world.x, 1, 1e-4f);
+  EXPECT_NEAR(world.y, 2 + 9.6f - 1.92f, 1e-4f);
+
+  // Screen to world and back through the camera.
+  Vec3 w = cam->ScreenToWorldPoint({1080, 0, 0});
+  EXPECT_NEAR(w.x, 1 + 5.4f, 1e-4f);
+  EXPECT_NEAR(w.y, 2 - 9.6f, 1e-4f);
+  Vec3 s = cam->WorldToScreenPoint(w);
+  EXPECT_NEAR(s.x, 1080, 1e-2f);
+  EXPECT_NEAR(s.y, 0, 1e-2f);
+  EXPECT_EQ(Camera::main(), cam);
+  EXPECT_NEAR(cam->aspect(), 1080.0f / 1920, 1e-6f);
+
+  // A click on the marker's screen position finds it.
+  marker->AddComponent<Image>();
+  Vec2 screen = cam->WorldToScreenPoint(world).xy();
+  EXPECT_EQ(EventSystem::Current().RaycastTop(screen), marker);
+}
+
+TEST_F(UITest, ReparentingKeepsTheWorldRectAndTakesTheNewParentsAnchors) {
+  GameObject* left = CreateUIObject("left", root);
+  auto* lrt = left->GetComponent<RectTransform>();
+  lrt->SetAnchors({0, 0}, {0, 1});
+  lrt->pivot({0, 0.5f});
+  lrt->sizeDelta({300, 0});
+  GameObject* right = CreateUIObject("right", root);
+  auto* rrt = right->GetComponent<RectTransform>();
+  rrt->SetAnchors({1, 0}, {1, 1});
+  rrt->pivot({1, 0.5f});
+  rrt->sizeDelta({300, 0});
+  auto* card = Widget("card", left, {0, 0}, {100, 100});
+  Rect before = ScreenRectOf(card->gameObject());
+  card->gameObject()->SetParent(right, true);
+  ExpectRect(ScreenRectOf(card->gameObject()), before.x, before.y, 100, 100);
+  // From now on it follows the new parent.
+  rrt->sizeDelta({300, -200});
+  ExpectRect(ScreenRectOf(card->gameObject()), before.x, before.y, 100, 100);  // centred anchors: no move
+  Vec2 pos = card->rectTransform()->anchoredPosition();
+  EXPECT_NEAR(pos.x, before.center().x - (1080 - 150), 1e-3f);
+}

@@ -1,0 +1,194 @@
+// Rich text, text layout with the fallback metrics, image fill, draw list order.
+#include <cmath>
+
+#include "platform/camera.h"
+#include "ui_fixture.h"
+
+using namespace engine;
+using uitest::UITest;
+
+TEST(RichTextTest, TagsBecomeStyledSpans) {
+  TextStyle base;
+  base.size = 30;
+  auto spans = ParseRichText("a<color=#FF0000>red<b>bold</b></color><size=50>big</size>", base);
+  ASSERT_EQ(spans.size(), 4u);
+  EXPECT_EQ(spans[0].text, "a");
+  EXPECT_EQ(spans[1].text, "red");
+  EXPECT_EQ(spans[1].style.color, (Color{1, 0, 0, 1}));
+  EXPECT_EQ(spans[2].text, "bold");
+  EXPECT_TRUE(spans[2].style.bold);
+  EXPECT_EQ(spans[2].style.color, (Color{1, 0, 0, 1}));
+  EXPECT_EQ(spans[3].text, "big");
+  EXPECT_EQ(spans[3].style.size, 50);
+  EXPECT_FALSE(spans[3].style.bold);
+}
+
+TEST(RichTextTest, MalformedOrUnknownTagsStayLiteral) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"1 < 2 > 0", "1 < 2 > 0"},
+      {"<color=nope>x</color>", "<color=nope>x</color>"},
+      {"<size=-3>x", "<size=-3>x"},
+      {"<b>x</i>", "x</i>"},
+      {"<u>x</u>", "<u>x</u>"},
+      {"<color=\"#00FF00\">g</color>", "g"},
+  };
+  for (auto& c : cases) {
+    std::string joined;
+    for (auto& s : ParseRichText(c.in, {})) joined += s.text;
+    EXPECT_EQ(joined, c.out) << c.in;
+  }
+  auto plain = ParseRichText("<b>x</b>", {}, false);
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_EQ(plain[0].text, "<b>x</b>");
+}
+
+TEST(Utf8Test, DecodesAndCountsWithReplacementForBrokenBytes) {
+  EXPECT_EQ(Utf8Length("aé你😀"), 4u);
+  EXPECT_EQ(Utf8Offset("aé你", 2), 3u);
+  auto cps = DecodeUtf8("a\xC3\x28\xE4\xBD");  // truncated sequences
+  ASSERT_EQ(cps.size(), 5u);
+  EXPECT_EQ(cps[1], 0xFFFDu);
+  EXPECT_EQ(EncodeUtf8(U"ไทย"), "ไทย");
+}
+
+TEST(TextLayoutTest, WrapsWordsCjkAndThaiClustersDeterministically) {
+  FallbackFontMetrics m;
+  TextLayoutSettings s;
+  s.rectWidth = 10 * 0.55f * 20 + 1;  // ten Latin letters at size 20
+  s.rectHeight = 500;
+  TextStyle st;
+  st.size = 20;
+  auto lines = [&](const std::string& text) {
+    std::vector<std::string> out;
+    for (auto& l : LayoutText(ParseRichText(text, st), s, m).lines) {
+      std::string t;
+      for (auto& r : l.runs) t += r.text;
+      out.push_back(t);
+    }
+    return out;
+  };
+  EXPECT_EQ(lines("hello brave new world"), (std::vector<std::string>{"hello ", "brave new ", "world"}));
+  EXPECT_EQ(lines("abcdefghijklmno"), (std::vector<std::string>{"abcdefghij", "klmno"}));
+  // Wide characters are one em: five fit in 111 units at size 20.
+  EXPECT_EQ(lines("一二三四五六七"), (std::vector<std::string>{"一二三四五", "六七"}));
+  EXPECT_EQ(lines("a\n\nb"), (std::vector<std::string>{"a", "", "b"}));
+  // Thai marks stay on their base letter: สวัสดี has marks on ว and ด.
+  for (auto& l : lines("สวัสดีสวัสดีสวัสดี")) {
+    auto cps = DecodeUtf8(l);
+    ASSERT_FALSE(cps.empty());
+    EXPECT_FALSE(IsCombiningMark(cps.front())) << l;
+  }
+}
+
+TEST(TextLayoutTest, AlignmentPlacesLinesInTheRect) {
+  FallbackFontMetrics m;
+  TextStyle st;
+  st.size = 20;
+  TextLayoutSettings s{-100, -50, 200, 100, TextAnchor::MiddleCenter, true, 1};
+  auto r = LayoutText(ParseRichText("abcd", st), s, m);
+  ASSERT_EQ(r.lines.size(), 1u);
+  EXPECT_NEAR(r.lines[0].x, -22, 1e-4f);          // 44 wide, centred
+  EXPECT_NEAR(r.lines[0].baseline, 12.5f - 19, 1e-4f);  // line of 25, ascent 19
+  s.alignment = TextAnchor::LowerRight;
+  r = LayoutText(ParseRichText("abcd", st), s, m);
+  EXPECT_NEAR(r.lines[0].x, 100 - 44, 1e-4f);
+  EXPECT_NEAR(r.lines[0].baseline, -50 + 25 - 19, 1e-4f);
+}
+
+TEST(ImageFillTest, FillPolygonsCoverTheFilledShare) {
+  auto area = [](const std::vector<Vec2>& p) {
+    float a = 0;
+    for (size_t i = 0; i < p.size(); ++i) a += Vec2::Cross(p[i], p[(i + 1) % p.size()]);
+    return std::abs(a) / 2;
+  };
+  Image img;
+  img.type = Image::Type::Filled;
+  struct Case {
+    Image::FillMethod method;
+    int origin;
+    bool clockwise;
+    float amount;
+  } cases[] = {
+      {Image::FillMethod::Horizontal, 0, true, 0.3f}, {Image::FillMethod::Horizontal, 1, true, 0.7f},
+      {Image::FillMethod::Vertical, 0, true, 0.5f},   {Image::FillMethod::Radial360, 0, true, 0.25f},
+      {Image::FillMethod::Radial360, 2, false, 0.625f}, {Image::FillMethod::Radial360, 1, true, 0.125f},
+      {Image::FillMethod::Radial360, 3, true, 0.875f},
+  };
+  // Radial fills sweep an angle, so only eighths (edge centre to corner) give exact shares.
+  for (auto& c : cases) {
+    img.fillMethod = c.method;
+    img.fillOrigin = c.origin;
+    img.fillClockwise = c.clockwise;
+    img.fillAmount(c.amount);
+    EXPECT_NEAR(area(img.FillPolygon()), c.amount, 1e-4f) << static_cast<int>(c.method) << " " << c.origin;
+  }
+  img.fillMethod = Image::FillMethod::Horizontal;
+  img.fillOrigin = 1;
+  img.fillAmount(0.25f);
+  auto p = img.FillPolygon();
+  EXPECT_NEAR(p[0].x, 0.75f, 1e-6f);
+  img.fillAmount(0);
+  EXPECT_TRUE(img.FillPolygon().empty());
+  img.fillAmount(7);
+  EXPECT_EQ(img.fillAmount(), 1);
+  img.fillAmount(std::nanf(""));
+  EXPECT_EQ(img.fillAmount(), 0);
+  // Radial from the bottom, clockwise: the first quarter is the bottom-left one.
+  img.fillMethod = Image::FillMethod::Radial360;
+  img.fillOrigin = 0;
+  img.fillAmount(0.25f);
+  for (Vec2 q : img.FillPolygon()) EXPECT_LE(q.x, 0.5f + 1e-6f);
+}
+
+TEST_F(UITest, DrawListOrdersWorldThenCanvasesAndCarriesClipsAndFades) {
+  GameObject* camGo = GameObject::Create("cam");
+  camGo->AddComponent<Camera>();
+  GameObject* ball = GameObject::Create("ball");
+  auto* sr = ball->AddComponent<SpriteRenderer>();
+  sr->sprite = "Sprites/ball";
+  sr->size = {1, 1};
+  GameObject* top = MakeCanvas("top", 50, 0);
+  auto* over = Widget("over", top, {0, 0}, {100, 100});
+  auto* under = Widget("under", root, {0, 0}, {100, 100});
+  under->sprite = "UI/panel";
+  GameObject* view = CreateUIObject("view", root);
+  view->GetComponent<RectTransform>()->sizeDelta({200, 200});
+  view->AddComponent<RectMask2D>();
+  view->AddComponent<CanvasGroup>()->alpha = 0.5f;
+  auto* label = Widget<Text>("label", view, {0, 0}, {200, 50});
+  label->text("hi <color=#00FF00>there</color>");
+  label->fontSize = 20;
+
+  DrawList dl;
+  BuildDrawList(dl);
+  ASSERT_EQ(dl.commands.size(), 5u);
+  EXPECT_EQ(dl.commands[0].sprite, "Sprites/ball");
+  EXPECT_NEAR(dl.commands[0].pixelSize.x, 1920 / (9.6f * 2), 1e-2f);  // 1 world unit in pixels
+  EXPECT_EQ(dl.commands[1].objectId, under->gameObject()->GetInstanceID());
+  EXPECT_EQ(dl.commands[1].kind, DrawKind::Sprite);
+  EXPECT_EQ(dl.commands[2].kind, DrawKind::Text);
+  EXPECT_EQ(dl.commands[2].text, "hi ");
+  EXPECT_TRUE(dl.commands[2].clipped);
+  EXPECT_NEAR(dl.commands[2].clip.width, 200, 1e-3f);
+  EXPECT_NEAR(dl.commands[2].vertices[0].color.a, 0.5f, 1e-6f);
+  EXPECT_EQ(dl.commands[3].text, "there");
+  EXPECT_EQ(dl.commands[3].vertices[0].color.g, 1);
+  EXPECT_NEAR(dl.commands[3].fontPixelSize, 20, 1e-3f);
+  EXPECT_EQ(dl.commands[4].objectId, over->gameObject()->GetInstanceID());
+  EXPECT_FALSE(dl.commands[4].clipped);
+
+  // Fading the text fades its tagged runs too, without a relayout.
+  label->color.a = 0.5f;
+  BuildDrawList(dl);
+  EXPECT_NEAR(dl.commands[2].vertices[0].color.a, 0.25f, 1e-6f);
+  EXPECT_NEAR(dl.commands[3].vertices[0].color.a, 0.25f, 1e-6f);
+  EXPECT_EQ(dl.commands[3].vertices[0].color.g, 1);
+
+  // Half-size screen: the text rasterises at half size.
+  Screen::SetSize(540, 960);
+  BuildDrawList(dl);
+  EXPECT_NEAR(dl.commands[2].fontPixelSize, 10, 1e-3f);
+}

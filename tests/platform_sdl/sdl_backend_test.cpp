@@ -1,0 +1,224 @@
+// The SDL backend without a display: fonts and fallback, rasterising a draw
+// list into a software renderer, option parsing and frame statistics.
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <gtest/gtest.h>
+
+#include "platform/application.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/sdl/desktop_app.h"
+#include "platform/sdl/sdl_fonts.h"
+#include "platform/sdl/sdl_renderer.h"
+#include "platform/ui/graphics.h"
+
+using namespace engine;
+
+namespace {
+
+class FontTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Log::SetEcho(false);
+    fonts = new sdl::FontSet();
+    if (!fonts->Open()) {
+      delete fonts;
+      fonts = nullptr;
+    }
+  }
+  static void TearDownTestSuite() {
+    delete fonts;
+    fonts = nullptr;
+    TTF_Quit();
+  }
+  void SetUp() override {
+    if (!fonts) GTEST_SKIP() << "no fonts installed (scripts/install-deps.sh installs them)";
+  }
+  // The face file each segment of `text` is drawn with.
+  std::vector<std::pair<std::string, std::string>> Runs(const std::string& text) {
+    std::vector<std::pair<std::string, std::string>> out;
+    auto files = fonts->faceFiles();
+    for (auto& s : fonts->Segments(text, false))
+      out.push_back({text.substr(s.begin, s.end - s.begin), files[s.face].substr(files[s.face].rfind('/') + 1)});
+    return out;
+  }
+  static sdl::FontSet* fonts;
+};
+sdl::FontSet* FontTest::fonts = nullptr;
+
+}  // namespace
+
+TEST_F(FontTest, EachScriptFallsBackToAFaceThatHasIt) {
+  auto runs = Runs("Việt 中文 ไทย");
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[0], (std::pair<std::string, std::string>{"Việt ", "NotoSans-Regular.ttf"}));
+  EXPECT_EQ(runs[1], (std::pair<std::string, std::string>{"中文 ", "NotoSansCJK-Regular.ttc"}));
+  EXPECT_EQ(runs[2], (std::pair<std::string, std::string>{"ไทย", "NotoSansThai-Regular.ttf"}));
+  // Thai vowel and tone marks stay in the run of their consonant.
+  auto thai = Runs("ก้ำ");
+  ASSERT_EQ(thai.size(), 1u);
+  EXPECT_EQ(thai[0].first, "ก้ำ");
+  for (const char* hangul : {"안녕", "こんにちは"}) {
+    auto r = Runs(hangul);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].second, "NotoSansCJK-Regular.ttc") << hangul;
+  }
+}
+
+TEST_F(FontTest, MetricsScaleWithSizeAndShapeThaiMarksWithoutAdvance) {
+  float w = fonts->Measure("Hello", 40, false);
+  EXPECT_GT(w, 40);
+  EXPECT_NEAR(fonts->Measure("Hello", 80, false), 2 * w, 1e-3f);
+  EXPECT_GT(fonts->Measure("Hello", 40, true), w);
+  // A tone mark over a consonant adds no width once shaped.
+  EXPECT_NEAR(fonts->Measure("ก่", 40, false), fonts->Measure("ก", 40, false), 0.5f);
+  EXPECT_GT(fonts->LineHeight(40), 40);
+  EXPECT_LT(fonts->Ascent(40), fonts->LineHeight(40));
+}
+
+TEST_F(FontTest, RenderedRunsSitOnOneBaselineInOneSurface) {
+  SDL_Surface* s = fonts->Render("Ab中ไทย", 32, false, 0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->h, static_cast<int>(std::lround(fonts->LineHeight(32))));
+  EXPECT_NEAR(s->w, fonts->Measure("Ab中ไทย", 32, false), 3);
+  int inked = 0;
+  for (int y = 0; y < s->h; ++y)
+    for (int x = 0; x < s->w; ++x) inked += (static_cast<Uint32*>(s->pixels)[y * s->pitch / 4 + x] >> 24) > 128;
+  EXPECT_GT(inked, 100);
+  SDL_FreeSurface(s);
+  SDL_Surface* o = fonts->Render("Ab", 32, false, 3);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->h, static_cast<int>(std::lround(fonts->LineHeight(32))) + 6);
+  SDL_FreeSurface(o);
+}
+
+namespace {
+
+// A 200 x 100 software render target; pixels read back as 0xAARRGGBB.
+class SoftwareTarget : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Log::SetEcho(false);
+    surface = SDL_CreateRGBSurfaceWithFormat(0, 200, 100, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(surface, nullptr);
+    ren = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(ren, nullptr) << SDL_GetError();
+  }
+  void TearDown() override {
+    SDL_DestroyRenderer(ren);
+    SDL_FreeSurface(surface);
+  }
+  Uint32 At(int x, int yUp) const {  // engine coordinates, y up
+    return static_cast<Uint32*>(surface->pixels)[(99 - yUp) * surface->pitch / 4 + x] & 0xFFFFFF;
+  }
+  static DrawCmd Quad(Rect r, Color c) {
+    DrawCmd cmd;
+    Vec2 p[4] = {{r.xMin(), r.yMin()}, {r.xMin(), r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.yMin()}};
+    Vec2 uv[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    for (int i = 0; i < 4; ++i) cmd.vertices.push_back({p[i], uv[i], c});
+    cmd.indices = {0, 1, 2, 0, 2, 3};
+    cmd.pixelSize = r.size();
+    return cmd;
+  }
+  SDL_Surface* surface = nullptr;
+  SDL_Renderer* ren = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SoftwareTarget, QuadsFillWithTheirColourInsideTheirClip) {
+  sdl::Renderer r(ren, nullptr);
+  DrawList dl;
+  dl.clearColor = {0, 0, 1, 1};
+  dl.commands.push_back(Quad({10, 10, 50, 30}, {1, 0, 0, 1}));  // red, bottom-left
+  DrawCmd clipped = Quad({100, 0, 100, 100}, {0, 1, 0, 1});
+  clipped.clipped = true;
+  clipped.clip = {120, 20, 40, 40};
+  dl.commands.push_back(clipped);
+  r.Draw(dl, 200, 100);
+  EXPECT_EQ(At(30, 20), 0xFF0000u);
+  EXPECT_EQ(At(5, 5), 0x0000FFu);      // clear colour
+  EXPECT_EQ(At(30, 45), 0x0000FFu);    // above the red quad: y is flipped correctly
+  EXPECT_EQ(At(140, 40), 0x00FF00u);   // inside the clip
+  EXPECT_EQ(At(110, 40), 0x0000FFu);   // quad, but outside the clip
+  EXPECT_EQ(At(140, 80), 0x0000FFu);
+}
+
+TEST_F(SoftwareTarget, MissingSpritesDrawAsTheirColourAndWarnOnce) {
+  sdl::Renderer r(ren, nullptr);
+  DrawList dl;
+  DrawCmd cmd = Quad({0, 0, 200, 100}, {1, 1, 0, 1});
+  cmd.kind = DrawKind::Sprite;
+  cmd.sprite = "UI/no_such_sprite";
+  dl.commands.push_back(cmd);
+  LogCapture log;
+  r.Draw(dl, 200, 100);
+  r.Draw(dl, 200, 100);
+  EXPECT_EQ(At(100, 50), 0xFFFF00u);
+  int warnings = 0;
+  for (auto& l : log.Lines()) warnings += l.text == "sprite 'UI/no_such_sprite' not found";
+  EXPECT_EQ(warnings, 1);
+  EXPECT_EQ(sdl::SpriteFile("../etc/passwd"), "");
+  EXPECT_EQ(sdl::SpriteFile("/etc/passwd"), "");
+  EXPECT_NE(sdl::SpriteFile("UI/rounded"), "");
+}
+
+TEST_F(SoftwareTarget, SvgSpritesRasteriseAtTheirDrawnSize) {
+  sdl::Renderer r(ren, nullptr);
+  DrawList dl;
+  dl.clearColor = {0, 0, 0, 1};
+  DrawCmd cmd = Quad({50, 0, 100, 100}, {1, 1, 1, 1});
+  cmd.kind = DrawKind::Sprite;
+  cmd.sprite = "UI/knob";  // white disc with a grey centre
+  dl.commands.push_back(cmd);
+  r.Draw(dl, 200, 100);
+  EXPECT_EQ(At(100, 50) & 0xFF, 0xEAu);  // the inner circle's #d8deea
+  EXPECT_EQ(At(100, 90), 0xFFFFFFu);     // the outer ring
+  EXPECT_EQ(At(52, 2), 0x000000u);       // outside the disc, in the corner
+}
+
+TEST(AppOptionsTest, ParsesTheReviewFlagsAndRejectsBadOnes) {
+  char prog[] = "bv";
+  auto parse = [&](std::vector<std::string> args) {
+    std::vector<char*> argv{prog};
+    for (auto& a : args) argv.push_back(a.data());
+    return ParseAppOptions(static_cast<int>(argv.size()), argv.data(), {"--autoplay"});
+  };
+  AppOptions o = parse({"--screenshot", "out.png", "--stats", "--size", "720x1280", "--autoplay"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.screenshot, "out.png");
+  EXPECT_EQ(o.frames, 60);  // a screenshot needs a frame count: 60 by default
+  EXPECT_TRUE(o.stats);
+  EXPECT_EQ(o.windowWidth, 720);
+  EXPECT_EQ(o.windowHeight, 1280);
+  EXPECT_EQ(parse({"--frames", "5", "--headless"}).frames, 5);
+  EXPECT_EQ(parse({"--frames", "0"}).error, "--frames needs a positive whole number, got '0'");
+  EXPECT_EQ(parse({"--frames"}).error, "--frames needs a value");
+  EXPECT_EQ(parse({"--size", "wide"}).error, "--size needs WxH, got 'wide'");
+  EXPECT_EQ(parse({"--bogus"}).error, "unknown option '--bogus'");
+}
+
+TEST(FrameStatsTest, PercentilesUseNearestRank) {
+  std::vector<double> v;
+  for (int i = 1; i <= 100; ++i) v.push_back(i / 1000.0);
+  EXPECT_DOUBLE_EQ(FrameStats::Percentile(v, 50), 0.050);
+  EXPECT_DOUBLE_EQ(FrameStats::Percentile(v, 99), 0.099);
+  v.push_back(1.0);  // one long stall among 101 frames shows in p99 only when it is over 1 %
+  EXPECT_DOUBLE_EQ(FrameStats::Percentile(v, 99), 0.100);
+  EXPECT_DOUBLE_EQ(FrameStats::Percentile({}, 50), 0);
+  EXPECT_DOUBLE_EQ(FrameStats::Percentile({0.02}, 99), 0.02);
+}
+
+TEST(HeadlessAppTest, RunsTheSceneForTheAskedFramesWithoutAWindow) {
+  Log::SetEcho(false);
+  Engine::Instance().Reset();
+  AppOptions o;
+  o.headless = true;
+  o.frames = 12;
+  int built = 0, frames = 0;
+  EXPECT_EQ(RunApp(o, [&] { ++built; }, [&](int) { ++frames; }), 0);
+  EXPECT_EQ(built, 1);
+  EXPECT_EQ(frames, 12);
+  EXPECT_EQ(Time::frameCount(), 12);
+  Engine::Instance().Reset();
+}
