@@ -117,6 +117,10 @@ void BallManager::Init() {
   if (pitch > MapManager::kCellGap) engine::Physics2D::SetCellSize(pitch);
   if (BlockManager* board = BlockManager::Instance()) ConnectBoard(*board);
   startballAllCount = n;
+  // A game that ended during a boosted volley must not hand its old count
+  // to this one.
+  tempOneRoundBall = -1;
+  inputPos = {};
   CreateBall(n);
   redPacketShootCount = 0;
   SuperAimTime(-1);

@@ -151,6 +151,18 @@ TEST_F(BallManagerTest, AddHundredBallsPropRestoresTheOldCountEvenAfterGainingBa
   for (Ball* b : balls->AllBallList) EXPECT_EQ(b->image(), 3);
 }
 
+TEST_F(BallManagerTest, ANewGameForgetsABoostLeftByTheLastOne) {
+  Prepare(5);
+  balls->AddOneRoundBall(100);
+  balls->StopAllBall();  // the game ended with the boost on
+  TurnState::Instance().gameMode = GameMode::Infinite;
+  balls->Init();
+  Gesture(AimAt(balls->ballStartPos(), 0));
+  ASSERT_TRUE(RunUntil([&] { return TurnEnded(); }, 10));
+  EXPECT_EQ(balls->BallAllCount(), 1);
+  EXPECT_FALSE(Logged("ClearOneRoundBall"));
+}
+
 TEST_F(BallManagerTest, SkinChangeReskinsEveryBall) {
   int skin = 2;
   BallManager::hooks().currUseBall = [&skin] { return skin; };

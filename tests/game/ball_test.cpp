@@ -212,6 +212,22 @@ TEST_F(BallTest, RandomDirectionBlockSendsTheBallOutOneOfFiveWays) {
   EXPECT_EQ(board->needRemoveBlocks.size(), 1u);
 }
 
+TEST_F(BallTest, ABallLeavingABlockItOverlapsIsNotStoppedByIt) {
+  // A diagonal exit point of the random-direction block lies 0.495 from its
+  // centre, inside the block's reach (0.389 + 0.1307): the next sweep starts
+  // overlapping it and must let the ball fly off, not hit it again.
+  Put(10, 5, T::_24_RandomDirBall, 0);
+  Draw();
+  const Vec2 out = Vec2(-0.5f, 0.5f);
+  const Vec2 start = CellCentre(10, 5) + out * 0.70035f;
+  Ball* b = FlyingBall(start, out);
+  Step(b);
+  const Vec2 want = start + out.Normalized() * kStep;
+  EXPECT_NEAR(b->position().x, want.x, 1e-5);
+  EXPECT_NEAR(b->position().y, want.y, 1e-5);
+  EXPECT_TRUE(board->needRemoveBlocks.empty());  // not touched
+}
+
 TEST_F(BallTest, DeepSweepsLogPastTenAndStopPastFifty) {
   Ball* b = FlyingBall({0, 0}, {0, 1});
   Ball::ColliderData r = b->GetColliderFinalPos({0, 0}, {0, 1}, 1.0f, 11, nullptr);
