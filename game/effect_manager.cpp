@@ -182,12 +182,17 @@ void EffectManager::ShowMissileEffect(engine::Vec2 start, engine::Vec2 end, std:
   engine::GameObject* missile = Spawn(missileBlockEffect, start);
   missile->transform().rotation(AngleTo(start, end) - 90);  // its up points at the target
   engine::DOMove(missile->transform(), end, missileDuration).SetEase(engine::Ease::Flash);
-  // The arrival belongs to the manager, so the hit lands even if the
-  // missile object is gone by then.
-  engine::Ref<engine::GameObject> ref = missile;
+  ArriveAfter(missileDuration, missile, end, std::move(endAction));
+}
+
+void EffectManager::ArriveAfter(float seconds, engine::GameObject* effect, engine::Vec2 end,
+                                std::function<void()> endAction) {
+  // The arrival belongs to the manager, so the hit lands even if the effect
+  // object is gone by then.
+  engine::Ref<engine::GameObject> ref = effect;
   engine::Ref<EffectManager> self = this;
-  After(missileDuration, [self, ref, end, endAction = std::move(endAction)] {
-    if (engine::GameObject* m = ref.get()) engine::Destroy(m);
+  After(seconds, [self, ref, end, endAction = std::move(endAction)] {
+    if (engine::GameObject* obj = ref.get()) engine::Destroy(obj);
     if (self) self->PlayBlockHitEffect(end);
     if (endAction) endAction();
   });
@@ -202,13 +207,7 @@ void EffectManager::ShowFlashEffect(engine::Vec2 start, engine::Vec2 end, std::f
   t.localScale(d > flashEffectLength ? engine::Vec3(ratio, 1, 1) : engine::Vec3(ratio, ratio, 1));
   if (auto* visual = bolt->GetComponent<EffectVisual>())
     visual->animationStartTime = engine::Random::Range(0.0f, kFlashStartRange);
-  engine::Ref<engine::GameObject> ref = bolt;
-  engine::Ref<EffectManager> self = this;
-  After(kFlashLife, [self, ref, end, endAction = std::move(endAction)] {
-    if (engine::GameObject* b = ref.get()) engine::Destroy(b);
-    if (self) self->PlayBlockHitEffect(end);
-    if (endAction) endAction();
-  });
+  ArriveAfter(kFlashLife, bolt, end, std::move(endAction));
 }
 
 void EffectManager::ShowGetDiamondRewardEffect(Block* block, int n) {

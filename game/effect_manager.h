@@ -144,6 +144,9 @@ class EffectManager : public engine::Component {
   void BigExplosion(engine::Ref<engine::GameObject> rocket);
   void ShipFly();
   void ClockEffect();
+  // After `seconds`: the effect object goes, the hit spark plays at `end`
+  // and endAction runs.
+  void ArriveAfter(float seconds, engine::GameObject* effect, engine::Vec2 end, std::function<void()> endAction);
   // fn after `seconds`, dying with this manager.
   engine::Tween After(float seconds, std::function<void()> fn);
 };
