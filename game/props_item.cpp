@@ -4,6 +4,7 @@
 #include "game/block_manager.h"
 #include "game/effect_manager.h"
 #include "game/game_setting.h"
+#include "game/map_manager.h"
 #include "game/player_store.h"
 #include "game/score_manager.h"
 #include "platform/log.h"
@@ -18,6 +19,14 @@ void SetPlayEffect(bool on) {
 float SuperAimTime() {
   BallManager* balls = BallManager::Instance();
   return balls ? balls->SuperAimTime() : -1.0f;
+}
+
+// The middle of the visible board, where the rocket's explosion goes.
+engine::Vec2 BoardCentre() {
+  const MapManager& map = MapManager::Instance();
+  const engine::Vec3 top = map.GetCellPosition(0, BlockManager::kColumns / 2);
+  const engine::Vec3 bottom = map.GetCellPosition(BlockManager::kRows - 1, BlockManager::kColumns / 2);
+  return (top.xy() + bottom.xy()) * 0.5f;
 }
 
 }  // namespace
@@ -109,7 +118,7 @@ void PropsItem::Use() {
       if (ScoreManager* score = ScoreManager::Instance()) score->ReRound();
       break;
     case PropsType::AllBlockSubLife:
-      ActAfter(effectDelay(propsType, {0, 0}), [](BlockManager& b) {
+      ActAfter(effectDelay(propsType, BoardCentre()), [](BlockManager& b) {
         b.SubAllBlocksLife(GameSetting::BigBombBlockSubLife);
         b.CheckGameOver(true);
       });

@@ -136,6 +136,7 @@ struct DelayCase {
   float delay;
   std::function<void(BlockManager&)> before;  // nothing yet
   std::function<void(BlockManager&)> after;   // the prop has acted
+  std::function<engine::Vec2(BlockManager&)> aim;  // where its effect goes
 };
 
 int Life(BlockManager& b, int r, int c) { return b.AllBlockDatas[r][c]->remainLife(); }
@@ -154,6 +155,7 @@ TEST_P(DelayedPropTest, ActsWhenItsEffectEnds) {
     EXPECT_TRUE(log.Contains("ShootCheck isPlayEffect")) << "no shooting during the effect";
   }
   EXPECT_EQ(store->GetPropsNum(c.type), 2) << "the stock goes at the press";
+  EXPECT_EQ(effects->bombPos, c.aim(*board));
   Frames(c.delay - 0.05f);
   EXPECT_TRUE(playEffect());
   c.before(*board);
@@ -170,13 +172,18 @@ INSTANTIATE_TEST_SUITE_P(
                   [](BlockManager& b) {
                     EXPECT_EQ(Life(b, 11, 2), 15);
                     EXPECT_EQ(Life(b, 4, 7), 15);
+                  },
+                  [](BlockManager& b) {  // the middle of the visible board
+                    return engine::Vec2(0, (b.mapBlocks[0][5]->transform().position().y +
+                                            b.mapBlocks[11][5]->transform().position().y) / 2);
                   }},
         DelayCase{"DestroyLastRow", PropsType::DestroyLastRow, 1.5f,
                   [](BlockManager& b) { EXPECT_EQ(Life(b, 11, 2), 25); },
                   [](BlockManager& b) {
                     EXPECT_EQ(Life(b, 11, 2), 0);
                     EXPECT_EQ(Life(b, 4, 7), 25) << "only the last row with a live block";
-                  }},
+                  },
+                  [](BlockManager& b) { return engine::Vec2(0, b.mapBlocks[11][0]->transform().position().y); }},
         DelayCase{"AddOneNullRow", PropsType::AddOneNullRow, 1.5f,
                   [](BlockManager& b) { EXPECT_EQ(b.AllBlockDatas.size(), 12u); },
                   [](BlockManager& b) {
@@ -184,7 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(Life(b, 11, 2), 25);
                     EXPECT_EQ(b.AllBlockDatas[12][2]->blockType(), 0) << "the empty row went in at the bottom";
                     EXPECT_EQ(b.mapBlocks[10][2]->blockData, b.AllBlockDatas[11][2]) << "redrawn";
-                  }}),
+                  },
+                  [](BlockManager&) { return engine::Vec2(0, 0); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PropsItemTest, APropThatClearsTheBoardWinsTheLevel) {
