@@ -163,6 +163,42 @@ TEST_F(BallManagerTest, ANewGameForgetsABoostLeftByTheLastOne) {
   EXPECT_FALSE(Logged("ClearOneRoundBall"));
 }
 
+TEST_F(BallManagerTest, UndoPutsTheBallsBackOnTheLaunchPointBeforeItsLastChange) {
+  Prepare(2);
+  Draw();  // the snapshot the undo returns to, with its two balls
+  Gesture(AimAt(balls->ballStartPos(), 30));
+  ASSERT_TRUE(RunUntil([&] { return TurnEnded(); }, 20));
+  Frames(1.0);
+  ASSERT_NE(balls->ballStartPos(), Vec2(0, kLaunchY));
+  balls->AddOneRoundBall(3);  // a count the undo must not keep
+  board->BackLastMap(false);
+  EXPECT_EQ(balls->ballStartPos(), Vec2(0, kLaunchY));
+  for (Ball* b : balls->AllBallList) {
+    EXPECT_FALSE(b->isFly());
+    EXPECT_EQ(b->position(), Vec2(0, kLaunchY));
+  }
+  EXPECT_EQ(balls->BallAllCount(), 2);
+}
+
+TEST_F(BallManagerTest, BallsGainedInFlightComeHomeAndCountForTheNextTurn) {
+  Prepare(3);
+  Put(11, 5, T::_22_AddTwoBall, 0);  // straight above the launch point
+  Draw();
+  Gesture(AimAt(balls->ballStartPos(), 0));
+  ASSERT_TRUE(RunUntil([&] { return TurnEnded(); }, 20));
+  EXPECT_EQ(balls->BallAllCount(), 5);
+  EXPECT_EQ(balls->AllBallList.size(), 5u);
+  EXPECT_EQ(balls->ballCount(), 5);
+  EXPECT_EQ(balls->ballCountText->text, "x5");
+  for (Ball* b : balls->AllBallList) {
+    EXPECT_FALSE(b->isFly());
+    EXPECT_EQ(b->position(), Vec2(0, kLaunchY));
+  }
+  EXPECT_EQ(Played("getBall"), 1);  // used up by the first ball
+  Frames(1.0);
+  EXPECT_EQ(board->lastBallAllCount, 5);  // the redraw's snapshot
+}
+
 TEST_F(BallManagerTest, SkinChangeReskinsEveryBall) {
   int skin = 2;
   BallManager::hooks().currUseBall = [&skin] { return skin; };
