@@ -3,6 +3,7 @@
 #include "game/ball_manager.h"
 #include "game/block.h"
 #include "game/block_manager.h"
+#include "game/brick_manager.h"
 #include "game/effect_manager.h"
 #include "game/game_setting.h"
 #include "game/level_manager.h"
@@ -94,6 +95,15 @@ void ScoreManager::Attach(BlockManager& board) {
   };
   h.playerMaxLevel = [] { return PlayerStore::Current().PlayerMaxLevel(); };
   h.setPlayerMaxLevel = [](int level) { PlayerStore::Current().PlayerMaxLevel(level); };
+}
+
+void ScoreManager::AttachDirector() {
+  engine::Ref<ScoreManager> self = this;
+  DirectorHooks& h = BrickManager::hooks();
+  h.levelStart = [self] {
+    if (self) self->LevelStart();
+  };
+  h.playerMaxLevel = [] { return PlayerStore::Current().PlayerMaxLevel(); };
 }
 
 void ScoreManager::SubscribeReRound() {

@@ -75,6 +75,9 @@ class ScoreManager : public engine::Component {
   // Fills the board's score and player-data hooks with this manager and the
   // player store.
   void Attach(BlockManager& board);
+  // Fills the director's score and player-data hooks (a new game's score,
+  // the highest unlocked level).
+  void AttachDirector();
 
   void LevelStart();
   void LevelBack();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/block_type.h"
+#include "game/brick_manager.h"
 #include "score_fixture.h"
 
 namespace score_test {
@@ -37,6 +38,16 @@ TEST_F(ScoreManagerTest, ComboGrowsByTenWithinATurnAndRestartsAtTheNext) {
   score->AddScore({0, 0});
   EXPECT_EQ(score->currLevelScore(), 110);
   token->Release();
+}
+
+TEST_F(ScoreManagerTest, TheDirectorStartsTheScoreAndReadsTheHighestLevel) {
+  score->AttachDirector();
+  score->currLevelScore(70);
+  store->PlayerMaxLevel(9);
+  BrickManager::hooks().levelStart();
+  EXPECT_EQ(score->currLevelScore(), 0);
+  EXPECT_EQ(BrickManager::hooks().playerMaxLevel(), 9);
+  BrickManager::hooks() = {};
 }
 
 TEST_F(ScoreManagerTest, TurnCountersStayWhileBallsAreStillFlying) {
