@@ -1,6 +1,7 @@
 #include "sim/runner.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <sstream>
 
@@ -13,6 +14,8 @@
 #include "game/bound_manager.h"
 #include "game/brick_manager.h"
 #include "game/draw_ray.h"
+#include "game/effect_manager.h"
+#include "game/score_manager.h"
 #include "game/game_input_manager.h"
 #include "game/game_setting.h"
 #include "game/level_manager.h"
@@ -26,6 +29,7 @@
 #include "platform/resources.h"
 #include "screens/local_language_localization_manager.h"
 #include "screens/player_data_manager.h"
+#include "screens/player_data_store.h"
 
 namespace sim {
 
@@ -43,7 +47,16 @@ const char* ModeName(GameMode m) {
   return "Normal";
 }
 
-ordered_json Point(Vec2 p) { return ordered_json::array({p.x, p.y}); }
+// Floats as their shortest decimal form (0.1307, not 0.13070000708103180),
+// so outputs stay readable and diff well.
+double F(float v) {
+  if (!std::isfinite(v)) return 0;
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::strtod(std::string(buf, r.ptr).c_str(), nullptr);
+}
+
+ordered_json Point(Vec2 p) { return ordered_json::array({F(p.x), F(p.y)}); }
 
 // Replaces line `level - 1` of the level configuration text.
 std::string WithLine(const std::string& text, int level, const std::string& line) {
@@ -125,6 +138,11 @@ class Session {
     board_->hooks.playSound = [this](const std::string& s) { sounds_.push_back(s); };
     board_->hooks.playerMaxLevel = [] { return PlayerDataManager::Instance().PlayerMaxLevel(); };
     board_->hooks.setPlayerMaxLevel = [](int v) { PlayerDataManager::Instance().PlayerMaxLevel(v); };
+    PlayerDataStore::Install();
+    score_ = engine::GameObject::Create("ScoreManager")->AddComponent<ScoreManager>();
+    score_->Attach(*board_);
+    score_->AttachDirector();
+    engine::GameObject::Create("EffectManager")->AddComponent<EffectManager>()->Attach(*board_);
     input_ = engine::GameObject::Create("GameInputManager")->AddComponent<GameInputManager>();
     GameInputManager::SetScreenToWorld([](Vec2 p) { return p; });  // the runner aims in world units
     GameInputManager::SetPointerBlocked({});
@@ -313,9 +331,12 @@ class Session {
                   {"launch", Point(balls_->ballStartPos())},
                   {"flying", static_cast<int>(balls_->flyBallList.size())},
                   {"speedUps", balls_->ballAccCount}};
-    s["score"] = nullptr;  // filled once the score manager joins the scene
-    s["bounds"] = ordered_json::array({GameSetting::GetLeftBound(), GameSetting::GetRightBound(),
-                                       GameSetting::GetTopBound(), GameSetting::GetBottomBound()});
+    s["score"] = {{"level", score_->currLevelScore()},
+                  {"round", score_->currRoundScore},
+                  {"stars", score_->currLevelStarCount()},
+                  {"starAdd", score_->currLevelStarAdd()}};
+    s["bounds"] = ordered_json::array({F(GameSetting::GetLeftBound()), F(GameSetting::GetRightBound()),
+                                       F(GameSetting::GetTopBound()), F(GameSetting::GetBottomBound())});
     ordered_json aim = nullptr;
     auto dots = DrawRay::instance().shownDots();
     if (!dots.empty()) {
@@ -332,7 +353,7 @@ class Session {
       if (auto* i = std::get_if<int32_t>(&value))
         prefs[key] = *i;
       else if (auto* f = std::get_if<float>(&value))
-        prefs[key] = *f;
+        prefs[key] = F(*f);
       else
         prefs[key] = std::get<std::string>(value);
     }
@@ -348,6 +369,7 @@ class Session {
   const Scenario& scenario_;
   BlockManager* board_ = nullptr;
   BallManager* balls_ = nullptr;
+  ScoreManager* score_ = nullptr;
   GameInputManager* input_ = nullptr;
   BrickManager* director_ = nullptr;
   std::vector<std::shared_ptr<orvia::uiframework::IRelease>> eventTokens_;
