@@ -20,6 +20,8 @@
 #include "game/game_setting.h"
 #include "game/level_manager.h"
 #include "game/map_manager.h"
+#include "game/props_item.h"
+#include "game/props_type.h"
 #include "game/turn_state.h"
 #include "platform/application.h"
 #include "platform/engine.h"
@@ -143,6 +145,16 @@ class Session {
     score_->Attach(*board_);
     score_->AttachDirector();
     engine::GameObject::Create("EffectManager")->AddComponent<EffectManager>()->Attach(*board_);
+    // The HUD's six prop buttons, as the main game window lays them out.
+    engine::GameObject* hud = engine::GameObject::Create("PropsPanel");
+    for (PropsType type : kAllPropsTypes) {
+      auto* item = engine::GameObject::Create(PropsTypeName(type), hud)->AddComponent<PropsItem>();
+      item->propsType = type;
+      item->RefreshBtn();
+      props_.push_back(item);
+    }
+    PropsItem::hooks() = {};
+    PropsItem::hooks().playSound = [this](const std::string& s) { sounds_.push_back(s); };
     input_ = engine::GameObject::Create("GameInputManager")->AddComponent<GameInputManager>();
     GameInputManager::SetScreenToWorld([](Vec2 p) { return p; });  // the runner aims in world units
     GameInputManager::SetPointerBlocked({});
@@ -159,6 +171,7 @@ class Session {
     eventTokens_.clear();
     BrickManager::hooks() = {};
     BallManager::hooks() = {};
+    PropsItem::hooks() = {};
     GameSetting::SetTipsSink({});
     GameInputManager::SetScreenToWorld({});
     if (logListener_) engine::Log::RemoveListener(logListener_);
@@ -255,6 +268,16 @@ class Session {
     dragging_ = false;
   }
 
+  void UseProp(const Action& a) {
+    for (PropsItem* item : props_) {
+      if (PropsTypeName(item->propsType) != a.prop) continue;
+      if (!item->isCanUse()) return Error(a, "prop " + a.prop + " cannot be used now");
+      item->OnClick();
+      return;
+    }
+    Error(a, "no prop named " + a.prop);
+  }
+
   bool TurnOver() const {
     return balls_->isBallFlyOver() && !balls_->isShooting() && !board_->isMove && !board_->isMoveEndPending();
   }
@@ -291,7 +314,7 @@ class Session {
     } else if (n == "release") {
       Release();
     } else if (n == "prop") {
-      Error(a, "props are not available headless yet");
+      UseProp(a);
     } else if (n == "frames") {
       Frames(a.frames);
     } else if (n == "seconds") {
@@ -370,6 +393,7 @@ class Session {
   BlockManager* board_ = nullptr;
   BallManager* balls_ = nullptr;
   ScoreManager* score_ = nullptr;
+  std::vector<PropsItem*> props_;
   GameInputManager* input_ = nullptr;
   BrickManager* director_ = nullptr;
   std::vector<std::shared_ptr<orvia::uiframework::IRelease>> eventTokens_;

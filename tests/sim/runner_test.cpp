@@ -137,3 +137,28 @@ TEST(Runner, ABadConfigurationKeyIsRefusedWithItsName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Runner, PropsAreUsedThroughTheirButtonsOncePerTurn) {
+  nlohmann::json s = OneBlockLevel();
+  s["prefs"] = {{"PLAYER_PROPS_DATASuperAim", 2}};
+  s["actions"] = {{{"do", "launch"}},
+                  {{"do", "click"}, {"window", "MapPreviewWindow"}, {"widget", "playBtn"}},
+                  {{"do", "prop"}, {"prop", "SuperAim"}},
+                  {{"do", "prop"}, {"prop", "SuperAim"}},
+                  {{"do", "prop"}, {"prop", "Teleport"}},
+                  {{"do", "drag"}, {"angle", 20}},
+                  {{"do", "dump"}},
+                  {{"do", "release"}}};
+  nlohmann::json out = RunScenario(s);
+  ASSERT_EQ(out["errors"].size(), 2u) << out["errors"];
+  EXPECT_EQ(out["errors"][0], "actions[3] (prop): prop SuperAim cannot be used now");
+  EXPECT_EQ(out["errors"][1], "actions[4] (prop): no prop named Teleport");
+  const auto& aiming = out["snapshots"][0];
+  ASSERT_TRUE(aiming["aim"].is_object()) << aiming["aim"];
+  EXPECT_GT(aiming["aim"]["dots"].size(), 20u);  // the long super-aim line
+  EXPECT_EQ(aiming["prefs"]["PLAYER_PROPS_DATASuperAim"], 1);  // one use, one stock
+}
+
+}  // namespace
