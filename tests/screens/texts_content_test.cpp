@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/log.h"
+#include "platform/resources.h"
 #include "screens/language_localization_manager.h"
 #include "screens/local_language_localization_manager.h"
 #include "screens/localization_table.h"
@@ -130,6 +131,7 @@ struct UsedKey {
   std::string key;
   std::string table;  // empty when the call does not say which manager
   std::string where;
+  bool fillsXXX = false;  // a label with an XXX property: the text needs the slot
 };
 
 // The source with comments blanked out (string and character literals kept),
@@ -200,7 +202,7 @@ std::vector<UsedKey> KeysInSources(const std::map<std::string, std::string>& sou
       std::string table;
       if (qualifier.find("LocalLanguageLocalizationManager") != std::string::npos) table = kGameTable;
       else if (qualifier.find("LanguageLocalizationManager") != std::string::npos) table = kLibraryTable;
-      used.push_back({key, table, file});
+      used.push_back({key, table, file, false});
     }
   }
   return used;
@@ -219,7 +221,8 @@ void KeysInTemplate(const nlohmann::json& node, const std::string& where, std::v
       if (type != "LocalLocalizedText" && type != "LocalizedText") continue;
       std::string key = component.value("textID", "");
       if (key.empty()) key = ownText;
-      used.push_back({key, type == "LocalLocalizedText" ? kGameTable : kLibraryTable, where});
+      used.push_back({key, type == "LocalLocalizedText" ? kGameTable : kLibraryTable, where,
+                      !component.value("XXX", "").empty()});
     }
   }
   if (node.contains("children") && node["children"].is_array())
@@ -286,7 +289,8 @@ TEST(TextKeyScan, LabelsInTemplatesUseTheirTextIdOrTheirOwnText) {
     "name": "Root",
     "children": [
       {"name": "A", "components": [{"type": "Text", "text": "音乐"}, {"type": "LocalLocalizedText"}]},
-      {"name": "B", "components": [{"type": "Text", "text": "x"}, {"type": "LocalizedText", "textID": "WINNERS"}]},
+      {"name": "B", "components": [{"type": "Text", "text": "x"},
+                                   {"type": "LocalizedText", "textID": "WINNERS", "XXX": "7"}]},
       {"name": "C", "components": [{"type": "Text", "text": "not looked up"}],
        "children": [{"name": "D", "components": [{"type": "Text", "text": "开"},
                                                   {"type": "LocalLocalizedText", "textID": ""}]}]}
@@ -294,8 +298,8 @@ TEST(TextKeyScan, LabelsInTemplatesUseTheirTextIdOrTheirOwnText) {
   std::vector<UsedKey> used;
   KeysInTemplate(tree, "t", used);
   std::vector<std::string> found;
-  for (const UsedKey& u : used) found.push_back(u.key + "@" + u.table);
-  EXPECT_EQ(found, (std::vector<std::string>{"音乐@LocalLocalization", "WINNERS@Localization",
+  for (const UsedKey& u : used) found.push_back(u.key + "@" + u.table + (u.fillsXXX ? "+XXX" : ""));
+  EXPECT_EQ(found, (std::vector<std::string>{"音乐@LocalLocalization", "WINNERS@Localization+XXX",
                                              "开@LocalLocalization"}));
 }
 
@@ -314,6 +318,13 @@ TEST(TextsContent, EveryKeyTheCodeOrATemplateLooksUpIsListedAndInItsTable) {
       return l.key == u.key && (u.table.empty() || l.table == u.table);
     });
     EXPECT_TRUE(listedThere) << "\"" << u.key << "\" (" << u.where << ") is not in tests/data/text-keys.txt";
+    if (u.fillsXXX) {
+      const auto& table = u.table == kGameTable ? game : library;
+      const auto it = table.find(u.key);
+      if (it != table.end())
+        EXPECT_NE(it->second[ShapeOf(u.table).sourceColumn].find("XXX"), std::string::npos)
+            << "\"" << u.key << "\" (" << u.where << ") is given an XXX its text has no slot for";
+    }
     if (u.table == kGameTable) EXPECT_TRUE(inGame) << "\"" << u.key << "\" (" << u.where << ") missing from " << kGameTable;
     else if (u.table == kLibraryTable) EXPECT_TRUE(inLibrary) << "\"" << u.key << "\" (" << u.where << ") missing from " << kLibraryTable;
     else EXPECT_TRUE(inGame || inLibrary) << "\"" << u.key << "\" (" << u.where << ") is in neither table";
@@ -504,9 +515,13 @@ TEST_F(ShippedTablesTest, LoadWithoutErrorsAndAnswerEveryKeyInEveryLanguage) {
 
 // ---- The SDK language files -------------------------------------------------
 
-std::optional<nlohmann::json> ReadJson(const fs::path& path) {
-  if (!fs::exists(path)) return std::nullopt;
-  nlohmann::json doc = nlohmann::json::parse(ReadFile(path), nullptr, false);
+// Read the way the facility reads them: a resource path without extension.
+std::optional<nlohmann::json> ReadJson(const std::string& resource) {
+  engine::Resources::SetRoot(AssetsDir());
+  const std::optional<std::string> text = engine::Resources::LoadText(resource);
+  engine::Resources::SetRoot({});
+  if (!text) return std::nullopt;
+  nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
   if (doc.is_discarded()) return std::nullopt;
   return doc;
 }
@@ -514,7 +529,7 @@ std::optional<nlohmann::json> ReadJson(const fs::path& path) {
 TEST(LangFiles, EachCodeHasTheSameKeysWithTextsThatKeepTheirPlaceholders) {
   std::map<std::string, std::map<std::string, std::string>> byCode;
   for (const char* code : {"cn", "en"}) {
-    const std::optional<nlohmann::json> doc = ReadJson(AssetsDir() / "Lang" / (std::string(code) + ".json"));
+    const std::optional<nlohmann::json> doc = ReadJson("Lang/" + std::string(code));
     ASSERT_TRUE(doc) << "Lang/" << code << " is missing or not JSON";
     ASSERT_TRUE(doc->contains("fontPath") && (*doc)["fontPath"].is_string()) << code;
     ASSERT_TRUE(doc->contains("items") && (*doc)["items"].is_array()) << code;
@@ -542,7 +557,7 @@ TEST(LangFiles, EachCodeHasTheSameKeysWithTextsThatKeepTheirPlaceholders) {
 
 TEST(LangFiles, NameListsExistForTheFallbackCodeAndHoldDistinctNames) {
   for (const char* code : {"en", "cn"}) {
-    const std::optional<nlohmann::json> doc = ReadJson(AssetsDir() / "Lang" / "name" / (std::string(code) + ".json"));
+    const std::optional<nlohmann::json> doc = ReadJson("Lang/name/" + std::string(code));
     ASSERT_TRUE(doc) << "Lang/name/" << code << " is missing or not JSON";
     ASSERT_TRUE(doc->contains("names") && (*doc)["names"].is_array()) << code;
     ASSERT_FALSE((*doc)["names"].empty()) << code;
