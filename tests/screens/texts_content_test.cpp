@@ -532,6 +532,8 @@ TEST(LangFiles, EachCodeHasTheSameKeysWithTextsThatKeepTheirPlaceholders) {
     const std::optional<nlohmann::json> doc = ReadJson("Lang/" + std::string(code));
     ASSERT_TRUE(doc) << "Lang/" << code << " is missing or not JSON";
     ASSERT_TRUE(doc->contains("fontPath") && (*doc)["fontPath"].is_string()) << code;
+    // The font is loaded by this name; an empty resource path is refused with an error.
+    EXPECT_FALSE((*doc)["fontPath"].get<std::string>().empty()) << code;
     ASSERT_TRUE(doc->contains("items") && (*doc)["items"].is_array()) << code;
     ASSERT_FALSE((*doc)["items"].empty()) << code;
     for (const nlohmann::json& item : (*doc)["items"]) {
