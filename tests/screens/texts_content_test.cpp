@@ -167,14 +167,38 @@ std::string WithoutComments(const std::string& src) {
   return out;
 }
 
-// Every key passed to a lookup (Localize, GetString, GetSecondString) in the
-// given sources, as a literal or as a constant defined in any of them. The
+// The calls that look a key up: the managers' Localize, GetString and
+// GetSecondString, and the game tier's localize hook.
+const char* const kLookupNames = "Localize|GetString|GetSecondString|localize";
+
+std::string TableNamedIn(const std::string& text) {
+  if (text.find("LocalLanguageLocalizationManager") != std::string::npos) return kGameTable;
+  if (text.find("LanguageLocalizationManager") != std::string::npos) return kLibraryTable;
+  return "";
+}
+
+// Local wrappers that pass their one string parameter straight to a lookup,
+// like `auto text = [](const std::string& key) { return hooks().localize(key); };`:
+// name -> the table their body names ("" when it names none).
+std::map<std::string, std::string> LookupWrappers(const std::string& code) {
+  static const std::regex lambda(
+      R"re(\b(\w+)\s*=\s*\[[^\]]*\]\s*\(\s*const\s+std::string\s*&\s*(\w+)\s*\)\s*(?:->\s*[\w:]+\s*)?\{([^{}]*)\})re");
+  std::map<std::string, std::string> wrappers;
+  for (auto it = std::sregex_iterator(code.begin(), code.end(), lambda); it != std::sregex_iterator(); ++it) {
+    const std::string body = (*it)[3];
+    const std::regex forwards(std::string(R"re(\b(?:)re") + kLookupNames + R"re()\s*\(\s*)re" + (*it)[2].str() +
+                              R"re(\s*[,)])re");
+    if (std::regex_search(body, forwards)) wrappers[(*it)[1]] = TableNamedIn(body);
+  }
+  return wrappers;
+}
+
+// Every key passed to a lookup in the given sources, as a literal or as a
+// constant defined in any of them, directly or through a local wrapper. The
 // preferences store's GetString is no lookup; a call whose argument is
 // neither (a parameter, an expression) cannot be checked here.
 std::vector<UsedKey> KeysInSources(const std::map<std::string, std::string>& sources) {
   static const std::regex constant(R"re(\b(k\w*)\s*=\s*"((?:[^"\\]|\\.)*)")re");
-  static const std::regex call(
-      R"re(((?:[\w:]+::)?(?:GetInstance\(\)\s*->\s*)?)\b(Localize|GetString|GetSecondString)\s*\(\s*("(?:[^"\\]|\\.)*"|[A-Za-z_][\w:]*)\s*[,)])re");
   std::map<std::string, std::string> constants;
   std::map<std::string, std::string> cleaned;
   for (const auto& [file, text] : sources) {
@@ -185,6 +209,11 @@ std::vector<UsedKey> KeysInSources(const std::map<std::string, std::string>& sou
   }
   std::vector<UsedKey> used;
   for (const auto& [file, code] : cleaned) {
+    const std::map<std::string, std::string> wrappers = LookupWrappers(code);
+    std::string names = kLookupNames;
+    for (const auto& [name, table] : wrappers) names += "|" + name;
+    const std::regex call(R"re(((?:[\w:]+::)?(?:GetInstance\(\)\s*->\s*)?)\b()re" + names +
+                          R"re()\s*\(\s*("(?:[^"\\]|\\.)*"|[A-Za-z_][\w:]*)\s*[,)])re");
     for (auto it = std::sregex_iterator(code.begin(), code.end(), call); it != std::sregex_iterator(); ++it) {
       const std::string qualifier = (*it)[1];
       if (qualifier.find("PlayerPrefs") != std::string::npos) continue;
@@ -199,9 +228,8 @@ std::vector<UsedKey> KeysInSources(const std::map<std::string, std::string>& sou
         if (found == constants.end()) continue;
         key = found->second;
       }
-      std::string table;
-      if (qualifier.find("LocalLanguageLocalizationManager") != std::string::npos) table = kGameTable;
-      else if (qualifier.find("LanguageLocalizationManager") != std::string::npos) table = kLibraryTable;
+      const auto wrapper = wrappers.find((*it)[2]);
+      const std::string table = wrapper != wrappers.end() ? wrapper->second : TableNamedIn(qualifier);
       used.push_back({key, table, file, false});
     }
   }
@@ -275,12 +303,20 @@ TEST(TextKeyScan, FindsLiteralAndConstantKeysAndTheirManager) {
        "  /* GetString(\"blocked\") */\n"
        "  Show(LocalLanguageLocalizationManager::Localize(key));\n"
        "  Show(\"Localize(\\\"inside a string\\\")\");\n"
+       "}\n"},
+      {"b.cpp",
+       "std::string Name() {\n"
+       "  auto text = [](const std::string& key) { return hooks().localize ? hooks().localize(key) : key; };\n"
+       "  auto game = [](const std::string& k) { return LocalLanguageLocalizationManager::Localize(k); };\n"
+       "  auto other = [](const std::string& k) { return k + \"!\"; };\n"
+       "  return text(\"无尽模式\") + game(\"开\") + other(\"not a key\") + hooks().localize(\"关\");\n"
        "}\n"}};
   std::vector<std::string> found;
   for (const UsedKey& used : KeysInSources(sources)) found.push_back(used.key + "@" + used.table);
   std::sort(found.begin(), found.end());
   const std::vector<std::string> expected = {"cashLimit@Localization", "gongxi@Localization", "yue@",
-                                             "宝石不足@LocalLocalization", "标题@LocalLocalization"};
+                                             "关@", "宝石不足@LocalLocalization", "开@LocalLocalization",
+                                             "无尽模式@", "标题@LocalLocalization"};
   EXPECT_EQ(found, expected);
 }
 
