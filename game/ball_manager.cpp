@@ -4,7 +4,7 @@
 
 #include "game/block.h"
 #include "game/block_manager.h"
-#include "game/board_pool.h"
+#include "game/pool_manager.h"
 #include "game/draw_ray.h"
 #include "game/game_input_manager.h"
 #include "game/game_setting.h"
@@ -40,7 +40,7 @@ void BallManager::PlaySound(const std::string& name) {
 
 void BallManager::Awake() {
   gInstance = this;
-  BoardPool::Instance().SetFactory(PoolType::ball, MakeBallObject);
+  PoolManager::instance().SetFactory(PoolType::ball, MakeBallObject);
   engine::GameObject* counter = engine::GameObject::Create("ballCountText", gameObject());
   ballCountText = counter->AddComponent<BallCountText>();
   counter->SetActive(false);
@@ -128,7 +128,7 @@ void BallManager::Init() {
 }
 
 Ball* BallManager::TakeBall(engine::Vec2 at, int ballId, int skin) {
-  engine::GameObject* go = BoardPool::Instance().GetObj(PoolType::ball);
+  engine::GameObject* go = PoolManager::instance().GetObj(PoolType::ball);
   go->SetParent(gameObject(), false);
   Ball* ball = go->GetComponent<Ball>();
   if (!ball) ball = go->AddComponent<Ball>();
@@ -157,7 +157,7 @@ void BallManager::CreateBall(int n) {
 
 void BallManager::DestroyBall() {
   StopAllBall();
-  for (Ball* b : AllBallList) BoardPool::Instance().RecyleObj(PoolType::ball, b->gameObject());
+  for (Ball* b : AllBallList) PoolManager::instance().RecyleObj(PoolType::ball, b->gameObject());
   AllBallList.clear();
   ShowCounter(false);
   flyBallList.clear();
@@ -202,7 +202,7 @@ bool BallManager::isPause() const { return TurnState::Instance().isPause; }
 
 void BallManager::PauseAllBall(bool state) {
   TurnState::Instance().isPause = state;
-  for (engine::GameObject* go : BoardPool::Instance().GetAllPool(PoolType::ball))
+  for (engine::GameObject* go : PoolManager::instance().GetAllPool(PoolType::ball))
     if (Ball* b = go->GetComponent<Ball>()) b->PauseMove(state);
 }
 

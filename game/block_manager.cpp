@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "game/board_pool.h"
+#include "game/pool_manager.h"
 #include "game/game_setting.h"
 #include "game/level_manager.h"
 #include "game/map_manager.h"
@@ -73,7 +73,7 @@ void BlockManager::ClearMap() {
       view->ResetMove();
       if (view->blockData && view->blockData->block() == view) view->blockData->block(nullptr);
       view->blockData.reset();
-      BoardPool::Instance().RecyleObj(PoolType::block, view->gameObject());
+      PoolManager::instance().RecyleObj(PoolType::block, view->gameObject());
     }
   mapBlocks.clear();
   ClearRedPacketData();
@@ -86,7 +86,7 @@ void BlockManager::MakeWarningMarkers() {
   blockTips.clear();
   const MapManager& map = MapManager::Instance();
   for (int c = 0; c < kColumns; ++c) {
-    engine::GameObject* marker = BoardPool::Instance().GetObj(PoolType::blockTips);
+    engine::GameObject* marker = PoolManager::instance().GetObj(PoolType::blockTips);
     marker->SetParent(parent, false);
     marker->transform().localScale(map.GetBlockScale());
     marker->transform().localPosition(map.GetCellPosition(kRows, c));
@@ -114,7 +114,7 @@ void BlockManager::CreateMap() {
   mapBlocks.assign(kRows, std::vector<Block*>(kColumns, nullptr));
   for (int r = 0; r < kRows; ++r)
     for (int c = 0; c < kColumns; ++c) {
-      engine::GameObject* obj = BoardPool::Instance().GetObj(PoolType::block);
+      engine::GameObject* obj = PoolManager::instance().GetObj(PoolType::block);
       obj->SetParent(gameObject(), false);
       obj->name(std::to_string(r) + ":" + std::to_string(c));
       Block* view = obj->GetComponent<Block>();

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "game/block.h"
-#include "game/board_pool.h"
+#include "game/pool_manager.h"
 #include "game/game_setting.h"
 #include "game/sweep_hit.h"
 
@@ -58,7 +58,7 @@ std::vector<engine::GameObject*> DrawRay::shownDots() const {
 void DrawRay::HideLine() {
   if (_shootTipsBall) _shootTipsBall->SetActive(false);
   for (const auto& dot : showRayObj)
-    if (dot) BoardPool::Instance().RecyleObj(PoolType::rayPoint, dot.get());
+    if (dot) PoolManager::instance().RecyleObj(PoolType::rayPoint, dot.get());
   showRayObj.clear();
 }
 
@@ -66,7 +66,7 @@ void DrawRay::DrawALine(engine::Vec2 from, engine::Vec2 to) {
   const int n = DotCount(engine::Vec2::Distance(from, to));
   engine::GameObject* parent = rayParent();
   for (int i = 0; i < n; ++i) {
-    engine::GameObject* dot = BoardPool::Instance().GetObj(PoolType::rayPoint);
+    engine::GameObject* dot = PoolManager::instance().GetObj(PoolType::rayPoint);
     dot->name("RayPoint");
     dot->SetParent(parent, false);
     const engine::Vec2 at = engine::Vec2::Lerp(from, to, static_cast<float>(i) / static_cast<float>(n));

@@ -81,9 +81,9 @@ TEST_F(AimTest, LineRunsThroughPassThroughBlocksToTheBouncingOneBehind) {
 TEST_F(AimTest, RedrawingReusesTheDots) {
   const Vec2 from{0, kLaunchY};
   ray.DrawLine(from, {1, 0}, true);
-  const size_t made = BoardPool::Instance().GetAllPool(PoolType::rayPoint).size();
+  const size_t made = PoolManager::instance().GetAllPool(PoolType::rayPoint).size();
   for (int i = 0; i < 5; ++i) ray.DrawLine(from, {1, 0}, true);
-  EXPECT_EQ(BoardPool::Instance().GetAllPool(PoolType::rayPoint).size(), made);
+  EXPECT_EQ(PoolManager::instance().GetAllPool(PoolType::rayPoint).size(), made);
 }
 
 TEST_F(AimTest, SuperLineStraightUpStopsAtTheFloor) {

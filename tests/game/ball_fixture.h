@@ -11,7 +11,7 @@
 #include "game/ball.h"
 #include "game/ball_manager.h"
 #include "game/block_manager.h"
-#include "game/board_pool.h"
+#include "game/pool_manager.h"
 #include "game/bound_manager.h"
 #include "game/draw_ray.h"
 #include "game/game_input_manager.h"
