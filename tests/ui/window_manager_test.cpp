@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "platform/application.h"
 #include "platform/camera.h"
 #include "platform/templates.h"
 #include "platform/tween.h"
@@ -97,6 +98,7 @@ class WindowManagerTest : public EngineFixture {
     ui = GameUIManager::GetInstance();
   }
   void TearDown() override {
+    engine::Screen::SetSize(engine::Screen::kDefaultWidth, engine::Screen::kDefaultHeight);
     MaskScreenManager::GetInstance()->goAutoMask.reset();
     for (auto n : {"MainWindow", "PauseWindow", "ShopWindow", "PopWindow", "MaskWindow", "OtherMaskWindow",
                    "ParamWindow"})
@@ -398,6 +400,26 @@ TEST_F(WindowManagerTest, DemoStartOpensTheExampleWindow) {
   engine::GameObject::Create("Demo")->AddComponent<UIFrameworkDemoStart>();
   Frame();
   EXPECT_NE(ui->GetUI<ExampleWindow>(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowManagerTest, ExampleMaskCoversTheWholeScreen) {
+  engine::Screen::SetSize(540, 960);  // a scaled canvas, as in a desktop window
+  RegisterExampleWindow();
+  auto w = ui->OpenUI<ExampleWindow>();
+  for (int i = 0; i < 30; ++i) Frame();
+  engine::Canvas::ForceUpdateCanvases();
+  auto* mask = w->mPanelRoot->GetChild(0)->GetComponent<engine::RectTransform>();
+  auto* root = w->mPanelRoot->GetComponent<engine::RectTransform>();
+  engine::Rect m = mask->WorldBounds(), r = root->WorldBounds();
+  EXPECT_NEAR(m.x, r.x, 0.5f);
+  EXPECT_NEAR(m.y, r.y, 0.5f);
+  EXPECT_NEAR(m.width, r.width, 0.5f);
+  EXPECT_NEAR(m.height, r.height, 0.5f);
+  EXPECT_NEAR(r.width, 540, 0.5f);
 }
 
 }  // namespace
