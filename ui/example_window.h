@@ -24,6 +24,9 @@ class ExampleWindow : public WindowBase {
 
   explicit ExampleWindow(std::shared_ptr<ExampleOpenParams> param = nullptr)
       : WindowBase(UIConst::ExampleWindow, std::move(param)) {}
+  // A window dropped without closing (the manager torn down) must not leave
+  // its handler behind on the static event.
+  ~ExampleWindow() override { ExampleFEvent.RemoveEventHandler(this, &ExampleWindow::OnExampleEvent); }
 
   void OnLoadSuccess() override;
   void Dispose() override;

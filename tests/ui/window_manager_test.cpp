@@ -423,3 +423,41 @@ TEST_F(WindowManagerTest, ExampleMaskCoversTheWholeScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowManagerTest, ExampleWindowDroppedWithTheManagerLeavesNoHandler) {
+  RegisterExampleWindow();
+  ui->OpenUI<ExampleWindow>();
+  EXPECT_EQ(ExampleWindow::ExampleFEvent.ListenerCount(), 1u);
+  GameUIManager::DestroyInstance();
+  Frame();
+  EXPECT_TRUE(GameUIManager::mTypeScreens.empty());
+  EXPECT_EQ(ExampleWindow::ExampleFEvent.ListenerCount(), 0u);
+  ExampleWindow::ExampleFEvent.BroadCastEvent();  // nothing dangling to call
+}
+
+class CountingSubCtrl : public UISubCtrlBase {
+ public:
+  int inits = 0;
+  void Init() override { ++inits; }
+};
+
+TEST_F(WindowManagerTest, SubWindowInitialisesItsController) {
+  auto* ctrl = engine::GameObject::Create("Sub")->AddComponent<CountingSubCtrl>();
+  SubWindowBase sub(ctrl);
+  EXPECT_EQ(sub.CtrlBase(), ctrl);
+  EXPECT_EQ(ctrl->inits, 1);
+}
+
+TEST_F(WindowManagerTest, UIRootTakesTheMainCameraWhenItHasNone) {
+  engine::GameObject* camObj = engine::GameObject::Create("Main Camera");
+  camObj->tag = "MainCamera";
+  auto* cam = camObj->AddComponent<engine::Camera>();
+  RegisterUIFrameworkComponents();
+  engine::GameObject* root = engine::Templates::Instantiate("UI/UIRoot");
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->GetComponent<engine::Canvas>()->worldCamera.get(), cam);
+}
+
+}  // namespace
