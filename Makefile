@@ -6,7 +6,7 @@ BUILD_ASAN := build/asan
 # clang: GCC 12 miscompiles coroutine temporaries (see CMakeLists.txt).
 CMAKE_COMPILERS := -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
 
-.PHONY: deps run test bench configure-release configure-asan clean
+.PHONY: deps run test bench configure-release configure-asan clean server
 
 deps:
 	@scripts/install-deps.sh
@@ -28,6 +28,13 @@ test: configure-asan
 bench: configure-release
 	@cmake --build $(BUILD_RELEASE) -j $(JOBS) --target benchmarks
 	@for b in $(BUILD_RELEASE)/bench/bench_*; do echo "== $$b"; $$b; done
+
+# The reward/configuration/report server on a loopback port, SQLite in the
+# user's data directory (see docs/server.md).
+SERVER_PORT ?= 8080
+server: configure-release
+	@cmake --build $(BUILD_RELEASE) -j $(JOBS) --target brickvolley-server
+	@$(BUILD_RELEASE)/server/brickvolley-server --host 127.0.0.1 --port $(SERVER_PORT) $(ARGS)
 
 clean:
 	rm -rf build

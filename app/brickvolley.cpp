@@ -3,14 +3,19 @@
 // with --headless) the same scene runs headless and an autoplay script
 // drives it, printing what happened.
 #include <cstdio>
+#include <random>
 #include <string>
 
 #include "platform/log.h"
+#include "platform/random.h"
 #include "platform/sdl/desktop_app.h"
 #include "platform/ui/sample_window.h"
 #include "ui/example_window.h"
 
 int main(int argc, char** argv) {
+  // Every install draws its own ids (installation id, account); only the
+  // scenario runner and tests replay a fixed seed.
+  engine::Random::InitState((static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}());
   engine::AppOptions options = engine::ParseAppOptions(argc, argv, {"--autoplay", "--example"});
   if (options.help) {
     std::printf("%s  --autoplay          drive the sample with scripted input (always on headless)\n"

@@ -13,6 +13,7 @@ struct AppState {
   int nextListener = 1;
   bool focused = true;
   int targetFrameRate = 60;
+  bool screenMaySleep = true;
   std::string clipboard;
   std::function<std::string()> getClipboard;
   std::function<void(const std::string&)> setClipboard;
@@ -56,6 +57,9 @@ bool Application::isFocused() { return S().focused; }
 
 int Application::targetFrameRate() { return S().targetFrameRate; }
 void Application::targetFrameRate(int fps) { S().targetFrameRate = fps <= 0 ? 60 : fps; }
+
+bool Application::screenMaySleep() { return S().screenMaySleep; }
+void Application::screenMaySleep(bool allowed) { S().screenMaySleep = allowed; }
 
 std::string Application::GetClipboard() { return S().getClipboard ? S().getClipboard() : S().clipboard; }
 void Application::SetClipboard(const std::string& text) {

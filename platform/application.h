@@ -32,6 +32,11 @@ class Application {
   static int targetFrameRate();
   static void targetFrameRate(int fps);  // <= 0 means the backend's default (60)
 
+  // Whether the screen may dim or lock while the app runs (the desktop
+  // backend holds the screen saver off while this is false).
+  static bool screenMaySleep();
+  static void screenMaySleep(bool allowed);
+
   // The backend installs the system clipboard; without one a process-local
   // string serves, so paste works in headless runs and tests.
   static std::string GetClipboard();

@@ -290,8 +290,13 @@ std::string Economy::Login(const CGLogin& req, const Caller& caller) {
       auto rows = tx.Query(std::string("SELECT id FROM users WHERE device_udid = ?") + tx.LockRows(), {caller.device});
       id = rows.at(0).Int(0);
     }
-    tx.Exec("UPDATE users SET last_login_at = ?, app_version = ?, game_package = ?, channel_id = ? WHERE id = ?",
-            {now, req.appversion, caller.gamePackage, req.channelId, id});
+    // A repeated login changes nothing worth a durable commit: the login
+    // time is refreshed at most once a minute.
+    auto seen = tx.Query("SELECT last_login_at, app_version, game_package, channel_id FROM users WHERE id = ?", {id});
+    if (seen.empty() || now - seen[0].Int(0) >= 60'000 || seen[0].Text(1) != req.appversion ||
+        seen[0].Text(2) != caller.gamePackage || seen[0].Text(3) != req.channelId)
+      tx.Exec("UPDATE users SET last_login_at = ?, app_version = ?, game_package = ?, channel_id = ? WHERE id = ?",
+              {now, req.appversion, caller.gamePackage, req.channelId, id});
     User u = Authenticate(tx, id, caller);
     RollDay(tx, u, now);
     if (ParseIntList(u.goldList).empty()) NewGoldList(tx, u);

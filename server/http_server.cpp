@@ -1,6 +1,7 @@
 #include "server/http_server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <filesystem>
@@ -99,7 +100,8 @@ std::string Metrics::Render(std::int64_t inFlight, bool dbHealthy) const {
 }
 
 RewardServer::RewardServer(const Settings& settings, Database& db, Economy& economy)
-    : settings_(settings), db_(db), economy_(economy), limiter_(settings.ratePerSecond, settings.rateBurst) {
+    : settings_(settings), db_(db), economy_(economy), limiter_(settings.ratePerSecond, settings.rateBurst),
+      addressLimiter_(settings.addressRatePerSecond, settings.addressRateBurst) {
   if (!settings_.tlsCert.empty() || !settings_.tlsKey.empty()) {
     auto ssl = std::make_unique<httplib::SSLServer>(settings_.tlsCert.c_str(), settings_.tlsKey.c_str());
     if (!ssl->is_valid()) throw std::runtime_error("cannot load TLS certificate or key");
@@ -113,7 +115,19 @@ RewardServer::RewardServer(const Settings& settings, Database& db, Economy& econ
   http_->set_payload_max_length(std::max(settings_.maxBody, settings_.maxErrorBody));
   http_->set_read_timeout(5, 0);
   http_->set_write_timeout(5, 0);
-  http_->set_keep_alive_timeout(5);
+  http_->set_keep_alive_timeout(std::max(1, settings_.keepAliveSeconds));
+  // Headers and body go out in separate writes; without this, Nagle and
+  // delayed ACKs add 40 ms to every keep-alive reply.
+  http_->set_tcp_nodelay(true);
+  http_->set_keep_alive_max_count(100);
+  // The library's default also sets SO_REUSEPORT, which would let a second
+  // server bind the same port unnoticed; only SO_REUSEADDR here. The socket
+  // is remembered so Bind() can widen the library's small listen backlog.
+  http_->set_socket_options([this](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listenSocket_ = sock;
+  });
   Routes();
 }
 
@@ -133,9 +147,15 @@ void RewardServer::Routes() {
     ++inFlight_;
     res.set_header("X-Request-Id", t_ctx.ref);
     if (req.path == "/healthz" || req.path == "/metrics") return httplib::Server::HandlerResponse::Unhandled;
-    std::string key = req.get_header_value("deviceudid");
-    if (key.empty()) key = "addr:" + req.remote_addr;
-    if (!limiter_.Allow(key, MonotonicMs())) {
+    // Behind the reverse proxy every peer is the proxy; only then is its
+    // X-Real-IP header believed.
+    std::string addr = req.remote_addr;
+    if (!settings_.trustedProxy.empty() && addr == settings_.trustedProxy && req.has_header("X-Real-IP"))
+      addr = req.get_header_value("X-Real-IP");
+    std::string device = req.get_header_value("deviceudid");
+    std::int64_t now = MonotonicMs();
+    bool allowed = addressLimiter_.Allow(addr, now) && limiter_.Allow(device.empty() ? "addr:" + addr : device, now);
+    if (!allowed) {
       metrics_.CountRateLimited();
       Refuse(res, 429, "too many requests");
       return httplib::Server::HandlerResponse::Handled;
@@ -256,8 +276,12 @@ void RewardServer::HandleConfig(const httplib::Request& req, httplib::Response& 
 }
 
 int RewardServer::Bind() {
-  if (settings_.port == 0) return http_->bind_to_any_port(settings_.host.c_str());
-  return http_->bind_to_port(settings_.host.c_str(), settings_.port) ? settings_.port : -1;
+  int port = settings_.port == 0 ? http_->bind_to_any_port(settings_.host.c_str())
+                                 : (http_->bind_to_port(settings_.host.c_str(), settings_.port) ? settings_.port : -1);
+  // A backlog of a handful drops connection attempts under bursts; calling
+  // listen() again on a listening socket only changes its backlog.
+  if (port > 0 && listenSocket_ >= 0) ::listen(listenSocket_, 1024);
+  return port;
 }
 
 bool RewardServer::Run() { return http_->listen_after_bind(); }

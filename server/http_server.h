@@ -63,10 +63,12 @@ class RewardServer {
   Settings settings_;
   Database& db_;
   Economy& economy_;
-  RateLimiter limiter_;
+  RateLimiter limiter_;         // per device
+  RateLimiter addressLimiter_;  // per address: device ids are the client's to choose
   Metrics metrics_;
   std::unique_ptr<httplib::Server> http_;
   std::atomic<std::int64_t> inFlight_{0};
+  int listenSocket_ = -1;
   bool tls_ = false;
 };
 

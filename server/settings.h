@@ -44,10 +44,14 @@ struct Settings {
   std::string configDir;           // optional "<version>.json" documents that override it
   std::string wheelPrizes;         // the shipped "other_configuration" prize list
   int threads = 8;
+  int keepAliveSeconds = 5;        // idle keep-alive connections; a stop waits at most this long for them
   std::size_t maxBody = 16 * 1024;
   std::size_t maxErrorBody = 64 * 1024;
   double ratePerSecond = 20.0;     // per device
   double rateBurst = 60.0;
+  double addressRatePerSecond = 200.0;  // per client address, over all its devices
+  double addressRateBurst = 400.0;
+  std::string trustedProxy;        // peer whose X-Real-IP header names the client
   std::string logLevel = "info";
   int dbPoolSize = 8;              // PostgreSQL connections
   EconomyRules economy;

@@ -334,6 +334,15 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
       SDL_RenderPresent(ren);
       stats.workSeconds.push_back(std::chrono::duration<double>(WallClock::now() - start).count());
 
+      // Follow the game's wish about the screen saver.
+      bool mayDim = Application::screenMaySleep();
+      if (mayDim != (SDL_IsScreenSaverEnabled() == SDL_TRUE)) {
+        if (mayDim)
+          SDL_EnableScreenSaver();
+        else
+          SDL_DisableScreenSaver();
+      }
+
       // Pace on the steady clock; after a stall, start counting again from now.
       int fps = Application::targetFrameRate();
       next += std::chrono::duration_cast<WallClock::duration>(std::chrono::duration<double>(1.0 / std::max(1, fps)));

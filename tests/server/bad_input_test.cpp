@@ -90,6 +90,21 @@ TEST(BadInput, RateLimitPerDevice) {
   EXPECT_EQ(raw.Get("/healthz")->status, 200) << "health checks are not limited";
 }
 
+TEST(BadInput, RotatingDeviceIdsDoesNotEscapeTheAddressLimit) {
+  TestServer s([](server::Settings& st) {
+    st.addressRatePerSecond = 0.001;
+    st.addressRateBurst = 5;
+  });
+  int limited = 0;
+  for (int i = 0; i < 8; ++i) {
+    GameClient c(s.Url(), "rotating-" + std::to_string(i));
+    CGLogin login;
+    if (c.Send(login).status == 429) ++limited;
+  }
+  EXPECT_EQ(limited, 3);
+  EXPECT_EQ(Count(*s.db, "SELECT COUNT(*) FROM users"), 5);
+}
+
 TEST(Reports, EventsLoginsAndFramedErrorsAreStored) {
   TestServer s;
   GameClient c(s.Url(), "device-rep");

@@ -5,20 +5,6 @@
 
 using namespace servertest;
 
-namespace {
-
-// Makes the user rich enough to withdraw by opening packets.
-void OpenPackets(GameClient& c, int n) {
-  for (int i = 0; i < n; ++i) {
-    CGLookAd look(-1);
-    auto offer = c.Call<GCLookAd>(look);
-    ASSERT_TRUE(offer && offer->hasRedPacket);
-    CGCash open;
-    ASSERT_TRUE(c.Call<GCCash>(open));
-  }
-}
-
-}  // namespace
 
 // The whole session the game runs, end to end; also run over TLS in
 // tls_test.cpp.
@@ -53,7 +39,7 @@ void RunGameSession(GameClient& c, server::Database& db) {
   EXPECT_EQ(c.lastTips, "No red packet is waiting.");
   EXPECT_EQ(BalancesOf(db, c.userId).cash, std::llround(packet->sumCash * 100));
 
-  OpenPackets(c, 20);
+  ASSERT_EQ(c.OpenPackets(20), 20);
   std::int64_t cash = BalancesOf(db, c.userId).cash;
   ASSERT_GE(cash, 100);
 
@@ -228,7 +214,7 @@ TEST(Endpoints, WithdrawalRulesAndAdminDecisions) {
   EXPECT_FALSE(refused->isCash);
   EXPECT_FALSE(refused->TIP.empty());
 
-  OpenPackets(c, 30);
+  ASSERT_EQ(c.OpenPackets(30), 30);
   struct Case {
     const char* what;
     float amount;
@@ -394,4 +380,18 @@ TEST(WheelConfig, RefusesWeightsTheClientCannotShow) {
   EXPECT_NE(server::CheckWheel(prizes, {0, 0, 0, 0, 0, 0, 0, 0}), std::nullopt);
   EXPECT_NE(server::CheckWheel(prizes, {0, 20, 0}), std::nullopt);
   EXPECT_NE(server::CheckWheel({prizes.begin(), prizes.begin() + 7}, {0, 20, 0, 15, 5, 20, 25, 15}), std::nullopt);
+}
+
+TEST(Endpoints, RepeatedLoginRefreshesTheLoginTimeOnceAMinute) {
+  TestServer s;
+  GameClient c(s.Url(), "device-lt");
+  ASSERT_TRUE(c.Login());
+  auto loginTime = [&] { return Count(*s.db, "SELECT last_login_at FROM users WHERE id = ?", {c.userId}); };
+  std::int64_t first = loginTime();
+  s.now += 30'000;
+  ASSERT_TRUE(c.Login());
+  EXPECT_EQ(loginTime(), first);
+  s.now += 30'000;
+  ASSERT_TRUE(c.Login());
+  EXPECT_EQ(loginTime(), first + 60'000);
 }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -78,6 +79,8 @@ class TestServer {
     settings.port = 0;
     settings.database = dir / "server.db";
     settings.ratePerSecond = 0;  // switched off unless a test wants it
+    settings.addressRatePerSecond = 0;
+    settings.keepAliveSeconds = 1;  // the stop at the end waits for idle connections
     settings.economy = rules.value_or(FastRules());
     if (customize) customize(settings);
     db = server::OpenDatabase(settings.database, settings.dbPoolSize);
@@ -173,6 +176,19 @@ class GameClient {
     return reply;
   }
 
+  // Asks for and opens `n` packets; returns how many were paid.
+  int OpenPackets(int n) {
+    int paid = 0;
+    for (int i = 0; i < n; ++i) {
+      CGLookAd look(-1);
+      auto offer = Call<GCLookAd>(look);
+      if (!offer || !offer->hasRedPacket) continue;
+      CGCash open;
+      if (Call<GCCash>(open)) ++paid;
+    }
+    return paid;
+  }
+
   std::int64_t userId = 0;
   int lastStatus = 0;
   std::string lastTips;
@@ -243,5 +259,29 @@ inline void ExpectLedgerConsistent(server::Database& db) {
     EXPECT_EQ(pendingPerUser.at(0).Int(0), 0);
   });
 }
+
+inline bool RunQuiet(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; }
+
+// A CA and two server certificates signed by it: one for localhost and
+// 127.0.0.1, one for a name the client does not ask for.
+struct TestPki {
+  explicit TestPki(const TempDir& dir) : d(dir) {
+    ok = RunQuiet("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=bv-test-ca -keyout " + (d / "ca.key") +
+             " -out " + (d / "ca.pem")) &&
+         Issue("good", "subjectAltName=DNS:localhost,IP:127.0.0.1") &&
+         Issue("wrong", "subjectAltName=DNS:wrong.invalid");
+  }
+  bool Issue(const std::string& name, const std::string& san) {
+    std::ofstream(d / (name + ".ext")) << san << "\n";
+    return RunQuiet("openssl req -newkey rsa:2048 -nodes -subj /CN=" + name + " -keyout " + (d / (name + ".key")) +
+               " -out " + (d / (name + ".csr"))) &&
+           RunQuiet("openssl x509 -req -days 2 -in " + (d / (name + ".csr")) + " -CA " + (d / "ca.pem") + " -CAkey " +
+               (d / "ca.key") + " -CAcreateserial -extfile " + (d / (name + ".ext")) + " -out " +
+               (d / (name + ".pem")));
+  }
+  const TempDir& d;
+  bool ok = false;
+};
+
 
 }  // namespace servertest

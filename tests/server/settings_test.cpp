@@ -49,12 +49,7 @@ TEST(Logs, StructuredAndFreeOfPayoutDetails) {
   server::ServerLog::SetSink(Capture);
   GameClient c(s.Url(), "device-log");
   ASSERT_TRUE(c.Login());
-  for (int i = 0; i < 30; ++i) {
-    CGLookAd look(-1);
-    c.Call<GCLookAd>(look);
-    CGCash open;
-    c.Call<GCCash>(open);
-  }
+  ASSERT_EQ(c.OpenPackets(30), 30);
   CGCashTrigger w("secret-account-77", "13912345678", "Secret Person", 1.0f);
   auto r = c.Call<GCCashTrigger>(w);
   ASSERT_TRUE(r && r->isCash);

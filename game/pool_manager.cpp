@@ -1,0 +1,99 @@
+#include "game/pool_manager.h"
+
+#include <algorithm>
+
+#include "game/block_prefab.h"
+#include "platform/log.h"
+#include "platform/templates.h"
+
+namespace {
+
+void DropDead(std::vector<engine::Ref<engine::GameObject>>& list) {
+  list.erase(std::remove_if(list.begin(), list.end(), [](const auto& ref) { return !ref; }), list.end());
+}
+
+}  // namespace
+
+PoolManager& PoolManager::instance() {
+  static PoolManager pool;
+  return pool;
+}
+
+std::string PoolManager::ResourcePath(PoolType type) {
+  switch (type) {
+    case PoolType::ball: return "Prefabs/Ball";
+    case PoolType::rayPoint: return "Prefabs/RayPoint";
+    case PoolType::block: return "Prefabs/Block";
+    case PoolType::blockTips: return "Prefabs/BlockTips";
+  }
+  return "Prefabs/";
+}
+
+void PoolManager::SetFactory(PoolType type, std::function<engine::GameObject*()> factory) {
+  if (factory)
+    factories_[type] = std::move(factory);
+  else
+    factories_.erase(type);
+}
+
+engine::GameObject* PoolManager::Make(PoolType type) {
+  if (auto it = factories_.find(type); it != factories_.end())
+    if (engine::GameObject* obj = it->second()) return obj;
+  const std::string path = ResourcePath(type);
+  if (engine::GameObject* obj = engine::Templates::Instantiate(path)) return obj;
+  switch (type) {
+    case PoolType::block: return block_prefab::CreateBlockView(block_prefab::CurrentLocalPitch());
+    case PoolType::blockTips: return block_prefab::CreateWarningMarker();
+    default: break;
+  }
+  engine::Log::Error("PoolManager: no template " + path + "; made an empty object");
+  const size_t slash = path.find_last_of('/');
+  return engine::GameObject::Create(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+engine::GameObject* PoolManager::GetObj(PoolType type) {
+  auto& free = poolDis[type];
+  while (!free.empty()) {
+    engine::GameObject* obj = free.front().get();
+    free.erase(free.begin());
+    if (obj && !obj->destroyPending()) {
+      obj->SetActive(true);
+      return obj;
+    }
+  }
+  engine::GameObject* obj = Make(type);
+  auto& all = AllPoolDic[type];
+  DropDead(all);
+  all.emplace_back(obj);
+  obj->SetActive(true);
+  return obj;
+}
+
+void PoolManager::RecyleObj(PoolType type, engine::GameObject* obj) {
+  if (!obj) return;
+  auto& free = poolDis[type];
+  DropDead(free);
+  if (std::find(free.begin(), free.end(), obj) == free.end()) free.emplace_back(obj);
+  obj->SetActive(false);
+}
+
+std::vector<engine::GameObject*> PoolManager::GetAllPool(PoolType type) {
+  std::vector<engine::GameObject*> out;
+  auto it = AllPoolDic.find(type);
+  if (it == AllPoolDic.end()) return out;
+  for (const auto& ref : it->second)
+    if (ref) out.push_back(ref.get());
+  return out;
+}
+
+engine::GameObject* PoolManager::InstantiateObj(const std::string& path) {
+  engine::GameObject* obj = engine::Templates::Instantiate("Prefabs/" + path);
+  if (!obj) engine::Log::Error("PoolManager: no template Prefabs/" + path);
+  return obj;
+}
+
+int PoolManager::FreeCount(PoolType type) {
+  auto& free = poolDis[type];
+  DropDead(free);
+  return static_cast<int>(free.size());
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The game-wide object pool: balls, aim dots, block views and warning
+// markers are taken and returned, never destroyed during a run. Pools grow on
+// demand and never shrink; free objects are inactive. An object of a type is
+// made by the factory set for its type, else from the template "Prefabs/" +
+// its name (Ball, RayPoint, Block, BlockTips); block views and markers fall
+// back to the board's code-built templates when neither exists.
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/game_types.h"
+#include "platform/scene.h"
+
+class PoolManager {
+ public:
+  static PoolManager& instance();
+
+  // "Prefabs/" + the type's name ("Prefabs/" alone for an unknown type).
+  static std::string ResourcePath(PoolType type);
+
+  // The first free object of the type, activated; a new one when none is free.
+  engine::GameObject* GetObj(PoolType type);
+  // Back to the free list, deactivated. The taker resets position, parent
+  // and content. Returning an object twice keeps one entry.
+  void RecyleObj(PoolType type, engine::GameObject* obj);
+  // Every live object ever made for the type (empty if none).
+  std::vector<engine::GameObject*> GetAllPool(PoolType type);
+  // A new object from the template "Prefabs/" + path; null (logged) when
+  // there is no such template.
+  engine::GameObject* InstantiateObj(const std::string& path);
+
+  // How a new object of the type is made, ahead of its template (the ball
+  // manager registers its code-built ball). An empty factory removes it.
+  void SetFactory(PoolType type, std::function<engine::GameObject*()> factory);
+
+  // Free objects of the type (tests and diagnostics).
+  int FreeCount(PoolType type);
+
+ private:
+  PoolManager() = default;
+  engine::GameObject* Make(PoolType type);
+
+  // Objects die with their scene (a reset, a test); their handles read empty then.
+  std::map<PoolType, std::vector<engine::Ref<engine::GameObject>>> poolDis;
+  std::map<PoolType, std::vector<engine::Ref<engine::GameObject>>> AllPoolDic;
+  std::map<PoolType, std::function<engine::GameObject*()>> factories_;
+};
