@@ -8,11 +8,11 @@ void ExampleWindow::OnLoadSuccess() {
   WindowBase::OnLoadSuccess();
   if (auto* ctrl = Ctrl<ExampleUICtrl>())
     if (ctrl->txtLv) ctrl->txtLv->text("20");
-  ExampleFEvent.AddEventHandler(this, &ExampleWindow::OnExampleEvent);
+  exampleToken_ = ExampleFEvent.Subscribe(this, &ExampleWindow::OnExampleEvent);
 }
 
 void ExampleWindow::Dispose() {
-  ExampleFEvent.RemoveEventHandler(this, &ExampleWindow::OnExampleEvent);
+  if (exampleToken_) exampleToken_->Release();
   WindowBase::Dispose();
 }
 

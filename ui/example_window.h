@@ -24,13 +24,19 @@ class ExampleWindow : public WindowBase {
 
   explicit ExampleWindow(std::shared_ptr<ExampleOpenParams> param = nullptr)
       : WindowBase(UIConst::ExampleWindow, std::move(param)) {}
-  // A window dropped without closing (the manager torn down) must not leave
-  // its handler behind on the static event.
-  ~ExampleWindow() override { ExampleFEvent.RemoveEventHandler(this, &ExampleWindow::OnExampleEvent); }
+  // A window dropped without closing (the manager torn down, the app
+  // exiting) must not leave its handler behind; the token is safe to release
+  // even after the static event itself is gone.
+  ~ExampleWindow() override {
+    if (exampleToken_) exampleToken_->Release();
+  }
 
   void OnLoadSuccess() override;
   void Dispose() override;
   void OnExampleEvent();
+
+ private:
+  std::shared_ptr<IRelease> exampleToken_;
 };
 
 // Start-up component of the sample: opens the example window.
