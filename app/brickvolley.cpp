@@ -10,14 +10,16 @@
 #include "platform/random.h"
 #include "platform/sdl/desktop_app.h"
 #include "platform/ui/sample_window.h"
+#include "ui/example_window.h"
 
 int main(int argc, char** argv) {
   // Every install draws its own ids (installation id, account); only the
   // scenario runner and tests replay a fixed seed.
   engine::Random::InitState((static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}());
-  engine::AppOptions options = engine::ParseAppOptions(argc, argv, {"--autoplay"});
+  engine::AppOptions options = engine::ParseAppOptions(argc, argv, {"--autoplay", "--example"});
   if (options.help) {
-    std::printf("%s  --autoplay          drive the sample with scripted input (always on headless)\n",
+    std::printf("%s  --autoplay          drive the sample with scripted input (always on headless)\n"
+                "  --example           open the window manager's ExampleWindow over the sample\n",
                 engine::AppUsage(argv[0]).c_str());
     return 0;
   }
@@ -26,13 +28,23 @@ int main(int argc, char** argv) {
     return 2;
   }
   bool autoplay = options.headless;
-  for (int i = 1; i < argc; ++i)
+  bool example = false;
+  for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--autoplay") autoplay = true;
+    if (std::string(argv[i]) == "--example") example = true;
+  }
 
   engine::SampleWindowCtrl* window = nullptr;
   auto build = [&] {
     window = engine::BuildSampleScene();
     if (!window) std::fprintf(stderr, "the sample window template is missing or broken (see the log)\n");
+    if (example) {
+      using namespace orvia::uiframework;
+      RegisterExampleWindow();
+      ResourcesMgr::GetInstance()->SetLoadExtraPath("UI/");
+      auto w = GameUIManager::GetInstance()->OpenUI<ExampleWindow>();
+      std::printf("example window: %s\n", w->CtrlBase() ? "open" : "missing");
+    }
   };
   auto perFrame = [&](int frame) {
     if (frame == 0) std::printf("sample window: %s\n", window ? "open" : "missing");

@@ -450,6 +450,26 @@ void Scene::LoadScene() {
   for (auto& d : doomed)
     if (GameObject* o = d.get()) DestroyObjectNow(o);
   ProcessDestroyed();
+  // A copy: a listener may add or remove listeners.
+  auto listeners = LoadedListeners();
+  for (auto& [id, fn] : listeners)
+    if (fn) fn();
+}
+
+std::vector<std::pair<int, std::function<void()>>>& Scene::LoadedListeners() {
+  static std::vector<std::pair<int, std::function<void()>>> listeners;
+  return listeners;
+}
+
+int Scene::AddLoadedListener(std::function<void()> fn) {
+  static int next = 1;
+  LoadedListeners().emplace_back(next, std::move(fn));
+  return next++;
+}
+
+void Scene::RemoveLoadedListener(int id) {
+  auto& l = LoadedListeners();
+  l.erase(std::remove_if(l.begin(), l.end(), [id](auto& e) { return e.first == id; }), l.end());
 }
 
 void Scene::Clear() {

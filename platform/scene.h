@@ -273,8 +273,11 @@ class Scene {
     return out;
   }
 
-  // Destroys every object that is not persistent (a scene change).
+  // Destroys every object that is not persistent (a scene change), then
+  // tells the scene-loaded listeners, in the order they were added.
   void LoadScene();
+  static int AddLoadedListener(std::function<void()> fn);
+  static void RemoveLoadedListener(int id);
   // Destroys everything at once; tests and shutdown use it.
   void Clear();
 
@@ -299,6 +302,7 @@ class Scene {
   friend void DestroyImmediate(GameObject*);
   friend void DestroyImmediate(Component*);
 
+  static std::vector<std::pair<int, std::function<void()>>>& LoadedListeners();
   void Register(Component* c);
   void AwakeAndEnable(Component* c);
   void SetLiveEnabled(Component* c, bool on);

@@ -1,15 +1,18 @@
 #pragma once
 // Parks subscription tokens on a component and releases them all when its
-// object is destroyed, so a window never outlives its own handlers.
+// object is destroyed, so a window never outlives its own handlers. It is a
+// template controller so that window controllers (which need both) can bind
+// their template fields through one component base.
 #include <memory>
 #include <vector>
 
 #include "platform/scene.h"
+#include "platform/templates.h"
 #include "ui/fevent.h"
 
 namespace orvia::uiframework {
 
-class UIFEventAutoRelease : public engine::Component {
+class UIFEventAutoRelease : public engine::TemplateController {
  public:
   void AutoRelease(std::shared_ptr<IRelease> token) { releaseIDList.push_back(std::move(token)); }
 

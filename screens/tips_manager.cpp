@@ -1,0 +1,82 @@
+#include "screens/tips_manager.h"
+
+#include <algorithm>
+
+#include "game/game_setting.h"
+#include "platform/tween.h"
+#include "platform/ui/rect_transform.h"
+
+void TipsManager::ShowTips(const std::string& text) { GetInstance()->Show(text); }
+
+void TipsManager::Install() {
+  GameSetting::SetTipsSink([](const std::string& text) { ShowTips(text); });
+}
+
+void TipsManager::Init() {
+  engine::GameObject* root = engine::CreateUIObject("TipsCanvas", gameObject());
+  auto* canvas = root->AddComponent<engine::Canvas>();
+  canvas->sortingLayer = kSortingLayer;
+  canvas->overrideSorting = true;
+  root->AddComponent<engine::CanvasScaler>();
+
+  engine::GameObject* barObject = engine::CreateUIObject("TipsBar", root);
+  barObject->GetComponent<engine::RectTransform>()->sizeDelta({kWidth, kMinHeight});
+  auto* bar = barObject->AddComponent<engine::Image>();
+  bar->sprite = "UI/rounded";
+  bar->type = engine::Image::Type::Sliced;
+  bar->sliceBorder = 30;
+  bar->color = {0, 0, 0, 0};
+  bar->raycastTarget = false;  // a toast never swallows a touch
+
+  engine::GameObject* textObject = engine::CreateUIObject("Text", barObject);
+  auto* rt = textObject->GetComponent<engine::RectTransform>();
+  rt->Stretch();
+  rt->sizeDelta({-2 * kPadding, -2 * kPadding});
+  auto* label = textObject->AddComponent<engine::Text>();
+  label->fontSize = 40;
+  label->alignment = engine::TextAnchor::MiddleCenter;
+  label->color = {1, 1, 1, 0};
+  label->raycastTarget = false;
+
+  barObject->SetActive(false);
+  bar_object_ = barObject;
+  bar_ = bar;
+  label_ = label;
+}
+
+bool TipsManager::Show(const std::string& text) {
+  if (showing_ || !bar_ || !label_) return false;
+  showing_ = true;
+  engine::Image* bar = bar_.get();
+  engine::Text* label = label_.get();
+  bar_object_->SetActive(true);
+  label->text(text);
+  // The bar grows with the text's wrapped height.
+  auto* barRect = bar->rectTransform();
+  barRect->sizeDelta({kWidth, kMinHeight});
+  engine::Canvas::ForceUpdateCanvases();
+  float height = std::max(kMinHeight, label->preferredHeight() + 2 * kPadding);
+  barRect->sizeDelta({kWidth, height});
+  bar->alpha(0);
+  label->alpha(0);
+
+  auto fade = [](engine::Graphic* g, float to) {
+    return engine::DOTween::To([g] { return g->alpha(); }, [g](float v) { g->alpha(v); }, to, kFadeTime)
+        .SetTarget(g)
+        .SetEase(engine::Ease::Linear);
+  };
+  engine::Ref<TipsManager> self(this);
+  engine::DOTween::Sequence()
+      .Append(fade(bar, kBarAlpha))
+      .Join(fade(label, 1.0f))
+      .AppendInterval(kStayTime)
+      .Append(fade(bar, 0.0f))
+      .Join(fade(label, 0.0f))
+      .AppendCallback([self] {
+        if (!self) return;
+        self->showing_ = false;
+        if (self->bar_object_) self->bar_object_->SetActive(false);
+      })
+      .SetTarget(gameObject());
+  return true;
+}
