@@ -148,7 +148,9 @@ void BallShopWindow::InitList() {
     item->BlindUI();
     items_.push_back(item);
   }
-  list.verticalNormalizedPosition(1);  // item 0 in view
+  // Item 0 in view: the content's top at the view's top.
+  content->anchoredPosition({content->anchoredPosition().x, 0});
+  list.StopMovement();
 }
 
 void BallShopWindow::ClearList() {

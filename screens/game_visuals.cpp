@@ -1,6 +1,7 @@
 #include "screens/game_visuals.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 #include <vector>
 
@@ -32,6 +33,7 @@ constexpr float kDigitAdvance = kDigitHeight * 0.5f;
 constexpr float kDigitRowWidth = 0.8f;  // long numbers shrink to stay inside the cell
 constexpr char kIconName[] = "visualIcon";
 constexpr char kDigitsName[] = "visualDigits";
+constexpr char kShutterName[] = "visualShutter";
 
 SpriteRenderer* Renderer(GameObject& o, const std::string& sprite, Vec2 size, int order) {
   auto* r = o.GetComponent<SpriteRenderer>();
@@ -128,10 +130,21 @@ void SyncBlockGraphic(GameObject& graphic, const BlockGraphic& parts) {
   SyncLifeDigits(graphic, parts.lifeText);
 }
 
+// A half slides from the cell's middle (closed, x = 0) towards its edge; its
+// shutter is drawn from the cell's edge to the half's inner edge, so an open
+// mask shows as two narrow shutters inside the cell, never over a neighbour.
 void SyncMaskHalf(GameObject& half, const BlockSprite& sprite) {
   const bool right = half.name() == "rightMask";
-  Renderer(half, right ? "Sprites/block_mask_right" : "Sprites/block_mask_left", {kCell, kCell}, kMask)->color =
-      sprite.color;
+  const float x = half.transform().localPosition().x;
+  const float width = std::clamp(kCell / 2 - std::abs(x), 0.0f, kCell / 2);
+  GameObject* shutter = Child(half, kShutterName);
+  const float side = right ? 1.0f : -1.0f;
+  // The shutter's centre, in the half's own coordinates.
+  shutter->transform().localPosition({side * (kCell / 2 - width / 2) - x, 0, 0});
+  SpriteRenderer* r = Renderer(*shutter, right ? "Sprites/block_mask_right" : "Sprites/block_mask_left",
+                               {width, kCell}, kMask);
+  r->color = sprite.color;
+  if (width <= 0.001f) r->color.a = 0;
 }
 
 struct Walk {

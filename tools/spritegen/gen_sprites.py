@@ -201,9 +201,9 @@ def blocks():
         '<circle cx="50" cy="50" r="8" fill="#ffd23f"/>', rnd)
 
     svg("block_25", 100, 100, rounded_body(100, 100), GREY_BODY)
-    svg("block_25_icon", 100, 100, diamond_shape(50, 44, 22), GEM)
+    svg("block_25_icon", 100, 100, diamond_shape(50, 44, 40), GEM)
     svg("block_26", 100, 100, rounded_body(100, 100), GREY_BODY)
-    svg("block_26_icon", 100, 100, red_packet_shape(36, 18, 28, 38), RP)
+    svg("block_26_icon", 100, 100, red_packet_shape(24, 6, 52, 88), RP)
 
     # Rotating wooden obstacles, shaped like their colliders (cell = 90 units).
     wood = lin("wood", "#e0a064", "#9c5a22")
@@ -270,14 +270,15 @@ def blocks():
         h = 100 + (ch - 1) * 95
         svg(f"block_{t}", w, h, rounded_body(w, h, r=20), GREY_BODY)
 
-    # Odd/even mask halves: shutters covering one half of the cell.
+    # Odd/even mask halves: one shutter each, half a cell wide; the renderer
+    # narrows them as they slide open towards the cell's edges.
     shutter = lin("sh", "#f2f6ff", "#9aa8c7", 1, 0)
-    for side, x in (("left", 3), ("right", 50)):
-        slats = "".join(f'<line x1="{x+4}" y1="{y}" x2="{x+43}" y2="{y}" stroke="#6b7aa1" stroke-width="3"/>'
+    for side in ("left", "right"):
+        slats = "".join(f'<line x1="8" y1="{y}" x2="42" y2="{y}" stroke="#6b7aa1" stroke-width="3"/>'
                         for y in range(18, 90, 14))
-        svg(f"block_mask_{side}", 100, 100,
-            f'<rect x="{x}" y="3" width="47" height="94" rx="10" fill="url(#sh)" fill-opacity="0.92" '
-            f'stroke="#4a5a86" stroke-width="4"/>' + slats, shutter)
+        svg(f"block_mask_{side}", 50, 100,
+            '<rect x="3" y="3" width="44" height="94" rx="10" fill="url(#sh)" fill-opacity="0.92" '
+            'stroke="#4a5a86" stroke-width="4"/>' + slats, shutter)
 
     glow = rad("glow", "#fff6a8", "#fff6a8", "50%", "50%", "50%")
     svg("block_gift", 100, 100,
@@ -338,9 +339,10 @@ def balls():
                      f"{cy + r*math.sin(math.radians(-90 + i*72)):.1f}" for i in range(5))
         pent += f'<polygon points="{p}" fill="#222222"/>'
     ball(4, "#ffffff", "#d6d6d6", pent, "#222222")
-    stripes = "".join(f'<path d="M{x} 6 Q{x+20} 50 {x} 94" stroke="{c}" stroke-width="9" fill="none" '
-                      f'stroke-opacity="0.9"/>' for x, c in ((18, "#ff3b5c"), (34, "#ffd23f"), (50, "#39c21a"),
-                                                             (66, "#29c6ff"), (80, "#8a2be2")))
+    stripes = "".join(f'<path d="M{x} 16 Q{x+8} 50 {x} 84" stroke="{c}" stroke-width="9" fill="none" '
+                      f'stroke-opacity="0.9" stroke-linecap="round"/>'
+                      for x, c in ((28, "#ff3b5c"), (39, "#ffd23f"), (50, "#39c21a"), (61, "#29c6ff"),
+                                   (72, "#8a2be2")))
     ball(5, "#ffffff", "#ffe9f5", stripes, "#8a2be2")
     ball(6, "#ffffff", "#e6e6e6",
          '<circle cx="22" cy="18" r="12" fill="#222222"/><circle cx="78" cy="18" r="12" fill="#222222"/>'
