@@ -16,6 +16,7 @@
 #include "game/sweep_hit.h"
 #include "platform/camera.h"
 #include "platform/physics.h"
+#include "platform/ui/rect_transform.h"
 #include "screens/ball_skins.h"
 
 namespace game_visuals {
@@ -153,6 +154,9 @@ struct Walk {
 
   void Visit(GameObject& o) {
     if (!o.activeSelf() || o.destroyPending()) return;
+    // UI trees (windows, lists) hold no world objects; skipping them keeps
+    // the walk to the board's size.
+    if (o.GetComponent<engine::RectTransform>()) return;
     if (auto* graphic = o.GetComponent<BlockGraphic>()) {
       SyncBlockGraphic(o, *graphic);
     } else if (auto* sprite = o.GetComponent<BlockSprite>()) {

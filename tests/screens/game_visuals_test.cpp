@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <map>
+#include <tuple>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,39 @@ TEST_F(GameVisualsTest, SpecialTypesUseTheirOwnArt) {
   EXPECT_EQ(With(cmds, "Sprites/block_mask_right").size(), 1u);
   for (const auto& c : cmds)
     if (c.kind == engine::DrawKind::Sprite) EXPECT_TRUE(SpriteExists(c.sprite)) << c.sprite;
+}
+
+// An open mask's shutters stay inside their cell; a closed one covers it.
+TEST_F(GameVisualsTest, MaskShuttersStayInsideTheirCell) {
+  Put(3, 5, T::_16_Odd, 4);
+  Draw();
+  Frames(0.5);  // the opening slide has ended
+  auto extentX = [](const engine::DrawCmd& c) {
+    return std::pair{c.vertices[0].pos.x, c.vertices[3].pos.x};
+  };
+  auto cmds = Frame();
+  auto body = With(cmds, "Sprites/block_16");
+  auto left = With(cmds, "Sprites/block_mask_left");
+  auto right = With(cmds, "Sprites/block_mask_right");
+  ASSERT_EQ(body.size(), 1u);
+  ASSERT_EQ(left.size(), 1u);
+  ASSERT_EQ(right.size(), 1u);
+  const auto [bodyMin, bodyMax] = extentX(*body[0]);
+  const float cell = bodyMax - bodyMin;
+  auto [lMin, lMax] = extentX(*left[0]);
+  auto [rMin, rMax] = extentX(*right[0]);
+  EXPECT_NEAR(lMin, bodyMin, 0.5f);
+  EXPECT_NEAR(rMax, bodyMax, 0.5f);
+  EXPECT_LT(lMax - lMin, 0.3f * cell);  // narrow: the block is open to hits
+  EXPECT_LT(rMax - rMin, 0.3f * cell);
+  View(3, 5)->mask->ShowMask();
+  Frames(0.5);
+  cmds = Frame();
+  std::tie(lMin, lMax) = extentX(*With(cmds, "Sprites/block_mask_left")[0]);
+  std::tie(rMin, rMax) = extentX(*With(cmds, "Sprites/block_mask_right")[0]);
+  EXPECT_NEAR(lMin, bodyMin, 0.5f);
+  EXPECT_NEAR(lMax, rMin, 0.5f);  // the halves meet in the middle
+  EXPECT_NEAR(rMax, bodyMax, 0.5f);
 }
 
 TEST_F(GameVisualsTest, BallsAimDotsAndEffectsAreDrawn) {
