@@ -138,11 +138,19 @@ void SameItemListManager::CalculateContentSize() {
   currListOffset = RowLength() * static_cast<float>(currFirstItemIndex / k);
 }
 
+float SameItemListManager::ViewLength() const {
+  engine::RectTransform* view = rectTransform.get();
+  return view ? (isHorizontal ? view->size().x : view->size().y) : 0.0f;
+}
+
+void SameItemListManager::RefreshViewSize() {
+  if (ViewLength() != renderedViewLength_) RenderList();
+}
+
 int SameItemListManager::GetListLastIndex() const {
   int n = static_cast<int>(listDatas.size());
   if (n == 0) return -1;
-  engine::RectTransform* view = rectTransform.get();
-  float viewLength = view ? (isHorizontal ? view->size().x : view->size().y) : 0.0f;
+  float viewLength = ViewLength();
   int k = std::max(1, sameItemCount);
   float L = RowLength();
   float target = viewLength + listDatas[std::min(currFirstItemIndex, n - 1)]->length();
@@ -179,6 +187,7 @@ void SameItemListManager::ClearPartList(int start, int over) {
 void SameItemListManager::RenderList() {
   engine::RectTransform* content = scrollContent.get();
   if (!content || listDatas.empty()) return;
+  renderedViewLength_ = ViewLength();
   int last = GetListLastIndex();
   ClearPartList(currFirstItemIndex, last);
   float offset = currListOffset;

@@ -112,6 +112,10 @@ class SameItemListManager {
   void CheckIsOutBounds();
   void SetBoxAnchors(engine::RectTransform* box) const;
 
+  // Renders again when the scroll area's length has changed since the last
+  // render (a layout pass after opening); cheap enough to call every frame.
+  void RefreshViewSize();
+
   // The shown item holding entry `index`, or null.
   IListItem* ShownItem(int index) const;
 
@@ -129,6 +133,8 @@ class SameItemListManager {
 
  private:
   float RowLength() const { return listDatas.empty() ? 0.0f : listDatas.front()->length(); }
+  float ViewLength() const;
+  float renderedViewLength_ = 0;
   int listenerId_ = 0;
   // Delayed calls check it so a list destroyed before they fire is left alone.
   std::shared_ptr<char> alive_ = std::make_shared<char>();
