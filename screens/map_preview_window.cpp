@@ -6,6 +6,9 @@
 #include "game/brick_manager.h"
 #include "game/game_setting.h"
 #include "game/level_manager.h"
+#include <map>
+
+#include "platform/resources.h"
 #include "platform/tween.h"
 #include "screens/local_language_localization_manager.h"
 #include "screens/localization_table.h"
@@ -124,6 +127,26 @@ MapPreviewWindow::previewItem* MapPreviewWindow::GetIdleItem() {
   return &blocksList.back();
 }
 
+void MapPreviewWindow::SetBlockSprite(engine::Image& image, int type) {
+  // Until a block type has its own sprite, the cell keeps the template's
+  // look (a tinted rounded square) instead of a plain square.
+  static std::map<int, bool> known;
+  auto [it, fresh] = known.try_emplace(type, false);
+  if (fresh) it->second = engine::Resources::FindFile(SelectionSprites::Block(type), {".svg", ".png"}).has_value();
+  engine::Image* origin = mapPreviewCtrl && mapPreviewCtrl->originBlock
+                              ? mapPreviewCtrl->originBlock->gameObject()->GetComponent<engine::Image>()
+                              : nullptr;
+  if (it->second || !origin) {
+    image.sprite = SelectionSprites::Block(type);
+    image.type = engine::Image::Type::Simple;
+  } else {
+    image.sprite = origin->sprite;
+    image.type = origin->type;
+    image.sliceBorder = origin->sliceBorder;
+    image.sliceUV = origin->sliceUV;
+  }
+}
+
 void MapPreviewWindow::ShowCurrMapPreview() {
   ClearList();
   MapPreviewCtrl* ctrl = mapPreviewCtrl;
@@ -149,7 +172,7 @@ void MapPreviewWindow::ShowCurrMapPreview() {
       engine::RectTransform* rect = cell->rectTransform();
       SpriteBounds bounds = BlockSpriteBounds(k);
       if (k != 0) {
-        image->sprite = SelectionSprites::Block(k);
+        SetBlockSprite(*image, k);
         rect->pivot(GetSpritePivot(bounds));
         if (k == BlockType::_2_NormalDoubleLife || k == BlockType::_11_CantMoveDoubleLife) v *= 2;
         image->color = Block::GetColor(k, v);

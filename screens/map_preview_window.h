@@ -63,5 +63,6 @@ class MapPreviewWindow : public orvia::uiframework::WindowBase {
   static inline float mapBlockSize = 50;
 
  private:
+  void SetBlockSprite(engine::Image& image, int type);
   bool started_ = false;
 };

@@ -360,7 +360,9 @@ TEST_F(MapPreviewTest, TheMiniatureShowsTheStartingBoard) {
       } else {
         if (k == 2 || k == 11) v *= 2;
         EXPECT_EQ(cell.blockImg()->color, Block::GetColor(k, v)) << d << "," << t;
-        EXPECT_EQ(cell.blockImg()->sprite, "Sprites/Blocks/block_" + std::to_string(k));
+        std::string own = "Sprites/Blocks/block_" + std::to_string(k);
+        bool hasOwn = engine::Resources::FindFile(own, {".svg", ".png"}).has_value();
+        EXPECT_EQ(cell.blockImg()->sprite, hasOwn ? own : std::string("UI/rounded"));
       }
     }
   EXPECT_EQ(data.layer1Data[0][10], 2);
