@@ -7,6 +7,7 @@
 #include "game/brick_manager.h"
 #include "game/game_setting.h"
 #include "platform/engine.h"
+#include "platform/resources.h"
 #include "screens/map_preview_window.h"
 #include "screens/player_data_manager.h"
 #include "screens/selection_sprites.h"
@@ -225,7 +226,10 @@ void ChoseLevelWindow::Step() {
 }
 
 void ChoseLevelWindow::ChangeBallIcon() {
-  if (choseLevelCtrl && choseLevelCtrl->ballIcon) choseLevelCtrl->ballIcon->sprite = SelectionSprites::BallSkin(currBallIconIndex);
+  // A skin without its sprite yet keeps the icon it has rather than a blank.
+  std::string sprite = SelectionSprites::BallSkin(currBallIconIndex);
+  if (choseLevelCtrl && choseLevelCtrl->ballIcon && engine::Resources::FindFile(sprite, {".svg", ".png"}))
+    choseLevelCtrl->ballIcon->sprite = sprite;
   ++currBallIconIndex;
   if (currBallIconIndex > PlayerDataManager::GetBallSkinLength()) currBallIconIndex = 1;
 }

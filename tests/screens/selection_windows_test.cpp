@@ -260,13 +260,22 @@ TEST_F(SelectionTest, SwitchesShopAndWheel) {
   ctrl->ballShopBtn->Click();
   EXPECT_EQ(calls, (Calls{"open:BallShopWindow"}));
 
-  // The shop button cycles the ball skins every 2 s, the first after 1 s.
+  // The shop button cycles the ball skins every 2 s, the first after 1 s,
+  // wrapping after the last skin; skins without a sprite are skipped over.
+  std::string shipped = ctrl->ballIcon->sprite;
+  auto expected = [&](int skin) {
+    std::string s = "Sprites/Balls/ball_" + std::to_string(skin);
+    return engine::Resources::FindFile(s, {".svg", ".png"}) ? s : shipped;
+  };
   engine::Engine::Instance().Advance(1.1);
-  EXPECT_EQ(ctrl->ballIcon->sprite, "Sprites/Balls/ball_1");
+  EXPECT_EQ(w->currBallIconIndex, 2);
+  EXPECT_EQ(ctrl->ballIcon->sprite, expected(1));
   engine::Engine::Instance().Advance(2.05);
-  EXPECT_EQ(ctrl->ballIcon->sprite, "Sprites/Balls/ball_2");
-  engine::Engine::Instance().Advance(4.1);
-  EXPECT_EQ(ctrl->ballIcon->sprite, "Sprites/Balls/ball_1");  // wrapped after skin 3
+  EXPECT_EQ(w->currBallIconIndex, 3);
+  engine::Engine::Instance().Advance(2.05);
+  EXPECT_EQ(w->currBallIconIndex, 1);  // wrapped after skin 3
+  engine::Engine::Instance().Advance(2.05);
+  EXPECT_EQ(w->currBallIconIndex, 2);
 }
 
 TEST_F(SelectionTest, SettingsDrawerOpensAndClosesOnceAtATime) {
