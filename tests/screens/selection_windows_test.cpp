@@ -1,0 +1,424 @@
+// The level map and the map preview, opened from their real templates.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "config/config_manager.h"
+#include "config/game_config.h"
+#include "game/ball_manager.h"
+#include "game/block.h"
+#include "game/brick_manager.h"
+#include "game/game_setting.h"
+#include "game/level_manager.h"
+#include "game/turn_state.h"
+#include "platform/audio.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+#include "platform/random.h"
+#include "platform/resources.h"
+#include "platform/system_language.h"
+#include "platform/templates.h"
+#include "screens/chose_level_window.h"
+#include "screens/localized_text.h"
+#include "screens/map_preview_window.h"
+#include "screens/player_data_manager.h"
+#include "screens/sound_manager.h"
+
+namespace {
+
+using orvia::uiframework::GameUIManager;
+using orvia::uiframework::ResourcesMgr;
+using Calls = std::vector<std::string>;
+
+class SelectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Log::SetEcho(false);
+    engine::Engine::Instance().Reset();
+    engine::PlayerPrefs::UseMemoryStore();
+    engine::Resources::ClearOverrides();
+    engine::SystemLanguage::SetProvider([] { return std::string("en_US"); });
+    GameSetting::ResetForTests();
+    ConfigManager<BrickConfig>::Instance().Reset();
+    TurnState::Instance().Reset();
+    engine::Templates::ClearCache();
+    ListPool::Instance().listPool.clear();
+    RegisterSelectionWindows();
+    RegisterLabelComponents();
+    ResourcesMgr::GetInstance()->SetLoadExtraPath("UI/");
+    GameUIManager::GetInstance();
+    engine::Engine::Instance().Run(1);  // the UI root is laid out, as at app start
+    headless_ = &engine::Audio::UseHeadless();
+    engine::GameObject::Create("Sound")->AddComponent<SoundManager>();
+    PlayerDataManager::SetBallSkinCountProvider([] { return 3; });
+
+    auto& h = BrickManager::hooks();
+    h = {};
+    h.startConfigLoad = [] {};
+    h.openWindow = [this](const std::string& w) { calls.push_back("open:" + w); };
+    h.closeWindow = [this](const std::string& w) { calls.push_back("close:" + w); };
+    h.levelStart = [this] { calls.push_back("levelStart"); };
+    h.playerMaxLevel = [] { return PlayerDataManager::Instance().PlayerMaxLevel(); };
+    BrickManager::holdStartUpChoice = true;
+    director = engine::GameObject::Create("BrickManager")->AddComponent<BrickManager>();
+    calls.clear();
+  }
+  void TearDown() override {
+    BrickManager::hooks() = {};
+    BrickManager::holdStartUpChoice = false;
+    PlayerDataManager::SetBallSkinCountProvider(nullptr);
+    engine::Engine::Instance().Reset();
+    engine::Audio::SetBackend(nullptr);
+    engine::Resources::ClearOverrides();
+    engine::SystemLanguage::SetProvider(nullptr);
+    GameSetting::ResetForTests();
+    ConfigManager<BrickConfig>::Instance().Reset();
+    TurnState::Instance().Reset();
+    ListPool::Instance().listPool.clear();
+  }
+
+  std::shared_ptr<ChoseLevelWindow> OpenSelection(int maxLevel) {
+    PlayerDataManager::Instance().PlayerMaxLevel(maxLevel);
+    auto w = GameUIManager::GetInstance()->OpenUI<ChoseLevelWindow>();
+    engine::Engine::Instance().Run(3);  // the jump settles after 0.02 s
+    return w;
+  }
+  static LevelChoseListItem* Item(ChoseLevelWindow& w, int position) {
+    return dynamic_cast<LevelChoseListItem*>(w._sameItemSizeListManager->ShownItem(position));
+  }
+  std::vector<std::string> Played() const {
+    std::vector<std::string> out;
+    for (const auto& p : headless_->played()) out.push_back(p.clip);
+    return out;
+  }
+  bool SelectionOpen() const { return GameUIManager::GetInstance()->GetUI<ChoseLevelWindow>() != nullptr; }
+
+  engine::HeadlessAudioBackend* headless_ = nullptr;
+  BrickManager* director = nullptr;
+  Calls calls;
+};
+
+TEST_F(SelectionTest, TheMapSizeAndOpeningRowFollowTheHighestLevel) {
+  struct Case {
+    int maxLevel, items, jump;
+  };
+  for (Case c : {Case{1, 105, 0}, Case{7, 110, 6}, Case{12, 115, 1}, Case{1200, 1240, 1189}, Case{1240, 1240, 1239}}) {
+    EXPECT_EQ(ChoseLevelWindow::ListItemCount(c.maxLevel), c.items) << c.maxLevel;
+    EXPECT_EQ(ChoseLevelWindow::JumpIndex(c.maxLevel), c.jump) << c.maxLevel;
+  }
+  auto w = OpenSelection(1200);
+  ASSERT_NE(w->choseLevelCtrl, nullptr);
+  SameItemListManager& list = *w->_sameItemSizeListManager;
+  EXPECT_EQ(list.listDatas.size(), 1240u);
+  EXPECT_EQ(list.currFirstItemIndex, 1185);  // the row of item 1189
+  ASSERT_NE(Item(*w, 1189), nullptr);
+  EXPECT_EQ(Item(*w, 1189)->levelNum, 1186);  // an odd row runs right to left
+  EXPECT_LE(ListPool::Instance().LiveItemCount(), 70);
+}
+
+TEST_F(SelectionTest, ButtonsFollowTheSerpentinePath) {
+  struct Case {
+    int position, level;
+    const char* arrow;
+  };
+  auto w = OpenSelection(30);
+  // Positions near the bottom: open at the first rows.
+  w->_sameItemSizeListManager->JumpOneColumn(0);
+  engine::Engine::Instance().Run(3);
+  for (Case c : {Case{0, 1, "Right"}, Case{4, 5, "Top"}, Case{5, 10, "Top"}, Case{9, 6, "Left"}, Case{7, 8, "Left"},
+                 Case{10, 11, "Right"}, Case{14, 15, "Top"}}) {
+    LevelChoseListItem* item = Item(*w, c.position);
+    ASSERT_NE(item, nullptr) << c.position;
+    EXPECT_EQ(item->levelNum, c.level) << c.position;
+    EXPECT_EQ(item->levelText->text(), std::to_string(c.level));
+    engine::Image* expected = std::string(c.arrow) == "Top"    ? item->TopArrowImg
+                              : std::string(c.arrow) == "Left" ? item->LeftArrowImg
+                                                               : item->RightArrowImg;
+    EXPECT_EQ(item->currArrowImg, expected) << c.position;
+    int shownArrows = 0;
+    for (engine::Image* a : {item->LeftArrowImg, item->RightArrowImg, item->TopArrowImg}) shownArrows += a->gameObject()->activeSelf();
+    EXPECT_EQ(shownArrows, 1) << c.position;
+  }
+}
+
+TEST_F(SelectionTest, LockedUnlockedStarsAndTheCurrentLevel) {
+  PlayerDataManager& player = PlayerDataManager::Instance();
+  player.PlayerMaxLevel(8);
+  player.SavePlayerLevelData(PlayerLevelData{6, 2, 100});  // a replayed level with two stars
+  player.SavePlayerLevelData(PlayerLevelData{8, 3, 100});  // the highest unlocked level shows none even if played
+  auto w = OpenSelection(8);
+  auto stars = [](LevelChoseListItem* i) {
+    return int(i->star1->activeSelf()) + int(i->star2->activeSelf()) + int(i->star3->activeSelf());
+  };
+  // The map opens with the row of level 8 at the bottom (row 1 runs 10..6).
+  LevelChoseListItem* level2 = Item(*w, 9);  // level 6
+  LevelChoseListItem* level8 = Item(*w, 7);
+  LevelChoseListItem* level9 = Item(*w, 6);
+  LevelChoseListItem* level3 = Item(*w, 8);  // level 7, never played
+  ASSERT_TRUE(level2 && level8 && level9 && level3);
+  EXPECT_EQ(level2->levelNum, 6);
+  EXPECT_EQ(level3->levelNum, 7);
+  EXPECT_EQ(level8->levelNum, 8);
+  EXPECT_EQ(level9->levelNum, 9);
+  EXPECT_EQ(stars(level2), 2);
+  EXPECT_EQ(stars(level3), 0);
+  EXPECT_EQ(stars(level8), 0);
+  EXPECT_TRUE(level8->currChoseEffect->activeSelf());
+  EXPECT_FALSE(level2->currChoseEffect->activeSelf());
+  EXPECT_TRUE(level9->lockObj->activeSelf());
+  EXPECT_FALSE(level9->unLockObj->activeSelf());
+  EXPECT_EQ(level9->currArrowImg->sprite, "UI/Selection/arrow_locked");
+  EXPECT_TRUE(level2->unLockObj->activeSelf());
+  EXPECT_EQ(level2->currArrowImg->sprite, "UI/Selection/arrow_unlocked");
+
+  // The current level pulses forever: circle 1 between 0.8 and 0.95,
+  // circle 2 between 0.8 and 1.1, with circle 1 peaking first in each cycle.
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    float max1 = 0, max2 = 0, min1 = 9, min2 = 9;
+    double at1 = 0, at2 = 0;
+    for (int f = 0; f < 66; ++f) {  // 1.1 s, one cycle
+      engine::Engine::Instance().Run(1);
+      float s1 = level8->choseCircle1->transform().localScale().x, s2 = level8->choseCircle2->transform().localScale().x;
+      if (s1 > max1) max1 = s1, at1 = f;
+      if (s2 > max2) max2 = s2, at2 = f;
+      min1 = std::min(min1, s1), min2 = std::min(min2, s2);
+    }
+    EXPECT_NEAR(max1, 0.95f, 0.01f) << cycle;
+    EXPECT_NEAR(max2, 1.1f, 0.02f) << cycle;
+    EXPECT_NEAR(min1, 0.8f, 0.01f) << cycle;
+    EXPECT_NEAR(min2, 0.8f, 0.02f) << cycle;
+    EXPECT_NE(at1, at2) << cycle;
+  }
+  EXPECT_FALSE(level2->choseEffectAnim.has_value());  // made only for the current level
+}
+
+TEST_F(SelectionTest, AnUnlockedButtonStartsItsLevelAndClosesTheMap) {
+  auto w = OpenSelection(8);
+  LevelChoseListItem* level6 = Item(*w, 9);
+  ASSERT_NE(level6, nullptr);
+  EXPECT_EQ(calls, (Calls{"close:MainGameWindow"}));
+  EXPECT_FALSE(director->isGameStart());
+  level6->startGameBtn->Click();
+  EXPECT_EQ(LevelManager::Instance().currLevel(), 6);
+  EXPECT_EQ(director->gameMode(), GameMode::Normal);
+  EXPECT_EQ(calls, (Calls{"close:MainGameWindow", "levelStart", "open:MainGameWindow"}));
+  EXPECT_FALSE(SelectionOpen());
+  // The items went back to the pool and stay there for the next opening.
+  int made = ListPool::Instance().LiveItemCount();
+  engine::Engine::Instance().Run(30);
+  EXPECT_EQ(ListPool::Instance().LiveItemCount(), made);
+  OpenSelection(8);
+  EXPECT_EQ(ListPool::Instance().LiveItemCount(), made);
+}
+
+TEST_F(SelectionTest, EndlessModesStartTheirModeWithTheStartSound) {
+  struct Case {
+    const char* name;
+    GameMode mode;
+    const char* report;
+  };
+  for (Case c : {Case{"hundred", GameMode::Hundred, "mlp_enter_100ball"}, Case{"endless", GameMode::Infinite, "mlp_enter_wujin"}}) {
+    ConfigManager<BrickConfig>::Instance().SetLoadedConfig([] {
+      BrickConfig b;
+      b.OpenMLP = true;
+      return b;
+    }());
+    BrickManager::trackedEvents().clear();
+    headless_->ClearPlayed();
+    calls.clear();
+    auto w = OpenSelection(3);
+    ChoseLevelCtrl* ctrl = w->choseLevelCtrl;
+    (c.mode == GameMode::Hundred ? ctrl->hundredBallModelBtn : ctrl->unLimitedModelBtn)->Click();
+    EXPECT_EQ(director->gameMode(), c.mode) << c.name;
+    EXPECT_FALSE(SelectionOpen()) << c.name;
+    EXPECT_EQ(Played(), (std::vector<std::string>{"Sounds/click", "Sounds/gamestart"})) << c.name;
+    ASSERT_FALSE(BrickManager::trackedEvents().empty()) << c.name;
+    EXPECT_EQ(BrickManager::trackedEvents().back().name, c.report) << c.name;
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "open:MainGameWindow"), calls.end()) << c.name;
+  }
+}
+
+TEST_F(SelectionTest, SwitchesShopAndWheel) {
+  auto w = OpenSelection(3);
+  ChoseLevelCtrl* ctrl = w->choseLevelCtrl;
+  auto sprite = [](engine::Button* b) { return b->gameObject()->GetComponent<engine::Image>()->sprite; };
+  EXPECT_EQ(sprite(ctrl->musicBtn), "UI/Selection/music_on");
+  ctrl->musicBtn->Click();
+  EXPECT_TRUE(GameSetting::IsMusicMute());
+  EXPECT_EQ(sprite(ctrl->musicBtn), "UI/Selection/music_off");
+  EXPECT_TRUE(Played().empty());  // the music switch is silent
+  ctrl->soundBtn->Click();
+  EXPECT_TRUE(GameSetting::IsSoundMute());
+  EXPECT_EQ(sprite(ctrl->soundBtn), "UI/Selection/sound_off");
+  ctrl->soundBtn->Click();
+  EXPECT_FALSE(GameSetting::IsSoundMute());
+  EXPECT_EQ(sprite(ctrl->soundBtn), "UI/Selection/sound_on");
+
+  EXPECT_FALSE(ctrl->wheelBtn->gameObject()->activeSelf());
+  calls.clear();
+  ctrl->ballShopBtn->Click();
+  EXPECT_EQ(calls, (Calls{"open:BallShopWindow"}));
+
+  // The shop button cycles the ball skins every 2 s, the first after 1 s,
+  // wrapping after the last skin; skins without a sprite are skipped over.
+  std::string shipped = ctrl->ballIcon->sprite;
+  auto expected = [&](int skin) {
+    std::string s = "Sprites/Balls/ball_" + std::to_string(skin);
+    return engine::Resources::FindFile(s, {".svg", ".png"}) ? s : shipped;
+  };
+  engine::Engine::Instance().Advance(1.1);
+  EXPECT_EQ(w->currBallIconIndex, 2);
+  EXPECT_EQ(ctrl->ballIcon->sprite, expected(1));
+  engine::Engine::Instance().Advance(2.05);
+  EXPECT_EQ(w->currBallIconIndex, 3);
+  engine::Engine::Instance().Advance(2.05);
+  EXPECT_EQ(w->currBallIconIndex, 1);  // wrapped after skin 3
+  engine::Engine::Instance().Advance(2.05);
+  EXPECT_EQ(w->currBallIconIndex, 2);
+}
+
+TEST_F(SelectionTest, SettingsDrawerOpensAndClosesOnceAtATime) {
+  auto w = OpenSelection(3);
+  ChoseLevelCtrl* ctrl = w->choseLevelCtrl;
+  auto y = [](engine::Button* b) { return b->transform().localPosition().y; };
+  ctrl->settingBtn->Click();
+  ctrl->settingBtn->Click();  // ignored: the drawer is moving
+  EXPECT_TRUE(w->isShowSettingPlane);
+  engine::Engine::Instance().Advance(0.5);
+  EXPECT_FALSE(w->isShowSettingPlaneAnim);
+  EXPECT_FLOAT_EQ(y(ctrl->musicBtn), -120);
+  EXPECT_FLOAT_EQ(y(ctrl->soundBtn), -240);
+  ctrl->settingBtn->Click();
+  EXPECT_FALSE(w->isShowSettingPlane);
+  engine::Engine::Instance().Advance(0.5);
+  EXPECT_FALSE(w->isShowSettingPlaneAnim);
+  EXPECT_FLOAT_EQ(y(ctrl->musicBtn), 0);
+  EXPECT_FLOAT_EQ(y(ctrl->soundBtn), 0);
+}
+
+TEST_F(SelectionTest, OpenAllLevelUnlocksEveryLevelPermanently) {
+  ConfigManager<BrickConfig>::Instance().SetLoadedConfig([] {
+    BrickConfig b;
+    b.openAllLevel = true;
+    return b;
+  }());
+  auto w = OpenSelection(4);
+  EXPECT_EQ(PlayerDataManager::Instance().PlayerMaxLevel(), 1240);
+  EXPECT_EQ(w->_sameItemSizeListManager->listDatas.size(), 1240u);
+  EXPECT_EQ(engine::PlayerPrefs::GetInt(PlayerDataManager::PLAYER_MAX_LEVEL, 0), 1240);
+}
+
+// ---- the map preview ----------------------------------------------------------
+
+class MapPreviewTest : public SelectionTest {
+ protected:
+  void Load(int level, const std::string& map) {
+    engine::Random::InitState(3);
+    if (!map.empty()) engine::Resources::Override(LevelManager::MapPath(level), map);
+    LevelManager::Instance().currLevel(level);
+    ASSERT_TRUE(LevelManager::Instance().LoadMapData({}));
+  }
+  static std::string Map(const std::vector<std::string>& typeRows, const std::vector<std::string>& lifeRows) {
+    std::string s = "[header]\nwidth=11\n[layer] type=\n";
+    for (const auto& r : typeRows) s += r + "\n";
+    s += "[layer]\nname=life\ndata=\n";
+    for (const auto& r : lifeRows) s += r + "\n";
+    return s;
+  }
+};
+
+TEST_F(MapPreviewTest, PivotAndLastRowHelpers) {
+  EXPECT_EQ(MapPreviewWindow::GetLastHaveValueRow({{0, 0}, {0, 1}, {0, 0}}), 2);
+  EXPECT_EQ(MapPreviewWindow::GetLastHaveValueRow({{0, 0}, {0, 0}}), 0);
+  EXPECT_EQ(MapPreviewWindow::GetLastHaveValueRow({}), 0);
+  EXPECT_EQ(MapPreviewWindow::GetSpritePivot({{0, 0}, {45, 45}, {90, 90}}), (engine::Vec2{0.5f, 0.5f}));
+  // A 2 x 1 block: bounds centre half a cell right of the anchor cell.
+  // A multi-cell block: the pivot stays on its anchor (bottom-left) cell.
+  for (int type : {BlockType::Block1x2, BlockType::Block2x3, BlockType::Block3x1}) {
+    BlockOffset extent = BlockType::GetBlockOffsetByType(type);
+    engine::Vec2 p = MapPreviewWindow::GetSpritePivot(MapPreviewWindow::BlockSpriteBounds(type));
+    EXPECT_FLOAT_EQ(p.x, 0.5f / extent.rowOffset) << type;
+    EXPECT_FLOAT_EQ(p.y, 0.5f / extent.columnOffset) << type;
+  }
+}
+
+TEST_F(MapPreviewTest, TheMiniatureShowsTheStartingBoard) {
+  std::string empty = "0,0,0,0,0,0,0,0,0,0,0,";
+  Load(3, Map({"1,0,0,0,0,0,0,0,0,0,2,", "0,0,0,0,0,10,0,0,0,0,0,", empty, empty},
+              {"5,0,0,0,0,0,0,0,0,0,4,", "0,0,0,0,0,7,0,0,0,0,0,", empty, empty}));
+  const LevelData& data = LevelManager::Instance().levelData();
+  auto w = GameUIManager::GetInstance()->OpenUI<MapPreviewWindow>();
+  MapPreviewCtrl* ctrl = w->mapPreviewCtrl;
+  ASSERT_NE(ctrl, nullptr);
+  EXPECT_EQ(ctrl->levelText->text(), "Level 3 ");
+  float s = MapPreviewWindow::mapBlockSize;
+  EXPECT_FLOAT_EQ(s, 880.0f / 11);
+  EXPECT_EQ(ctrl->blockGridLayout->sizeDelta(), (engine::Vec2{11 * s, 4 * s}));  // 2 rows + 2
+  EXPECT_FALSE(ctrl->originBlock->gameObject()->activeSelf());
+  ASSERT_EQ(w->blocksList.size(), 22u);
+  for (int d = 0; d < 2; ++d)
+    for (int t = 0; t < 11; ++t) {
+      MapPreviewWindow::previewItem& cell = w->blocksList[d * 11 + t];
+      EXPECT_TRUE(cell.isBeUse);
+      engine::RectTransform* rect = cell.rectTransform();
+      EXPECT_EQ(rect->anchoredPosition(), (engine::Vec2{s / 2 + s * t, -s * d - s / 2 - s}));
+      int k = data.layer1Data[d][t], v = data.layer2Data[d][t];
+      if (k == 0) {
+        EXPECT_FLOAT_EQ(cell.blockImg()->color.a, 0.0f);
+      } else {
+        if (k == 2 || k == 11) v *= 2;
+        EXPECT_EQ(cell.blockImg()->color, Block::GetColor(k, v)) << d << "," << t;
+        std::string own = "Sprites/Blocks/block_" + std::to_string(k);
+        bool hasOwn = engine::Resources::FindFile(own, {".svg", ".png"}).has_value();
+        EXPECT_EQ(cell.blockImg()->sprite, hasOwn ? own : std::string("UI/rounded"));
+      }
+    }
+  EXPECT_EQ(data.layer1Data[0][10], 2);
+  EXPECT_EQ(w->blocksList[10].blockImg()->color, Block::GetColor(2, data.layer2Data[0][10] * 2));
+  // Showing it again reuses the same cells.
+  w->ShowCurrMapPreview();
+  EXPECT_EQ(w->blocksList.size(), 22u);
+}
+
+TEST_F(MapPreviewTest, AnEmptyFirstLayerGivesAnEmptyPreviewTwoCellsTall) {
+  std::string empty = "0,0,0,0,0,0,0,0,0,0,0,";
+  Load(4, Map({empty, empty}, {empty, empty}));
+  auto w = GameUIManager::GetInstance()->OpenUI<MapPreviewWindow>();
+  float s = MapPreviewWindow::mapBlockSize;
+  EXPECT_EQ(w->mapPreviewCtrl->blockGridLayout->sizeDelta(), (engine::Vec2{11 * s, 2 * s}));
+  EXPECT_TRUE(w->blocksList.empty());
+}
+
+TEST_F(MapPreviewTest, PlayAllowsShootingThenPlaysTheStartSound) {
+  Load(1, "");
+  director->isGameStart(false);
+  int closes = 0;
+  auto token = GameSetting::MapPreviewWindowCloseEvent().Subscribe([&closes] { ++closes; });
+  auto w = GameUIManager::GetInstance()->OpenUI<MapPreviewWindow>();
+  ASSERT_NE(w->mapPreviewCtrl, nullptr);
+  float closeTime = w->mapPreviewCtrl->CloseAnimTime;
+  headless_->ClearPlayed();
+  w->mapPreviewCtrl->playBtn->Click();
+  w->OnClickMaskArea();  // a second press on the mask starts nothing more
+  EXPECT_TRUE(director->isGameStart());
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(GameUIManager::GetInstance()->GetUI<MapPreviewWindow>(), nullptr);
+  EXPECT_FALSE(BallManager::Instance() && BallManager::Instance()->isPlayEffect);
+  std::vector<std::string> early = Played();
+  EXPECT_EQ(std::count(early.begin(), early.end(), "Sounds/gamestart"), 0);
+  engine::Engine::Instance().Advance(closeTime + 0.05);
+  std::vector<std::string> played = Played();
+  EXPECT_EQ(std::count(played.begin(), played.end(), "Sounds/gamestart"), 1);
+  token->Release();
+}
+
+TEST_F(MapPreviewTest, TheMaskAloneAlsoStartsPlay) {
+  Load(1, "");
+  auto w = GameUIManager::GetInstance()->OpenUI<MapPreviewWindow>();
+  w->OnClickMaskArea();
+  EXPECT_TRUE(director->isGameStart());
+  EXPECT_EQ(GameUIManager::GetInstance()->GetUI<MapPreviewWindow>(), nullptr);
+}
+
+}  // namespace
