@@ -8,6 +8,6 @@
 struct SelectionSprites {
   static inline const std::string haveLockArrowSprite = "UI/Selection/arrow_locked";
   static inline const std::string unLockArrowSprite = "UI/Selection/arrow_unlocked";
-  static std::string BallSkin(int index) { return "Sprites/Balls/ball_" + std::to_string(index); }
-  static std::string Block(int type) { return "Sprites/Blocks/block_" + std::to_string(type); }
+  static std::string BallSkin(int index) { return "Sprites/ball_" + std::to_string(index); }
+  static std::string Block(int type) { return "Sprites/block_" + std::to_string(type); }
 };

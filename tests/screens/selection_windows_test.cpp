@@ -264,7 +264,7 @@ TEST_F(SelectionTest, SwitchesShopAndWheel) {
   // wrapping after the last skin; skins without a sprite are skipped over.
   std::string shipped = ctrl->ballIcon->sprite;
   auto expected = [&](int skin) {
-    std::string s = "Sprites/Balls/ball_" + std::to_string(skin);
+    std::string s = "Sprites/ball_" + std::to_string(skin);
     return engine::Resources::FindFile(s, {".svg", ".png"}) ? s : shipped;
   };
   engine::Engine::Instance().Advance(1.1);
@@ -369,7 +369,7 @@ TEST_F(MapPreviewTest, TheMiniatureShowsTheStartingBoard) {
       } else {
         if (k == 2 || k == 11) v *= 2;
         EXPECT_EQ(cell.blockImg()->color, Block::GetColor(k, v)) << d << "," << t;
-        std::string own = "Sprites/Blocks/block_" + std::to_string(k);
+        std::string own = "Sprites/block_" + std::to_string(k);
         bool hasOwn = engine::Resources::FindFile(own, {".svg", ".png"}).has_value();
         EXPECT_EQ(cell.blockImg()->sprite, hasOwn ? own : std::string("UI/rounded"));
       }
