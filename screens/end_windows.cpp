@@ -63,6 +63,14 @@ void ShowNativeAd(engine::RectTransform* area, const std::string& key, engine::C
   Call(g.showNative, area, key, surface);
 }
 
+// Leaving a window for the level selection: the window goes first, then the game.
+template <class W>
+void CloseThenGoHome() {
+  GameUIManager::GetInstance()->CloseUI<W>();
+  Call(Game().endGame);
+  Call(Game().openChoseLevel);
+}
+
 // The closing steps of the win and lose windows must never stop the close.
 template <class F>
 void Swallow(F&& f) {
@@ -70,6 +78,12 @@ void Swallow(F&& f) {
     f();
   } catch (...) {
   }
+}
+
+// The win and lose windows' last steps when they close.
+void FinishEndWindow() {
+  Swallow([] { Call(Game().hideNative); });
+  Swallow([] { Call(Game().checkLevelCp); });
 }
 
 }  // namespace
@@ -224,9 +238,7 @@ void PauseWindow::OnRestart() {
 
 void PauseWindow::OnMain() {
   Game().Click();
-  GameUIManager::GetInstance()->CloseUI<PauseWindow>();
-  Call(Game().endGame);
-  Call(Game().openChoseLevel);
+  CloseThenGoHome<PauseWindow>();
 }
 
 void PauseWindow::OnGoOn() {
@@ -418,9 +430,7 @@ void GameWinWindow::OnNextLevel() {
 
 void GameWinWindow::OnBackHome() {
   Game().Click();
-  GameUIManager::GetInstance()->CloseUI<GameWinWindow>();
-  Call(Game().endGame);
-  Call(Game().openChoseLevel);
+  CloseThenGoHome<GameWinWindow>();
 }
 
 void GameWinWindow::OnRetry() {
@@ -435,8 +445,7 @@ void GameWinWindow::OnClose() {
   Swallow([ctrl] {
     if (ctrl && ctrl->starReward && !ctrl->starReward->isPlayerOverAnim()) ctrl->starReward->DoGetRewardAnim();
   });
-  Swallow([] { Call(Game().hideNative); });
-  Swallow([] { Call(Game().checkLevelCp); });
+  FinishEndWindow();
   WindowBase::OnClose();
 }
 
@@ -511,15 +520,12 @@ void GameLoseWindow::OnRestart() {
 
 void GameLoseWindow::OnBackHome() {
   Game().Click();
-  GameUIManager::GetInstance()->CloseUI<GameLoseWindow>();
-  Call(Game().endGame);
-  Call(Game().openChoseLevel);
+  CloseThenGoHome<GameLoseWindow>();
 }
 
 void GameLoseWindow::OnClose() {
   isClose = true;
-  Swallow([] { Call(Game().hideNative); });
-  Swallow([] { Call(Game().checkLevelCp); });
+  FinishEndWindow();
   WindowBase::OnClose();
 }
 
@@ -537,20 +543,34 @@ void RegisterEndFlowWindows() {
   EndFlowGame::UseGameManagers();
 }
 
+namespace {
+// Runs `action` with the window type whose class name is `className`.
+template <class... W, class F>
+bool WithWindowNamed(const std::string& className, F&& action) {
+  bool found = false;
+  ((!found && className == W::ClassName() ? (found = true, action(static_cast<W*>(nullptr))) : false), ...);
+  return found;
+}
+template <class F>
+bool WithEndFlowWindow(const std::string& className, F&& action) {
+  return WithWindowNamed<PauseWindow, LoseChanceWindow, GameWinWindow, GameLoseWindow>(className, action);
+}
+}  // namespace
+
 bool OpenEndFlowWindow(const std::string& className) {
-  GameUIManager* ui = GameUIManager::GetInstance();
-  if (className == PauseWindow::ClassName()) return ui->OpenUI<PauseWindow>() != nullptr;
-  if (className == LoseChanceWindow::ClassName()) return ui->OpenUI<LoseChanceWindow>() != nullptr;
-  if (className == GameWinWindow::ClassName()) return ui->OpenUI<GameWinWindow>() != nullptr;
-  if (className == GameLoseWindow::ClassName()) return ui->OpenUI<GameLoseWindow>() != nullptr;
-  return false;
+  bool opened = false;
+  return WithEndFlowWindow(className, [&opened](auto* type) {
+    using W = std::remove_pointer_t<decltype(type)>;
+    opened = GameUIManager::GetInstance()->OpenUI<W>() != nullptr;
+    return opened;
+  }) && opened;
 }
 
 bool CloseEndFlowWindow(const std::string& className) {
-  GameUIManager* ui = GameUIManager::GetInstance();
-  if (className == PauseWindow::ClassName()) return ui->CloseUI<PauseWindow>();
-  if (className == LoseChanceWindow::ClassName()) return ui->CloseUI<LoseChanceWindow>();
-  if (className == GameWinWindow::ClassName()) return ui->CloseUI<GameWinWindow>();
-  if (className == GameLoseWindow::ClassName()) return ui->CloseUI<GameLoseWindow>();
-  return false;
+  bool closed = false;
+  return WithEndFlowWindow(className, [&closed](auto* type) {
+    using W = std::remove_pointer_t<decltype(type)>;
+    closed = GameUIManager::GetInstance()->CloseUI<W>();
+    return closed;
+  }) && closed;
 }

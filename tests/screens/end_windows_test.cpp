@@ -171,6 +171,8 @@ TEST_F(EndWindowsTest, PauseSwitchesFlipMusicAndSoundAndTheirLabels) {
   ctrl->musicSwitchBtn->Click();
   EXPECT_FALSE(GameSetting::IsMusicMute());
   EXPECT_EQ(ctrl->musicSwitchText->text(), "Music：On");
+  t1->Release();
+  t2->Release();
   EXPECT_EQ(musicEvents, 2);
   EXPECT_EQ(soundEvents, 1);
   EXPECT_EQ(clicks, 3);
@@ -416,6 +418,7 @@ TEST_F(EndWindowsTest, ClosingTheWinWindowEarlyStillPaysTheMilestone) {
   auto w = GameUIManager::GetInstance()->OpenUI<GameWinWindow>();
   w->Ctrl<GameWinCtrl>()->nextLevelBtn->Click();
   EXPECT_EQ(Player().PlayerDiamond(), 150);
+  token->Release();
   EXPECT_EQ(Player().PlayerStarRewardProgress(), 10);
   EXPECT_EQ(events, 1);
 }
