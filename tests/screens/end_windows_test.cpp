@@ -455,7 +455,7 @@ TEST_F(EndWindowsTest, ALossScreenNeverPaysAMilestone) {
 // ---------------------------------------------------------------- six-level chests
 
 TEST_F(EndWindowsTest, LevelProgressBarAndChests) {
-  const std::string closed = "UI/endflow_chest_closed", open = "UI/endflow_chest_open";
+  const std::string closed = "Sprites/chest_closed", open = "Sprites/chest_open";
   struct Case {
     int maxLevel;
     bool newBreak;
