@@ -591,3 +591,43 @@ TEST_F(EndWindowsTest, WindowsOpenByClassName) {
 }
 
 }  // namespace
+
+namespace {
+
+// The wiring to the game's managers, with none of them running: every
+// button still works as far as the windows go and nothing dereferences a
+// missing manager.
+class EndWindowsWiringTest : public ScreensTest {
+ protected:
+  void SetUp() override {
+    ScreensTest::SetUp();
+    engine::Engine::Instance().Reset();
+    engine::Templates::ClearCache();
+    ResourcesMgr::GetInstance()->SetLoadExtraPath("UI/");
+    RegisterEndFlowWindows();
+  }
+  void TearDown() override {
+    GameUIManager::GetInstance()->CloseAllUI();
+    engine::Engine::Instance().Reset();
+    EndFlowGame::Get() = EndFlowGame{};
+    StarReward::starsGained = nullptr;
+    LevelProgressPlane::source() = {};
+    BrickADManager::Instance().hooks = {};
+    ScreensTest::TearDown();
+  }
+};
+
+TEST_F(EndWindowsWiringTest, WithoutManagersEveryButtonClosesItsWindowSafely) {
+  auto* ui = GameUIManager::GetInstance();
+  ui->OpenUI<PauseWindow>()->Ctrl<PauseCtrl>()->restartBtn->Click();
+  EXPECT_EQ(ui->GetUI<PauseWindow>(), nullptr);
+  ui->OpenUI<LoseChanceWindow>()->Ctrl<LoseChanceCtrl>()->freeRebornBtn->Click();
+  EXPECT_EQ(ui->GetUI<LoseChanceWindow>(), nullptr);
+  ui->OpenUI<GameWinWindow>()->Ctrl<GameWinCtrl>()->nextLevelBtn->Click();
+  EXPECT_EQ(ui->GetUI<GameWinWindow>(), nullptr);
+  ui->OpenUI<GameLoseWindow>()->Ctrl<GameLoseCtrl>()->backHomeBtn->Click();
+  EXPECT_EQ(ui->GetUI<GameLoseWindow>(), nullptr);
+  engine::Engine::Instance().Advance(1.0);
+}
+
+}  // namespace
