@@ -105,6 +105,10 @@ class EndWindowsTest : public ScreensTest {
   }
 
   void Frames(double seconds) { engine::Engine::Instance().Advance(seconds, 1.0 / 60.0); }
+  template <class W>
+  static bool IsOpen() {
+    return GameUIManager::GetInstance()->GetUI<W>() != nullptr;
+  }
   static PlayerDataManager& Player() { return PlayerDataManager::Instance(); }
   static void SetDiamonds(int n) { Player().AddDiamond(n - Player().PlayerDiamond(), false); }
   std::vector<std::string> TakeCalls() { return std::exchange(calls, {}); }
@@ -143,7 +147,7 @@ TEST_F(EndWindowsTest, PauseFreezesTheBallsAndEveryWayOutResumesThem) {
     (ctrl->*c.button)->Click();
     EXPECT_EQ(TakeCalls(), c.after);
     EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(GameUIManager::GetInstance()->GetUI<PauseWindow>(), nullptr);
+    EXPECT_FALSE(IsOpen<PauseWindow>());
     Frames(0.5);
   }
 }
@@ -200,20 +204,20 @@ TEST_F(EndWindowsTest, CountdownShowsTenFirstAndOpensTheLoseWindowJustAfterTenSe
   EXPECT_EQ(ctrl->timerText->text(), "1");
   step(1);  // exactly 10 s: the timer is 0, not below
   EXPECT_EQ(ctrl->timerText->text(), "0");
-  EXPECT_EQ(GameUIManager::GetInstance()->GetUI<GameLoseWindow>(), nullptr);
+  EXPECT_FALSE(IsOpen<GameLoseWindow>());
   step(1);
-  EXPECT_NE(GameUIManager::GetInstance()->GetUI<GameLoseWindow>(), nullptr);
+  EXPECT_TRUE(IsOpen<GameLoseWindow>());
   EXPECT_TRUE(w->isClosed());
   Frames(1.0);
-  EXPECT_NE(GameUIManager::GetInstance()->GetUI<GameLoseWindow>(), nullptr);
+  EXPECT_TRUE(IsOpen<GameLoseWindow>());
   EXPECT_EQ(clicks, 0);
 }
 
 TEST_F(EndWindowsTest, CloseButtonGivesUpAtOnceWithoutAClick) {
   auto w = GameUIManager::GetInstance()->OpenUI<LoseChanceWindow>();
   w->Ctrl<LoseChanceCtrl>()->closeBtn->Click();
-  EXPECT_EQ(GameUIManager::GetInstance()->GetUI<LoseChanceWindow>(), nullptr);
-  EXPECT_NE(GameUIManager::GetInstance()->GetUI<GameLoseWindow>(), nullptr);
+  EXPECT_FALSE(IsOpen<LoseChanceWindow>());
+  EXPECT_TRUE(IsOpen<GameLoseWindow>());
   EXPECT_EQ(clicks, 0);  // the offer's buttons play no click sound
 }
 
@@ -228,7 +232,7 @@ TEST_F(EndWindowsTest, PaidChanceWithoutEnoughDiamondsShowsTheTipAndKeepsCountin
   EXPECT_TRUE(TakeCalls().empty());
   EXPECT_FALSE(w->isClosed());
   Frames(10.0);
-  EXPECT_NE(GameUIManager::GetInstance()->GetUI<GameLoseWindow>(), nullptr);
+  EXPECT_TRUE(IsOpen<GameLoseWindow>());
 }
 
 TEST_F(EndWindowsTest, PaidChanceClearsThreeRowsAndResumes) {
@@ -238,12 +242,12 @@ TEST_F(EndWindowsTest, PaidChanceClearsThreeRowsAndResumes) {
   EXPECT_EQ(Player().PlayerDiamond(), 50);
   EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"levelBack", "subRow -1", "subRow -2", "subRow -3",
                                                    "setGameStart 1", "checkGameOver 1"}));
-  EXPECT_EQ(GameUIManager::GetInstance()->GetUI<LoseChanceWindow>(), nullptr);
+  EXPECT_FALSE(IsOpen<LoseChanceWindow>());
   // A second tap on the closing panel buys nothing more.
   w->Ctrl<LoseChanceCtrl>()->threeRowBtn->Click();
   EXPECT_EQ(Player().PlayerDiamond(), 50);
   Frames(11.0);
-  EXPECT_EQ(GameUIManager::GetInstance()->GetUI<GameLoseWindow>(), nullptr);
+  EXPECT_FALSE(IsOpen<GameLoseWindow>());
   EXPECT_EQ(clicks, 0);
 }
 
@@ -253,9 +257,9 @@ TEST_F(EndWindowsTest, VideoChanceAddsThreeEmptyRowsAndResumes) {
   w->Ctrl<LoseChanceCtrl>()->freeRebornBtn->Click();
   EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"levelBack", "nullRow -1", "nullRow -1", "nullRow -1", "drawMap 1",
                                                    "setGameStart 1", "checkGameOver 1", "reRound"}));
-  EXPECT_EQ(GameUIManager::GetInstance()->GetUI<LoseChanceWindow>(), nullptr);
+  EXPECT_FALSE(IsOpen<LoseChanceWindow>());
   Frames(11.0);
-  EXPECT_EQ(GameUIManager::GetInstance()->GetUI<GameLoseWindow>(), nullptr);
+  EXPECT_FALSE(IsOpen<GameLoseWindow>());
 }
 
 TEST_F(EndWindowsTest, VideoChanceWithoutAVideoLeavesTheCountdownToDecide) {
@@ -268,7 +272,7 @@ TEST_F(EndWindowsTest, VideoChanceWithoutAVideoLeavesTheCountdownToDecide) {
   EXPECT_TRUE(TakeCalls().empty());
   EXPECT_EQ(BrickADManager::Instance().noAdTipsCount, 1);
   Frames(10.1);
-  EXPECT_NE(GameUIManager::GetInstance()->GetUI<GameLoseWindow>(), nullptr);
+  EXPECT_TRUE(IsOpen<GameLoseWindow>());
 }
 
 TEST_F(EndWindowsTest, VideoEndingAfterTheCountdownRevivesNothing) {
@@ -278,7 +282,7 @@ TEST_F(EndWindowsTest, VideoEndingAfterTheCountdownRevivesNothing) {
   w->Ctrl<LoseChanceCtrl>()->freeRebornBtn->Click();
   EXPECT_EQ(ads->positions, std::vector<std::string>{"freeBorn"});
   Frames(10.2);
-  ASSERT_NE(GameUIManager::GetInstance()->GetUI<GameLoseWindow>(), nullptr);
+  ASSERT_TRUE(IsOpen<GameLoseWindow>());
   TakeCalls();
   ASSERT_TRUE(ads->pending);
   ads->pending();
@@ -335,7 +339,7 @@ TEST_F(EndWindowsTest, WinButtons) {
     EXPECT_EQ(TakeCalls(), c.calls);
     EXPECT_TRUE(w->isClose);
     EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(GameUIManager::GetInstance()->GetUI<GameWinWindow>(), nullptr);
+    EXPECT_FALSE(IsOpen<GameWinWindow>());
     Frames(0.5);
   }
 }
