@@ -1,0 +1,57 @@
+#include "reward/brick_ad_manager.h"
+
+#include "config/config_manager.h"
+#include "config/game_config.h"
+#include "platform/log.h"
+#include "platform/system_language.h"
+
+BrickADManager& BrickADManager::Instance() {
+  static BrickADManager instance;
+  return instance;
+}
+
+void BrickADManager::SetAdSource(std::shared_ptr<IRewardAdSource> source) { source_ = std::move(source); }
+
+IRewardAdSource& BrickADManager::adSource() {
+  if (!source_) source_ = std::make_shared<ImmediateRewardAdSource>();
+  return *source_;
+}
+
+void BrickADManager::ShowRewardVideo(const std::string& position, std::function<void()> callback) {
+  IRewardAdSource& ads = adSource();
+  if (ads.CanShowRewardVideo()) {
+    noAdTipsCount = 0;
+    ads.ShowRewardVideo(position, std::move(callback));
+    return;
+  }
+  ShowNoAdTips();
+  ++noAdTipsCount;
+}
+
+void BrickADManager::ShowInterstitialWithKey(const std::string& position, bool needTips,
+                                             std::function<void()> callback) {
+  IRewardAdSource& ads = adSource();
+  if (ads.CanShowInterstitial()) {
+    noAdTipsCount = 0;
+    ads.ShowInterstitial(position, std::move(callback));
+    return;
+  }
+  if (needTips) ShowNoAdTips();
+  ++noAdTipsCount;
+}
+
+void BrickADManager::ShowNoAdTips() {
+  std::string text;
+  if (engine::SystemLanguage::EngineLanguage() == "Chinese") {
+    const int limit = GameConfigHelper::GetConfig<BrickConfig>()->noAdTipsNum;
+    const bool online = !hooks.isNetworkReachable || hooks.isNetworkReachable();
+    text = noAdTipsCount >= limit ? kRestartTip : online ? kLaterTip : kNoNetworkTip;
+  } else {
+    text = hooks.localize ? hooks.localize(kOtherLanguageKey) : kOtherLanguageKey;
+  }
+  if (hooks.showTips) {
+    hooks.showTips(text);
+  } else {
+    engine::Log::Info(text);
+  }
+}
