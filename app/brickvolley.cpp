@@ -1,7 +1,7 @@
-// brickvolley: the desktop app. Until the game's windows exist it shows the
-// UI toolkit's sample window over a few world sprites. Without a display (or
-// with --headless) the same scene runs headless and an autoplay script
-// drives it, printing what happened.
+// brickvolley: the desktop app. In a window it runs the game (--game, the
+// default there). Without a display (or with --headless) it shows the UI
+// toolkit's sample, driven by an autoplay script that prints what happened;
+// --game --headless runs the game scene headless instead.
 #include <cstdio>
 #include <random>
 #include <string>
@@ -10,16 +10,20 @@
 #include "platform/random.h"
 #include "platform/sdl/desktop_app.h"
 #include "platform/ui/sample_window.h"
+#include "screens/game_scene.h"
+#include "screens/main_game_window.h"
 #include "ui/example_window.h"
 
 int main(int argc, char** argv) {
   // Every install draws its own ids (installation id, account); only the
   // scenario runner and tests replay a fixed seed.
   engine::Random::InitState((static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}());
-  engine::AppOptions options = engine::ParseAppOptions(argc, argv, {"--autoplay", "--example"});
+  engine::AppOptions options = engine::ParseAppOptions(argc, argv, {"--autoplay", "--example", "--game", "--sample"});
   if (options.help) {
     std::printf("%s  --autoplay          drive the sample with scripted input (always on headless)\n"
-                "  --example           open the window manager's ExampleWindow over the sample\n",
+                "  --example           open the window manager's ExampleWindow over the sample\n"
+                "  --game              run the game (the default with a window)\n"
+                "  --sample            run the toolkit sample even with a window\n",
                 engine::AppUsage(argv[0]).c_str());
     return 0;
   }
@@ -28,10 +32,22 @@ int main(int argc, char** argv) {
     return 2;
   }
   bool autoplay = options.headless;
-  bool example = false;
+  bool example = false, gameFlag = false, sampleFlag = false;
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--autoplay") autoplay = true;
     if (std::string(argv[i]) == "--example") example = true;
+    if (std::string(argv[i]) == "--game") gameFlag = true;
+    if (std::string(argv[i]) == "--sample") sampleFlag = true;
+  }
+  // The game is what a window shows unless the sample is asked for.
+  const bool windowed = !options.headless && engine::DisplayAvailable();
+  if (gameFlag || (windowed && !sampleFlag && !example && !autoplay)) {
+    auto build = [] { game_scene::Build(); };
+    auto perFrame = [](int frame) {
+      if (frame == 10) std::printf("game: %s\n", MainGameWindow::Instance() ? "HUD open" : "HUD missing");
+    };
+    if (options.headless && options.frames < 0) options.frames = 60;
+    return engine::RunApp(options, build, perFrame);
   }
 
   engine::SampleWindowCtrl* window = nullptr;
