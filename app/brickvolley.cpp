@@ -6,13 +6,45 @@
 #include <random>
 #include <string>
 
+#include "game/ball_manager.h"
+#include "game/brick_manager.h"
+#include "game/game_setting.h"
+#include "platform/camera.h"
 #include "platform/log.h"
+#include "platform/ui/event_system.h"
 #include "platform/random.h"
 #include "platform/sdl/desktop_app.h"
 #include "platform/ui/sample_window.h"
 #include "screens/game_scene.h"
 #include "screens/main_game_window.h"
 #include "ui/example_window.h"
+
+namespace {
+
+engine::Vec2 WorldToScreen(engine::Vec2 w) {
+  engine::Camera* cam = engine::Camera::main();
+  return cam ? cam->WorldToScreenPoint({w.x, w.y, 0}).xy() : w;
+}
+
+void GameAutoplayStep(int frame) {
+  BrickManager* director = BrickManager::Instance();
+  BallManager* balls = BallManager::Instance();
+  if (!director || !balls) return;
+  engine::EventSystem& es = engine::EventSystem::Current();
+  const engine::Vec2 start = balls->ballStartPos();
+  if (frame == 20 && !director->isGameStart()) {
+    // What the preview's play button does.
+    game_scene::CloseWindow("MapPreviewWindow");
+    director->isGameStart(true);
+    GameSetting::MapPreviewWindowCloseEvent().BroadCastEvent();
+  } else if (frame == 30) {
+    es.PointerDown(WorldToScreen(start + engine::Vec2(0, 1)));
+  } else if (frame > 30) {
+    es.PointerMove(WorldToScreen(start + engine::Vec2(-1.6f, 5)));
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // Every install draws its own ids (installation id, account); only the
@@ -43,8 +75,10 @@ int main(int argc, char** argv) {
   const bool windowed = !options.headless && engine::DisplayAvailable();
   if (gameFlag || (windowed && !sampleFlag && !example && !autoplay)) {
     auto build = [] { game_scene::Build(); };
-    auto perFrame = [](int frame) {
+    // --autoplay: leave the level preview and hold an aim on the board (for screenshots).
+    auto perFrame = [scripted = gameFlag && autoplay && !options.headless](int frame) {
       if (frame == 10) std::printf("game: %s\n", MainGameWindow::Instance() ? "HUD open" : "HUD missing");
+      if (scripted) GameAutoplayStep(frame);
     };
     if (options.headless && options.frames < 0) options.frames = 60;
     return engine::RunApp(options, build, perFrame);
