@@ -329,39 +329,35 @@ void MainGameWindow::RefreshRoundState() {
     mainGameCtrl->maxRoundText->text(std::to_string(n));
 }
 
-void MainGameWindow::ShowWarningTips() {
-  if (!mainGameCtrl || !mainGameCtrl->warningTipsImg) return;
-  engine::Ref<engine::Image> img(mainGameCtrl->warningTipsImg);
+// Shows `img` in `color`, fades its opacity to `alpha` and hides it when the
+// loops are done; the tween dies with the image, and a late callback finds
+// the image gone and does nothing.
+engine::Tween MainGameWindow::Flash(engine::Image* image, engine::Color color, float alpha, float seconds, int loops,
+                                    engine::LoopType loopType) {
+  engine::Ref<engine::Image> img(image);
   img->gameObject()->SetActive(true);
-  img->color = {1, 0, 0, 0.3f};
-  engine::DOTween::To([img] { return img ? img->alpha() : 0.0f; },
-                      [img](float a) {
-                        if (img) img->alpha(a);
-                      },
-                      0.0f, 0.5f)
+  img->color = color;
+  return engine::DOTween::To([img] { return img ? img->alpha() : 0.0f; },
+                             [img](float a) {
+                               if (img) img->alpha(a);
+                             },
+                             alpha, seconds)
       .SetTarget(img->gameObject())
-      .SetLoops(5, engine::LoopType::Yoyo)
+      .SetLoops(loops, loopType)
       .OnComplete([img] {
         if (img) img->gameObject()->SetActive(false);
       });
 }
 
+void MainGameWindow::ShowWarningTips() {
+  if (!mainGameCtrl || !mainGameCtrl->warningTipsImg) return;
+  Flash(mainGameCtrl->warningTipsImg, {1, 0, 0, 0.3f}, 0.0f, 0.5f, 5, engine::LoopType::Yoyo);
+}
+
 void MainGameWindow::ShowSpeedTips() {
   if (!mainGameCtrl || !mainGameCtrl->speedTips) return;
-  engine::Ref<engine::Image> img(mainGameCtrl->speedTips);
-  img->gameObject()->SetActive(true);
-  img->color = {1, 1, 1, 0};
   if (speedTipsAnim.IsActive()) speedTipsAnim.Kill();
-  speedTipsAnim = engine::DOTween::To([img] { return img ? img->alpha() : 0.0f; },
-                                      [img](float a) {
-                                        if (img) img->alpha(a);
-                                      },
-                                      1.0f, 0.1f)
-                      .SetTarget(img->gameObject())
-                      .SetLoops(3, engine::LoopType::Restart)
-                      .OnComplete([img] {
-                        if (img) img->gameObject()->SetActive(false);
-                      });
+  speedTipsAnim = Flash(mainGameCtrl->speedTips, {1, 1, 1, 0}, 1.0f, 0.1f, 3, engine::LoopType::Restart);
 }
 
 void MainGameWindow::CheckGuideTips() {

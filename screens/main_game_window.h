@@ -95,6 +95,8 @@ class MainGameWindow : public orvia::uiframework::WindowBase {
   bool boundsMeasured() const { return boundsMeasured_; }
 
  private:
+  static engine::Tween Flash(engine::Image* image, engine::Color color, float alpha, float seconds, int loops,
+                             engine::LoopType loopType);
   void StopGuide();
   void BuildPropButtons();
   void TutorialFollow();

@@ -19,35 +19,23 @@
 #include "platform/ui/event_system.h"
 #include "screens/game_scene.h"
 #include "screens/main_game_window.h"
-#include "screens_fixture.h"
+#include "game_screen_fixture.h"
 
 using engine::Vec2;
 using orvia::uiframework::GameUIManager;
 
 namespace {
 
-class GameSceneTest : public ScreensTest {
+class GameSceneTest : public GameScreenTest {
  protected:
   void SetUp() override {
-    ScreensTest::SetUp();
-    engine::Engine::Instance().Reset();
+    GameScreenTest::SetUp();
     engine::Audio::UseHeadless();
-    engine::Resources::SetRoot(BV_ASSETS_DIR);
-    engine::Screen::SetSize(1080, 1920);
-    GameSetting::ResetForTests();
-    TurnState::Instance().Reset();
-    LevelManager::Instance() = LevelManager();
-    MapManager::Instance() = MapManager();
   }
   void TearDown() override {
     game_scene::ClearHooks();
-    engine::Engine::Instance().Reset();
     engine::Audio::SetBackend(nullptr);
-    engine::Resources::SetRoot("");
-    ScreensTest::TearDown();
-  }
-  static void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine::Engine::Instance().Step(1.0 / 60);
+    GameScreenTest::TearDown();
   }
   static Vec2 Screen(Vec2 world) { return engine::Camera::main()->WorldToScreenPoint({world.x, world.y, 0}).xy(); }
 };

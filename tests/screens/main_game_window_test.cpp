@@ -25,24 +25,17 @@
 #include "platform/resources.h"
 #include "screens/main_game_window.h"
 #include "screens/player_data_manager.h"
-#include "screens_fixture.h"
+#include "game_screen_fixture.h"
 
 using orvia::uiframework::GameUIManager;
 using orvia::uiframework::ResourcesMgr;
 
 namespace {
 
-class MainGameWindowTest : public ScreensTest {
+class MainGameWindowTest : public GameScreenTest {
  protected:
   void SetUp() override {
-    ScreensTest::SetUp();
-    engine::Engine::Instance().Reset();
-    engine::Resources::SetRoot(BV_ASSETS_DIR);
-    engine::Screen::SetSize(1080, 1920);
-    GameSetting::ResetForTests();
-    TurnState::Instance().Reset();
-    LevelManager::Instance() = LevelManager();
-    MapManager::Instance() = MapManager();
+    GameScreenTest::SetUp();
     RegisterMainGameWindow();
     ResourcesMgr::GetInstance()->SetLoadExtraPath("UI/");
     auto* cam = engine::GameObject::Create("Main Camera");
@@ -60,10 +53,7 @@ class MainGameWindowTest : public ScreensTest {
   void TearDown() override {
     BrickManager::hooks() = {};
     BrickManager::holdStartUpChoice = false;
-    engine::Engine::Instance().Reset();
-    engine::Resources::ClearOverrides();
-    engine::Resources::SetRoot("");
-    ScreensTest::TearDown();
+    GameScreenTest::TearDown();
   }
 
   std::shared_ptr<MainGameWindow> Open(GameMode mode, int frames = 3) {
@@ -71,9 +61,6 @@ class MainGameWindowTest : public ScreensTest {
     auto w = GameUIManager::GetInstance()->OpenUI<MainGameWindow>();
     Frames(frames);
     return w;
-  }
-  static void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine::Engine::Instance().Step(1.0 / 60);
   }
   // Level 1 with ten one-life blocks and a star multiplier of 100: T = 1000.
   static void LoadLevelWithThousandPoints() {
