@@ -4,6 +4,16 @@
 
 namespace server {
 
+bool Database::Healthy() {
+  try {
+    bool ok = false;
+    Transact([&](DbTransaction& tx) { ok = !tx.Query("SELECT 1").empty(); });
+    return ok;
+  } catch (const DbError&) {
+    return false;
+  }
+}
+
 std::int64_t DbRow::Int(size_t i) const {
   const DbValue& v = cells.at(i);
   if (auto p = std::get_if<std::int64_t>(&v)) return *p;

@@ -49,7 +49,8 @@ class Database {
   virtual void Transact(const std::function<void(DbTransaction&)>& body) = 0;
   // Brings the schema up to the newest embedded migration.
   void Migrate();
-  virtual bool Healthy() = 0;
+  // A trivial query answers: the store is reachable and usable.
+  virtual bool Healthy();
 
  protected:
   // Runs a script of several statements without parameters (migrations only).

@@ -133,16 +133,6 @@ class PgDatabase final : public Database {
     }
   }
 
-  bool Healthy() override {
-    try {
-      bool ok = false;
-      Transact([&](DbTransaction& tx) { ok = !tx.Query("SELECT 1").empty(); });
-      return ok;
-    } catch (const DbError&) {
-      return false;
-    }
-  }
-
  protected:
   void ExecScript(DbTransaction& tx, const std::string& sql) override {
     // Two servers starting at once must not apply a migration twice.

@@ -131,16 +131,6 @@ class SqliteDatabase final : public Database {
     }
   }
 
-  bool Healthy() override {
-    try {
-      bool ok = false;
-      Transact([&](DbTransaction& tx) { ok = !tx.Query("SELECT 1").empty(); });
-      return ok;
-    } catch (const DbError&) {
-      return false;
-    }
-  }
-
  protected:
   void ExecScript(DbTransaction&, const std::string& sql) override { Run(sql); }
   std::string IdentityColumn() const override { return "INTEGER PRIMARY KEY AUTOINCREMENT"; }

@@ -111,6 +111,16 @@ TEST(Runner, TheSameScenarioGivesTheSameOutputEveryRun) {
   nlohmann::json a = RunScenario(s), b = RunScenario(s);
   EXPECT_EQ(a.dump(), b.dump());
   EXPECT_EQ(a["final"]["round"], 2);
+
+  // And a level played to its win.
+  nlohmann::json win = OneBlockLevel();
+  win["actions"] = {{{"do", "launch"}},
+                    {{"do", "click"}, {"window", "MapPreviewWindow"}, {"widget", "playBtn"}},
+                    {{"do", "shoot"}, {"angle", 0}},
+                    {{"do", "seconds"}, {"t", 2}}};
+  nlohmann::json w1 = RunScenario(win), w2 = RunScenario(win);
+  EXPECT_EQ(w1["final"]["isGameWin"], true);
+  EXPECT_EQ(w1.dump(), w2.dump());
 }
 
 TEST(Runner, ActionsThatCannotRunAreReportedAndTheRunGoesOn) {

@@ -1,0 +1,253 @@
+#include "screens/game_visuals.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+#include <vector>
+
+#include "game/ball.h"
+#include "game/block.h"
+#include "game/block_prefab.h"
+#include "game/block_type.h"
+#include "game/block_visuals.h"
+#include "game/draw_ray.h"
+#include "game/effect_manager.h"
+#include "game/game_setting.h"
+#include "game/sweep_hit.h"
+#include "platform/camera.h"
+#include "platform/physics.h"
+#include "platform/ui/rect_transform.h"
+#include "screens/ball_skins.h"
+
+namespace game_visuals {
+
+namespace {
+
+using engine::GameObject;
+using engine::SpriteRenderer;
+using engine::Vec2;
+
+constexpr float kCell = 2 * block_prefab::kHalfCell;  // a one-cell graphic, local units
+constexpr float kDigitHeight = 0.40f;
+constexpr float kDigitWidth = kDigitHeight * 0.6f;
+constexpr float kDigitAdvance = kDigitHeight * 0.5f;
+constexpr float kDigitRowWidth = 0.8f;  // long numbers shrink to stay inside the cell
+constexpr char kIconName[] = "visualIcon";
+constexpr char kDigitsName[] = "visualDigits";
+constexpr char kShutterName[] = "visualShutter";
+
+SpriteRenderer* Renderer(GameObject& o, const std::string& sprite, Vec2 size, int order) {
+  auto* r = o.GetComponent<SpriteRenderer>();
+  if (!r) r = o.AddComponent<SpriteRenderer>();
+  r->sprite = sprite;
+  r->size = size;
+  r->sortingOrder = order;
+  return r;
+}
+
+GameObject* Child(GameObject& parent, const char* name) {
+  for (const auto& c : parent.children())
+    if (c->name() == name) return c.get();
+  return GameObject::Create(name, &parent);
+}
+
+GameObject* FindChild(GameObject& parent, const char* name) {
+  for (const auto& c : parent.children())
+    if (c->name() == name) return c.get();
+  return nullptr;
+}
+
+int TypeOf(const GameObject& graphic) {
+  const std::string& n = graphic.name();
+  if (n.empty() || n.size() > 6 || !std::all_of(n.begin(), n.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+    return -1;
+  return std::stoi(n);
+}
+
+// The drawn extent of a block graphic: its box collider when it has one
+// (multi-cell blocks are sized to the board's pitch there), else one cell.
+Vec2 GraphicSize(GameObject& graphic) {
+  if (auto* box = graphic.GetComponent<engine::BoxCollider2D>())
+    if (box->size.x >= kCell * 0.99f && box->size.y >= kCell * 0.99f) return box->size;
+  return {kCell, kCell};
+}
+
+void SyncLifeDigits(GameObject& graphic, const BlockLifeText* text) {
+  std::string digits;
+  if (text)
+    for (char ch : text->text)
+      if (ch >= '0' && ch <= '9') digits.push_back(ch);
+  GameObject* row = digits.empty() ? FindChild(graphic, kDigitsName) : Child(graphic, kDigitsName);
+  if (!row) return;
+  row->SetActive(!digits.empty());
+  if (digits.empty()) return;
+  // One object per digit, reused; extra ones are switched off.
+  while (row->children().size() < digits.size()) {
+    GameObject* d = GameObject::Create("digit", row);
+    d->AddComponent<SpriteRenderer>();  // outline
+    d->AddComponent<SpriteRenderer>();  // fill
+  }
+  const float n = static_cast<float>(digits.size());
+  const float scale = std::min(1.0f, kDigitRowWidth / (n * kDigitAdvance + (kDigitWidth - kDigitAdvance)));
+  const float advance = kDigitAdvance * scale;
+  for (size_t i = 0; i < row->children().size(); ++i) {
+    GameObject& d = *row->children()[i];
+    if (i >= digits.size()) {
+      d.SetActive(false);
+      continue;
+    }
+    d.SetActive(true);
+    d.transform().localPosition({(static_cast<float>(i) - (n - 1) / 2) * advance, 0, 0});
+    std::vector<SpriteRenderer*> parts = d.GetComponents<SpriteRenderer>();
+    const Vec2 size{kDigitWidth * scale, kDigitHeight * scale};
+    parts[0]->sprite = DigitOutlinePath(digits[i]);
+    parts[0]->size = size;
+    parts[0]->sortingOrder = kDigitOutline;
+    // A missing or failed outline colour still needs a dark edge: white on
+    // the light colours is otherwise unreadable.
+    engine::Color outline = text->outlineColor;
+    if (outline.a <= 0) outline = {0.15f, 0.1f, 0.2f, 1};
+    parts[0]->color = outline;
+    parts[1]->sprite = DigitPath(digits[i]);
+    parts[1]->size = size;
+    parts[1]->sortingOrder = kDigitFill;
+    parts[1]->color = {1, 1, 1, 1};
+  }
+}
+
+void SyncBlockGraphic(GameObject& graphic, const BlockGraphic& parts) {
+  const int type = TypeOf(graphic);
+  if (type < 0) return;
+  const Vec2 size = GraphicSize(graphic);
+  const engine::Color tint = parts.sprite ? parts.sprite->color : engine::Color{1, 1, 1, 1};
+  Renderer(graphic, BlockSpritePath(type), size, kBlockBody)->color = tint;
+  if (const std::string icon = BlockIconPath(type); !icon.empty()) {
+    GameObject* o = Child(graphic, kIconName);
+    // The bomb's body is transparent by design; its icon carries the look.
+    // Other icons fade with their body.
+    const float alpha = type == BlockType::Bomb ? 1.0f : tint.a;
+    Renderer(*o, icon, {kCell * 0.8f, kCell * 0.8f}, kBlockIcon)->color = {1, 1, 1, alpha};
+  }
+  SyncLifeDigits(graphic, parts.lifeText);
+}
+
+// A half slides from the cell's middle (closed, x = 0) towards its edge; its
+// shutter is drawn from the cell's edge to the half's inner edge, so an open
+// mask shows as two narrow shutters inside the cell, never over a neighbour.
+void SyncMaskHalf(GameObject& half, const BlockSprite& sprite) {
+  const bool right = half.name() == "rightMask";
+  const float x = half.transform().localPosition().x;
+  const float width = std::clamp(kCell / 2 - std::abs(x), 0.0f, kCell / 2);
+  GameObject* shutter = Child(half, kShutterName);
+  const float side = right ? 1.0f : -1.0f;
+  // The shutter's centre, in the half's own coordinates.
+  shutter->transform().localPosition({side * (kCell / 2 - width / 2) - x, 0, 0});
+  SpriteRenderer* r = Renderer(*shutter, right ? "Sprites/block_mask_right" : "Sprites/block_mask_left",
+                               {width, kCell}, kMask);
+  r->color = sprite.color;
+  if (width <= 0.001f) r->color.a = 0;
+}
+
+struct Walk {
+  std::unordered_set<const GameObject*> dots;
+  const GameObject* ghost = nullptr;
+
+  void Visit(GameObject& o) {
+    if (!o.activeSelf() || o.destroyPending()) return;
+    // UI trees (windows, lists) hold no world objects; skipping them keeps
+    // the walk to the board's size.
+    if (o.GetComponent<engine::RectTransform>()) return;
+    if (auto* graphic = o.GetComponent<BlockGraphic>()) {
+      SyncBlockGraphic(o, *graphic);
+    } else if (auto* sprite = o.GetComponent<BlockSprite>()) {
+      GameObject* parent = o.parent();
+      if (parent && parent->GetComponent<BlockMask>())
+        SyncMaskHalf(o, *sprite);
+      else  // the danger marker over a block in the last rows
+        Renderer(o, "Sprites/block_tips", {kCell, kCell}, kWarning)->color = sprite->color;
+    } else if (auto* ball = o.GetComponent<Ball>()) {
+      const float d = 2 * ball->_radius;
+      Renderer(o, ball_skins::SpritePath(ball->image()), {d, d}, kBall);
+    } else if (auto* effect = o.GetComponent<EffectVisual>()) {
+      SpriteRenderer* r = Renderer(o, EffectSpritePath(effect->kind), EffectSize(effect->kind), kEffect);
+      // Timed effects fade out over their last third.
+      float alpha = 1;
+      if (auto* timer = o.GetComponent<AutoParticle>(); timer && timer->isStartCount && timer->destroyTime > 0) {
+        const float left = 1 - timer->destroyCount / timer->destroyTime;
+        alpha = std::clamp(left * 3, 0.0f, 1.0f);
+      }
+      r->color = {1, 1, 1, alpha};
+    } else if (dots.count(&o)) {
+      const float d = sweep::kBallRadius;
+      Renderer(o, "Sprites/aim_dot", {d, d}, kAimDot);
+    } else if (&o == ghost) {
+      const float d = 2 * sweep::kBallRadius;
+      Renderer(o, "Sprites/ghost_ball", {d, d}, kGhostBall);
+    } else if (o.name() == "giftEffect" && o.parent() && o.parent()->GetComponent<Block>()) {
+      Renderer(o, "Sprites/block_gift", {kCell * 1.08f, kCell * 1.08f}, kGift);
+    }
+    for (const auto& c : o.children()) Visit(*c);
+  }
+};
+
+Walk MakeWalk() {
+  Walk w;
+  for (GameObject* dot : DrawRay::instance().shownDots())
+    if (dot) w.dots.insert(dot);
+  // The ghost ball is only looked up when the aim line has dots: asking for it
+  // otherwise would make one.
+  if (!w.dots.empty()) w.ghost = DrawRay::instance().shootTipsBall();
+  return w;
+}
+
+}  // namespace
+
+std::string BlockSpritePath(int type) { return "Sprites/block_" + std::to_string(type); }
+
+std::string BlockIconPath(int type) {
+  switch (type) {
+    case BlockType::Bomb:
+    case BlockType::_25_DiamondReward:
+    case BlockType::_26_RedPacketReward: return BlockSpritePath(type) + "_icon";
+    default: return {};
+  }
+}
+
+std::string EffectSpritePath(const std::string& kind) {
+  const size_t slash = kind.find_last_of('/');
+  return "Sprites/fx_" + (slash == std::string::npos ? kind : kind.substr(slash + 1));
+}
+
+Vec2 EffectSize(const std::string& kind) {
+  const std::string name = EffectSpritePath(kind).substr(11);
+  float boardWidth = 2 * GameSetting::GetRightBound();
+  if (boardWidth <= 0) boardWidth = 11 * (kCell + 0.05f);
+  if (name == "BlockDestroyEffect") return {1.2f, 1.2f};
+  if (name == "BlockHitEffect") return {0.5f, 0.5f};
+  if (name == "RayEffect") return {0.6f, 0.6f};
+  if (name == "DestroyOneLineRayEffect" || name == "DestroyOneLineEffect") return {boardWidth, 0.6f};
+  if (name == "BombAllLifeEffect") return {3.0f, 3.0f};
+  if (name == "AddBallEffect") return {0.8f, 0.8f};
+  if (name == "TimePropEffect") return {1.5f, 1.5f};
+  if (name == "TimeClock") return {1.0f, 1.0f};
+  if (name == "RocketFly") return {0.6f, 1.2f};
+  if (name == "MissileBlockEffect") return {0.4f, 0.8f};
+  if (name == "ShipFly") return {1.6f, 1.0f};
+  if (name == "FlashBlockEffect") return {EffectManager::flashEffectLength, 0.3f};
+  if (name == "PropsAppearEffect") return {1.2f, 1.2f};
+  return {0.6f, 0.6f};
+}
+
+void Sync(GameObject& root) {
+  Walk w = MakeWalk();
+  w.Visit(root);
+}
+
+void SyncScene() {
+  Walk w = MakeWalk();
+  std::vector<GameObject*> roots;
+  for (const auto& r : engine::Scene::Current().roots()) roots.push_back(r.get());
+  for (GameObject* r : roots) w.Visit(*r);
+}
+
+}  // namespace game_visuals

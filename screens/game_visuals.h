@@ -1,0 +1,54 @@
+#pragma once
+// Draws the board's world objects. The game keeps what they look like as
+// component state (BlockGraphic, BlockSprite, BlockLifeText, BlockMask, Ball,
+// the aim dots and ghost ball of DrawRay, EffectVisual); this turns that state
+// into world sprites (engine::SpriteRenderer) every frame, after the game has
+// updated, so the engine's draw list shows it. It never changes game state.
+#include <string>
+
+#include "platform/math.h"
+#include "platform/scene.h"
+
+namespace game_visuals {
+
+// Sorting orders inside the world layer, bottom to top.
+enum Order : int {
+  kBlockBody = 0,
+  kBlockIcon = 1,
+  kDigitOutline = 2,
+  kDigitFill = 3,
+  kMask = 4,
+  kGift = 5,
+  kWarning = 6,
+  kAimDot = 8,
+  kGhostBall = 9,
+  kBall = 10,
+  kEffect = 20,
+};
+
+// Sprite of a block graphic by its type id ("Sprites/block_14").
+std::string BlockSpritePath(int type);
+// The untinted overlay of a type whose body is tinted or hidden (bomb,
+// diamond, red packet); empty for the others.
+std::string BlockIconPath(int type);
+// Sprite of an effect template ("Prefabs/Effects/RayEffect" -> "Sprites/fx_RayEffect").
+std::string EffectSpritePath(const std::string& kind);
+// World size of an effect's sprite before its transform's scale.
+engine::Vec2 EffectSize(const std::string& kind);
+
+// Digit sprites of a life number, fill and outline.
+inline std::string DigitPath(char digit) { return std::string("Sprites/digit_") + digit; }
+inline std::string DigitOutlinePath(char digit) { return std::string("Sprites/digit_") + digit + "_outline"; }
+
+// Brings the sprites of every active object below `root` up to date.
+void Sync(engine::GameObject& root);
+// The same for the whole current scene.
+void SyncScene();
+
+// Put one on any object of the game scene: it syncs the scene late in every frame.
+class GameVisuals : public engine::Component {
+ public:
+  void LateUpdate() override { SyncScene(); }
+};
+
+}  // namespace game_visuals

@@ -1,0 +1,218 @@
+#include "screens/game_visuals.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <tuple>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "game/ball.h"
+#include "game/block_type.h"
+#include "game/draw_ray.h"
+#include "game/effect_manager.h"
+#include "platform/camera.h"
+#include "platform/resources.h"
+#include "platform/ui/draw_list.h"
+#include "screens/ball_skins.h"
+#include "tests/game/board_fixture.h"
+
+namespace {
+
+using board_test::BoardTest;
+using T = BlockType;
+
+bool SpriteExists(const std::string& path) {
+  return std::filesystem::is_regular_file(std::filesystem::path(BV_ASSETS_DIR) / (path + ".svg"));
+}
+
+class GameVisualsTest : public BoardTest {
+ protected:
+  void SetUp() override {
+    BoardTest::SetUp();
+    engine::GameObject* cam = engine::GameObject::Create("Main Camera");
+    cam->tag = "MainCamera";
+    cam->AddComponent<engine::Camera>();
+    cam->transform().localPosition({0, 0, -10});
+  }
+  void TearDown() override {
+    DrawRay::instance().HideLine();
+    BoardTest::TearDown();
+  }
+
+  // The world commands of the frame, after the visuals caught up.
+  std::vector<engine::DrawCmd> Frame() {
+    game_visuals::SyncScene();
+    engine::DrawList list;
+    engine::BuildDrawList(list);
+    return list.commands;
+  }
+  static std::vector<const engine::DrawCmd*> With(const std::vector<engine::DrawCmd>& cmds, const std::string& sprite) {
+    std::vector<const engine::DrawCmd*> out;
+    for (const auto& c : cmds)
+      if (c.sprite == sprite) out.push_back(&c);
+    return out;
+  }
+  static float Width(const engine::DrawCmd& c) { return c.vertices[3].pos.x - c.vertices[0].pos.x; }
+};
+
+TEST_F(GameVisualsTest, BlocksShowTheirTypeTintedByLifeWithOutlinedDigits) {
+  Put(4, 2, T::_1_Normal, 75);
+  Put(4, 3, T::_1_Normal, 5);
+  Put(5, 0, T::Block2x1, 30);
+  Draw();
+  auto cmds = Frame();
+  auto normals = With(cmds, "Sprites/block_1");
+  ASSERT_EQ(normals.size(), 2u);
+  std::vector<engine::Color> tints{normals[0]->vertices[0].color, normals[1]->vertices[0].color};
+  EXPECT_NE(std::find(tints.begin(), tints.end(), Block::GetColor(T::_1_Normal, 75)), tints.end());
+  EXPECT_NE(std::find(tints.begin(), tints.end(), Block::GetColor(T::_1_Normal, 5)), tints.end());
+  // "75": a 7 and a 5 over the red block, white on the block's own outline colour.
+  auto sevenOutline = With(cmds, "Sprites/digit_7_outline");
+  ASSERT_EQ(sevenOutline.size(), 1u);
+  engine::Color red;
+  ASSERT_TRUE(engine::Color::FromHex("#c90d31", red));
+  EXPECT_EQ(sevenOutline[0]->vertices[0].color, red);
+  ASSERT_EQ(With(cmds, "Sprites/digit_7").size(), 1u);
+  EXPECT_EQ(With(cmds, "Sprites/digit_7")[0]->vertices[0].color, (engine::Color{1, 1, 1, 1}));
+  EXPECT_EQ(With(cmds, "Sprites/digit_5").size(), 2u);  // 75 and 5
+  // The two-cell block is one sprite about two cells wide.
+  auto wide = With(cmds, "Sprites/block_201");
+  ASSERT_EQ(wide.size(), 1u);
+  EXPECT_GT(Width(*wide[0]), 1.9f * Width(*normals[0]));
+  EXPECT_LT(Width(*wide[0]), 2.3f * Width(*normals[0]));
+  // Digits are drawn above every block body.
+  size_t lastBody = 0, firstDigit = cmds.size();
+  for (size_t i = 0; i < cmds.size(); ++i) {
+    if (cmds[i].sprite.rfind("Sprites/block_", 0) == 0) lastBody = i;
+    if (cmds[i].sprite.rfind("Sprites/digit_", 0) == 0) firstDigit = std::min(firstDigit, i);
+  }
+  EXPECT_LT(lastBody, firstDigit);
+}
+
+TEST_F(GameVisualsTest, DigitsAndTintFollowHitsAndDestroyedBlocksVanish) {
+  Put(4, 2, T::_1_Normal, 10);
+  Put(4, 5, T::_1_Normal, 1);
+  Draw();
+  Frame();
+  View(4, 2)->OnTriggerBall(board_test::FakeBall(1), {0, 1});
+  View(4, 5)->OnTriggerBall(board_test::FakeBall(1), {0, 1});
+  auto cmds = Frame();
+  // 10 became 9: one digit, the old "1" and "0" objects are not drawn any more.
+  EXPECT_EQ(With(cmds, "Sprites/digit_9").size(), 1u);
+  EXPECT_TRUE(With(cmds, "Sprites/digit_0").empty());
+  EXPECT_TRUE(With(cmds, "Sprites/digit_1").empty());
+  auto bodies = With(cmds, "Sprites/block_1");
+  ASSERT_EQ(bodies.size(), 1u);  // the destroyed one is hidden
+  EXPECT_EQ(bodies[0]->vertices[0].color, Block::GetColor(T::_1_Normal, 9));
+}
+
+TEST_F(GameVisualsTest, SpecialTypesUseTheirOwnArt) {
+  Put(3, 1, T::Bomb, 4);
+  Put(3, 3, T::_25_DiamondReward, 4);
+  Put(3, 5, T::_7_HorizontalRay);
+  Put(3, 7, T::ShiZiRotateWood);
+  Put(3, 9, T::_16_Odd, 4);
+  Draw();
+  auto cmds = Frame();
+  // The bomb's body is transparent by design; its icon and number show.
+  EXPECT_TRUE(With(cmds, "Sprites/block_14").empty());
+  EXPECT_EQ(With(cmds, "Sprites/block_14_icon").size(), 1u);
+  EXPECT_EQ(With(cmds, "Sprites/digit_4").size(), 3u);  // bomb, diamond, odd block
+  EXPECT_EQ(With(cmds, "Sprites/block_25").size(), 1u);
+  EXPECT_EQ(With(cmds, "Sprites/block_25_icon").size(), 1u);
+  EXPECT_EQ(With(cmds, "Sprites/block_7").size(), 1u);
+  EXPECT_EQ(With(cmds, "Sprites/block_51").size(), 1u);
+  // The odd block carries both mask halves.
+  EXPECT_EQ(With(cmds, "Sprites/block_mask_left").size(), 1u);
+  EXPECT_EQ(With(cmds, "Sprites/block_mask_right").size(), 1u);
+  for (const auto& c : cmds)
+    if (c.kind == engine::DrawKind::Sprite) EXPECT_TRUE(SpriteExists(c.sprite)) << c.sprite;
+}
+
+// An open mask's shutters stay inside their cell; a closed one covers it.
+TEST_F(GameVisualsTest, MaskShuttersStayInsideTheirCell) {
+  Put(3, 5, T::_16_Odd, 4);
+  Draw();
+  Frames(0.5);  // the opening slide has ended
+  auto extentX = [](const engine::DrawCmd& c) {
+    return std::pair{c.vertices[0].pos.x, c.vertices[3].pos.x};
+  };
+  auto cmds = Frame();
+  auto body = With(cmds, "Sprites/block_16");
+  auto left = With(cmds, "Sprites/block_mask_left");
+  auto right = With(cmds, "Sprites/block_mask_right");
+  ASSERT_EQ(body.size(), 1u);
+  ASSERT_EQ(left.size(), 1u);
+  ASSERT_EQ(right.size(), 1u);
+  const auto [bodyMin, bodyMax] = extentX(*body[0]);
+  const float cell = bodyMax - bodyMin;
+  auto [lMin, lMax] = extentX(*left[0]);
+  auto [rMin, rMax] = extentX(*right[0]);
+  EXPECT_NEAR(lMin, bodyMin, 0.5f);
+  EXPECT_NEAR(rMax, bodyMax, 0.5f);
+  EXPECT_LT(lMax - lMin, 0.3f * cell);  // narrow: the block is open to hits
+  EXPECT_LT(rMax - rMin, 0.3f * cell);
+  View(3, 5)->mask->ShowMask();
+  Frames(0.5);
+  cmds = Frame();
+  std::tie(lMin, lMax) = extentX(*With(cmds, "Sprites/block_mask_left")[0]);
+  std::tie(rMin, rMax) = extentX(*With(cmds, "Sprites/block_mask_right")[0]);
+  EXPECT_NEAR(lMin, bodyMin, 0.5f);
+  EXPECT_NEAR(lMax, rMin, 0.5f);  // the halves meet in the middle
+  EXPECT_NEAR(rMax, bodyMax, 0.5f);
+}
+
+TEST_F(GameVisualsTest, BallsAimDotsAndEffectsAreDrawn) {
+  engine::GameObject* obj = engine::GameObject::Create("Ball");
+  Ball* ball = obj->AddComponent<Ball>();
+  ball->SetImage(3);
+  DrawRay::instance().DrawALine({0, -6}, {0, -3});
+  engine::GameObject* fx = engine::GameObject::Create("fx");
+  fx->AddComponent<EffectVisual>()->kind = "Prefabs/Effects/BombAllLifeEffect";
+  auto cmds = Frame();
+  EXPECT_EQ(With(cmds, "Sprites/ball_3").size(), 1u);
+  EXPECT_EQ(With(cmds, "Sprites/aim_dot").size(), static_cast<size_t>(DrawRay::DotCount(3)));
+  EXPECT_EQ(With(cmds, "Sprites/fx_BombAllLifeEffect").size(), 1u);
+  // A skin the catalogue does not have falls back to the first one.
+  ball->SetImage(999);
+  cmds = Frame();
+  EXPECT_EQ(With(cmds, "Sprites/ball_1").size(), 1u);
+  DrawRay::instance().HideLine();
+  EXPECT_TRUE(With(Frame(), "Sprites/aim_dot").empty());
+}
+
+// Every id the board can show, every effect the effect manager spawns and
+// every digit has its sprite; the shop needs at least 15 skins.
+TEST(GameArt, EveryDrawnThingHasItsSprite) {
+  for (int type = 1; type <= T::Block10x1; ++type) {
+    if (!T::IsDefined(type)) continue;
+    EXPECT_TRUE(SpriteExists(game_visuals::BlockSpritePath(type))) << type;
+    const std::string icon = game_visuals::BlockIconPath(type);
+    if (!icon.empty()) EXPECT_TRUE(SpriteExists(icon)) << icon;
+  }
+  for (char d = '0'; d <= '9'; ++d) {
+    EXPECT_TRUE(SpriteExists(game_visuals::DigitPath(d)));
+    EXPECT_TRUE(SpriteExists(game_visuals::DigitOutlinePath(d)));
+  }
+  EffectManager effects;
+  for (const std::string* kind :
+       {&effects.blockDestroyEffect, &effects.rayEffect, &effects.addBallEffect, &effects.timePropEffect,
+        &effects.bombAllLifeEffect, &effects.destroyOneLineRayEffect, &effects.destroyOneLineEffect,
+        &effects.rocketFlyObj, &effects.shipFlyObj, &effects.timeClockObj, &effects.diamondRewardObj,
+        &effects.redPacketRewardObj, &effects.propsAppearEffect, &effects.flashBlockEffect,
+        &effects.missileBlockEffect, &effects.blockHitEffect})
+    EXPECT_TRUE(SpriteExists(game_visuals::EffectSpritePath(*kind))) << *kind;
+  for (const char* s : {"Sprites/block_mask_left", "Sprites/block_mask_right", "Sprites/block_gift",
+                        "Sprites/block_tips", "Sprites/aim_dot", "Sprites/ghost_ball"})
+    EXPECT_TRUE(SpriteExists(s)) << s;
+  engine::Resources::SetRoot(BV_ASSETS_DIR);
+  ball_skins::Rescan();
+  EXPECT_GE(ball_skins::Count(), 15);
+  EXPECT_EQ(ball_skins::SpritePath(0), "Sprites/ball_1");
+  EXPECT_EQ(ball_skins::SpritePath(15), "Sprites/ball_15");
+}
+
+}  // namespace
