@@ -190,7 +190,7 @@ Scene Build(const Options& options) {
   };
   scene.input = engine::GameObject::Create("GameInputManager")->AddComponent<GameInputManager>();
 #ifdef BV_HAS_GAME_VISUALS
-  engine::GameObject::Create("GameVisuals")->AddComponent<GameVisuals>();
+  engine::GameObject::Create("GameVisuals")->AddComponent<game_visuals::GameVisuals>();
 #endif
   DebugWindow::startGame = [] {
     if (BrickManager* director = BrickManager::Instance()) director->StartGame();

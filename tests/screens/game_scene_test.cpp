@@ -52,7 +52,10 @@ TEST_F(GameSceneTest, FirstRunPlaysLevelOneAndATurnEndsAfterADragOnTheBoard) {
   EXPECT_EQ(LevelManager::Instance().currLevel(), 1);
   EXPECT_FALSE(scene.director->isGameStart());  // the preview comes first
   EXPECT_GT(scene.balls->BallAllCount(), 0);
-  // Leaving the preview allows shooting.
+  // Leaving the preview allows shooting (what its play button does; the
+  // preview, once its window class is part of the scene, must not stay above the HUD).
+  game_scene::CloseWindow("MapPreviewWindow");
+  Frames(30);
   scene.director->isGameStart(true);
   GameSetting::MapPreviewWindowCloseEvent().BroadCastEvent();
   EXPECT_TRUE(MainGameWindow::Instance()->mainGameCtrl->guideHandTips->activeSelf());
