@@ -225,6 +225,14 @@ void MainGameWindow::BuildPropButtons() {
     bg->color = {1.0f, 0.78f, 0.25f, 1};
     auto* btn = go->AddComponent<engine::Button>();
     btn->targetGraphic = bg;
+    engine::GameObject* icon = engine::GameObject::Create("Icon", go);
+    auto* irt = icon->AddComponent<engine::RectTransform>();
+    irt->sizeDelta({width * 0.62f, width * 0.62f});
+    irt->anchoredPosition({0, width * 0.1f});
+    auto* iconImg = icon->AddComponent<engine::Image>();
+    iconImg->sprite = "Sprites/prop_" + PropsTypeName(type);
+    iconImg->preserveAspect = true;
+    iconImg->raycastTarget = false;
     engine::GameObject* label = engine::GameObject::Create("Label", go);
     auto* lrt = label->AddComponent<engine::RectTransform>();
     lrt->SetAnchors({0, 0}, {1, 1});
