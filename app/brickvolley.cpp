@@ -1,25 +1,61 @@
-// brickvolley: the desktop app. Until the game's windows exist it shows the
-// UI toolkit's sample window over a few world sprites. Without a display (or
-// with --headless) the same scene runs headless and an autoplay script
-// drives it, printing what happened.
+// brickvolley: the desktop app. In a window it runs the game (--game, the
+// default there). Without a display (or with --headless) it shows the UI
+// toolkit's sample, driven by an autoplay script that prints what happened;
+// --game --headless runs the game scene headless instead.
 #include <cstdio>
 #include <random>
 #include <string>
 
+#include "game/ball_manager.h"
+#include "game/brick_manager.h"
+#include "game/game_setting.h"
+#include "platform/camera.h"
 #include "platform/log.h"
+#include "platform/ui/event_system.h"
 #include "platform/random.h"
 #include "platform/sdl/desktop_app.h"
 #include "platform/ui/sample_window.h"
+#include "screens/game_scene.h"
+#include "screens/main_game_window.h"
 #include "ui/example_window.h"
+
+namespace {
+
+engine::Vec2 WorldToScreen(engine::Vec2 w) {
+  engine::Camera* cam = engine::Camera::main();
+  return cam ? cam->WorldToScreenPoint({w.x, w.y, 0}).xy() : w;
+}
+
+void GameAutoplayStep(int frame) {
+  BrickManager* director = BrickManager::Instance();
+  BallManager* balls = BallManager::Instance();
+  if (!director || !balls) return;
+  engine::EventSystem& es = engine::EventSystem::Current();
+  const engine::Vec2 start = balls->ballStartPos();
+  if (frame == 20 && !director->isGameStart()) {
+    // What the preview's play button does.
+    game_scene::CloseWindow("MapPreviewWindow");
+    director->isGameStart(true);
+    GameSetting::MapPreviewWindowCloseEvent().BroadCastEvent();
+  } else if (frame == 30) {
+    es.PointerDown(WorldToScreen(start + engine::Vec2(0, 1)));
+  } else if (frame > 30) {
+    es.PointerMove(WorldToScreen(start + engine::Vec2(-1.6f, 5)));
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // Every install draws its own ids (installation id, account); only the
   // scenario runner and tests replay a fixed seed.
   engine::Random::InitState((static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}());
-  engine::AppOptions options = engine::ParseAppOptions(argc, argv, {"--autoplay", "--example"});
+  engine::AppOptions options = engine::ParseAppOptions(argc, argv, {"--autoplay", "--example", "--game", "--sample"});
   if (options.help) {
     std::printf("%s  --autoplay          drive the sample with scripted input (always on headless)\n"
-                "  --example           open the window manager's ExampleWindow over the sample\n",
+                "  --example           open the window manager's ExampleWindow over the sample\n"
+                "  --game              run the game (the default with a window)\n"
+                "  --sample            run the toolkit sample even with a window\n",
                 engine::AppUsage(argv[0]).c_str());
     return 0;
   }
@@ -28,10 +64,24 @@ int main(int argc, char** argv) {
     return 2;
   }
   bool autoplay = options.headless;
-  bool example = false;
+  bool example = false, gameFlag = false, sampleFlag = false;
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--autoplay") autoplay = true;
     if (std::string(argv[i]) == "--example") example = true;
+    if (std::string(argv[i]) == "--game") gameFlag = true;
+    if (std::string(argv[i]) == "--sample") sampleFlag = true;
+  }
+  // The game is what a window shows unless the sample is asked for.
+  const bool windowed = !options.headless && engine::DisplayAvailable();
+  if (gameFlag || (windowed && !sampleFlag && !example && !autoplay)) {
+    auto build = [] { game_scene::Build(); };
+    // --autoplay: leave the level preview and hold an aim on the board (for screenshots).
+    auto perFrame = [scripted = gameFlag && autoplay && !options.headless](int frame) {
+      if (frame == 10) std::printf("game: %s\n", MainGameWindow::Instance() ? "HUD open" : "HUD missing");
+      if (scripted) GameAutoplayStep(frame);
+    };
+    if (options.headless && options.frames < 0) options.frames = 60;
+    return engine::RunApp(options, build, perFrame);
   }
 
   engine::SampleWindowCtrl* window = nullptr;

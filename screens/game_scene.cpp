@@ -1,0 +1,214 @@
+#include "screens/game_scene.h"
+
+#include <map>
+
+#include "game/ball_manager.h"
+#include "game/block_manager.h"
+#include "game/bound_manager.h"
+#include "game/brick_manager.h"
+#include "game/effect_manager.h"
+#include "game/game_input_manager.h"
+#include "game/game_setting.h"
+#include "game/props_item.h"
+#include "game/score_manager.h"
+#include "platform/application.h"
+#include "platform/camera.h"
+#include "platform/log.h"
+#include "screens/debug_window.h"
+#include "screens/local_language_localization_manager.h"
+#include "screens/localized_text.h"
+#include "screens/main_game_window.h"
+#include "screens/player_data_manager.h"
+#include "screens/player_data_store.h"
+#include "screens/screen_widgets.h"
+#include "screens/sound_manager.h"
+#include "screens/tips_manager.h"
+
+// The other game windows join here as their code lands; each brings one
+// registration call for its templates.
+#if __has_include("screens/chose_level_window.h")
+#include "screens/chose_level_window.h"
+#define BV_HAS_SELECTION_WINDOWS 1
+#endif
+#if __has_include("screens/map_preview_window.h")
+#include "screens/map_preview_window.h"
+#endif
+#if __has_include("screens/end_windows.h")
+#include "screens/end_windows.h"
+#define BV_HAS_END_FLOW_WINDOWS 1
+#endif
+#if __has_include("screens/ball_shop_window.h")
+#include "screens/ball_shop_window.h"
+#define BV_HAS_SHOP_WINDOWS 1
+#endif
+#if __has_include("screens/game_visuals.h")
+#include "screens/game_visuals.h"
+#define BV_HAS_GAME_VISUALS 1
+#endif
+
+using orvia::uiframework::GameUIManager;
+
+namespace game_scene {
+
+namespace {
+
+struct Entry {
+  std::function<void()> open, close;
+};
+std::map<std::string, Entry>& Registry() {
+  static std::map<std::string, Entry> registry;
+  return registry;
+}
+
+void PlaySound(const std::string& name) {
+  if (SoundManager* s = SoundManager::Instance()) s->PlaySound(name);
+}
+
+void RegisterWindows() {
+  orvia::uiframework::RegisterUIFrameworkComponents();
+  RegisterLabelComponents();
+  RegisterScreenWidgets();
+  RegisterDebugWindow();
+  RegisterMainGameWindow();
+  RegisterWindow<MainGameWindow>();
+  RegisterWindow<DebugWindow>();
+#ifdef BV_HAS_SELECTION_WINDOWS
+  RegisterSelectionWindows();
+  RegisterWindow<ChoseLevelWindow>();
+  RegisterWindow<MapPreviewWindow>();
+#endif
+#ifdef BV_HAS_END_FLOW_WINDOWS
+  RegisterEndFlowWindows();
+  RegisterWindow<PauseWindow>();
+  RegisterWindow<LoseChanceWindow>();
+  RegisterWindow<GameWinWindow>();
+  RegisterWindow<GameLoseWindow>();
+#endif
+#ifdef BV_HAS_SHOP_WINDOWS
+  RegisterShopWindows();
+  RegisterWindow<BallShopWindow>();
+#endif
+}
+
+}  // namespace
+
+void RegisterWindow(const std::string& name, std::function<void()> open, std::function<void()> close) {
+  Registry()[name] = {std::move(open), std::move(close)};
+}
+
+bool IsWindowRegistered(const std::string& name) { return Registry().count(name) > 0; }
+
+bool OpenWindow(const std::string& name) {
+  auto it = Registry().find(name);
+  if (it == Registry().end()) {
+    engine::Log::Warning("No window class named " + name + " is registered; it stays closed");
+    return false;
+  }
+  it->second.open();
+  return true;
+}
+
+bool CloseWindow(const std::string& name) {
+  auto it = Registry().find(name);
+  if (it == Registry().end()) return false;
+  it->second.close();
+  return true;
+}
+
+Scene Build(const Options& options) {
+  RegisterWindows();
+  PlayerDataStore::Install();
+  TipsManager::Install();
+
+  engine::GameObject* camGo = engine::GameObject::Create("Main Camera");
+  camGo->tag = "MainCamera";
+  camGo->transform().localPosition({0, 0, -10});
+  auto* camera = camGo->AddComponent<engine::Camera>();
+  camera->backgroundColor = {0.09f, 0.11f, 0.22f, 1};
+  engine::Ref<engine::Camera> cam(camera);
+  // The bounds' fallback and the input both see the world through this camera.
+  GameSetting::CameraProvider provider;
+  provider.screenSize = {static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height())};
+  provider.screenToWorld = [cam](engine::Vec2 p) {
+    return cam ? cam->ScreenToWorldPoint({p.x, p.y, 0}).xy() : GameSetting::DefaultCameraProvider().screenToWorld(p);
+  };
+  GameSetting::SetCameraProvider(provider);
+  GameInputManager::SetScreenToWorld([cam](engine::Vec2 p) {
+    return cam ? cam->ScreenToWorldPoint({p.x, p.y, 0}).xy() : GameSetting::DefaultCameraProvider().screenToWorld(p);
+  });
+  // Touches belong to the board only while no window lies above the HUD.
+  GameInputManager::SetPointerBlocked([] { return GameUIManager::GetInstance()->GetLayerThanTNum<MainGameWindow>() > 0; });
+
+  GameUIManager::GetInstance();
+  orvia::uiframework::ResourcesMgr::GetInstance()->SetLoadExtraPath("UI/");
+  engine::GameObject::Create("SoundManager")->AddComponent<SoundManager>();
+
+  Scene scene;
+  engine::GameObject::Create("BoundManager")->AddComponent<BoundManager>();
+  scene.board = engine::GameObject::Create("BlockManager")->AddComponent<BlockManager>();
+  scene.balls = engine::GameObject::Create("BallManager")->AddComponent<BallManager>();
+  scene.balls->ConnectBoard(*scene.board);
+  BoardHooks& board = scene.board->hooks;
+  board.openWindow = [](const std::string& w) { OpenWindow(w); };
+  board.playSound = PlaySound;
+  board.playerMaxLevel = [] { return PlayerDataManager::Instance().PlayerMaxLevel(); };
+  board.setPlayerMaxLevel = [](int v) { PlayerDataManager::Instance().PlayerMaxLevel(v); };
+
+  BallManager::hooks() = {};
+  BallManager::hooks().playSound = PlaySound;
+  BallManager::hooks().currUseBall = [] { return PlayerDataManager::Instance().currUseBall(); };
+  PropsItem::hooks() = {};
+  PropsItem::hooks().playSound = PlaySound;
+  PropsItem::hooks().playButtonClickSound = [] {
+    if (SoundManager* s = SoundManager::Instance()) s->PlayButtonClickSound();
+  };
+
+  BrickManager::holdStartUpChoice = options.holdStartUpChoice;
+  DirectorHooks& d = BrickManager::hooks();
+  d = {};
+  d.openWindow = [](const std::string& w) { OpenWindow(w); };
+  d.closeWindow = [](const std::string& w) { CloseWindow(w); };
+  d.setUIResourcePrefix = [](const std::string& p) { orvia::uiframework::ResourcesMgr::GetInstance()->SetLoadExtraPath(p); };
+  // The shipped record's defaults stand until a configuration loader is part of the scene.
+  d.startConfigLoad = [] {};
+  d.localize = [](const std::string& key) { return LocalLanguageLocalizationManager::Localize(key); };
+  d.playerMaxLevel = [] { return PlayerDataManager::Instance().PlayerMaxLevel(); };
+  d.playRandomBGMusic = [] {
+    if (SoundManager* s = SoundManager::Instance()) s->PlayRandomBGMusic();
+  };
+  d.canShowInterstitialAd = [] { return false; };  // no ad facade in this scene yet
+
+  scene.score = engine::GameObject::Create("ScoreManager")->AddComponent<ScoreManager>();
+  scene.score->Attach(*scene.board);
+  scene.score->AttachDirector();
+  auto* effects = engine::GameObject::Create("EffectManager")->AddComponent<EffectManager>();
+  effects->Attach(*scene.board);
+  effects->hooks.playSound = PlaySound;
+  effects->hooks.clockPosition = [] {
+    engine::Vec2 p = MainGameWindow::GetTimeClockPos();
+    return engine::Vec3{p.x, p.y, 0};
+  };
+  scene.input = engine::GameObject::Create("GameInputManager")->AddComponent<GameInputManager>();
+#ifdef BV_HAS_GAME_VISUALS
+  engine::GameObject::Create("GameVisuals")->AddComponent<game_visuals::GameVisuals>();
+#endif
+  DebugWindow::startGame = [] {
+    if (BrickManager* director = BrickManager::Instance()) director->StartGame();
+  };
+  scene.director = engine::GameObject::Create("BrickManager")->AddComponent<BrickManager>();
+  return scene;
+}
+
+void ClearHooks() {
+  BrickManager::hooks() = {};
+  BrickManager::holdStartUpChoice = false;
+  BallManager::hooks() = {};
+  PropsItem::hooks() = {};
+  DebugWindow::startGame = {};
+  GameInputManager::SetScreenToWorld({});
+  GameInputManager::SetPointerBlocked({});
+  GameSetting::SetCameraProvider({});
+  GameSetting::SetTipsSink({});
+}
+
+}  // namespace game_scene

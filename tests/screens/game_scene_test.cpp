@@ -1,0 +1,101 @@
+// The app's scene, headless: a first run starts level 1 with the HUD, the
+// HUD measures the play field, and a drag on the board through the event
+// system fires a volley whose landing ends the turn.
+#include <gtest/gtest.h>
+
+#include "game/ball_manager.h"
+#include "game/block_manager.h"
+#include "game/brick_manager.h"
+#include "game/game_input_manager.h"
+#include "game/game_setting.h"
+#include "game/level_manager.h"
+#include "game/map_manager.h"
+#include "game/turn_state.h"
+#include "platform/application.h"
+#include "platform/audio.h"
+#include "platform/camera.h"
+#include "platform/engine.h"
+#include "platform/resources.h"
+#include "platform/ui/event_system.h"
+#include "screens/game_scene.h"
+#include "screens/main_game_window.h"
+#include "game_screen_fixture.h"
+
+using engine::Vec2;
+using orvia::uiframework::GameUIManager;
+
+namespace {
+
+class GameSceneTest : public GameScreenTest {
+ protected:
+  void SetUp() override {
+    GameScreenTest::SetUp();
+    engine::Audio::UseHeadless();
+  }
+  void TearDown() override {
+    game_scene::ClearHooks();
+    engine::Audio::SetBackend(nullptr);
+    GameScreenTest::TearDown();
+  }
+  static Vec2 Screen(Vec2 world) { return engine::Camera::main()->WorldToScreenPoint({world.x, world.y, 0}).xy(); }
+};
+
+TEST_F(GameSceneTest, FirstRunPlaysLevelOneAndATurnEndsAfterADragOnTheBoard) {
+  game_scene::Scene scene = game_scene::Build();
+  int flyChanges = 0;
+  auto token = GameSetting::BallFlyStateChangeEvent().Subscribe(
+      orvia::uiframework::Callback<>(this, "fly", [&] { ++flyChanges; }));
+  Frames(5);
+  ASSERT_NE(MainGameWindow::Instance(), nullptr);
+  EXPECT_TRUE(GameUIManager::GetInstance()->GetUI<MainGameWindow>() != nullptr);
+  EXPECT_TRUE(scene.director->mapInitOver);
+  EXPECT_EQ(LevelManager::Instance().currLevel(), 1);
+  EXPECT_FALSE(scene.director->isGameStart());  // the preview comes first
+  EXPECT_GT(scene.balls->BallAllCount(), 0);
+  // Leaving the preview allows shooting (what its play button does; the
+  // preview, once its window class is part of the scene, must not stay above the HUD).
+  game_scene::CloseWindow("MapPreviewWindow");
+  Frames(30);
+  scene.director->isGameStart(true);
+  GameSetting::MapPreviewWindowCloseEvent().BroadCastEvent();
+  EXPECT_TRUE(MainGameWindow::Instance()->mainGameCtrl->guideHandTips->activeSelf());
+
+  engine::EventSystem& es = engine::EventSystem::Current();
+  const Vec2 start = scene.balls->ballStartPos();
+  es.PointerDown(Screen(start + Vec2(0, 1)));
+  Frames(1);
+  EXPECT_FALSE(MainGameWindow::Instance()->mainGameCtrl->guideHandTips->activeSelf());  // first touch ends the tutorial
+  es.PointerMove(Screen(start + Vec2(1.5f, 4)));
+  Frames(3);
+  es.PointerUp(Screen(start + Vec2(1.5f, 4)));
+  Frames(2);
+  EXPECT_FALSE(scene.balls->isBallFlyOver());
+  const int roundBefore = scene.board->currShootRound();
+  for (int i = 0; i < 60 * 60 && !(scene.balls->isBallFlyOver() && !scene.balls->isShooting() && !scene.board->isMove &&
+                                   !scene.board->isMoveEndPending() && flyChanges >= 2);
+       ++i)
+    Frames(1);
+  EXPECT_GE(flyChanges, 2);
+  EXPECT_EQ(scene.board->currShootRound(), roundBefore + 1);
+  token->Release();
+}
+
+TEST_F(GameSceneTest, ATouchUnderAWindowAboveTheHudDoesNotAim) {
+  game_scene::Scene scene = game_scene::Build();
+  Frames(5);
+  scene.director->isGameStart(true);
+  ASSERT_TRUE(game_scene::IsWindowRegistered("DebugWindow"));
+  ASSERT_TRUE(game_scene::OpenWindow("DebugWindow"));
+  int downs = 0;
+  auto token = GameInputManager::gameInputEvent().Subscribe(
+      orvia::uiframework::Callback<InputType>(this, "in", [&](InputType t) { downs += t == InputType::Down; }));
+  const Vec2 start = scene.balls->ballStartPos();
+  // The debug window's canvas may not cover this point; the input layer
+  // refuses it either way while a window lies above the HUD.
+  scene.input->OnPointerDown(Screen(start + Vec2(0, 1)));
+  EXPECT_EQ(downs, 0);
+  EXPECT_FALSE(game_scene::OpenWindow("NoSuchWindow"));
+  token->Release();
+}
+
+}  // namespace
