@@ -181,7 +181,15 @@ TEST(Operations, HealthAndMetrics) {
   auto health = raw.Get("/healthz");
   ASSERT_TRUE(health);
   EXPECT_EQ(health->status, 200);
+  // Requests are counted once their reply has gone out, so the counter of
+  // the last one may trail its reply by a moment.
   auto metrics = raw.Get("/metrics");
+  for (int i = 0; i < 200 && metrics &&
+                  metrics->body.find("bv_requests_total{route=\"other\",status=\"404\"} 1") == std::string::npos;
+       ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    metrics = raw.Get("/metrics");
+  }
   ASSERT_TRUE(metrics);
   EXPECT_NE(metrics->body.find("bv_requests_total{route=\"login/v2\",status=\"200\"} 1"), std::string::npos);
   EXPECT_NE(metrics->body.find("bv_requests_total{route=\"other\",status=\"404\"} 1"), std::string::npos);
