@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,30 @@
 #include "sim/scenario.h"
 
 namespace sim {
+
+bool WriteAll(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool ReadAll(int fd, void* data, size_t size) {
+  char* p = static_cast<char*>(data);
+  while (size > 0) {
+    ssize_t n = read(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
 
 std::vector<double> DefaultAngles() {
   std::vector<double> angles;
@@ -74,14 +99,7 @@ bool Spawn(GameSession& session, const BoardState& before, double angle, size_t 
     std::string error;
     ShotOutcome o;
     if (session.Shoot(angle, error)) o = Measure(before, session.State());
-    const char* p = reinterpret_cast<const char*>(&o);
-    size_t left = sizeof o;
-    while (left > 0) {
-      ssize_t n = write(fds[1], p, left);
-      if (n <= 0) break;
-      p += n;
-      left -= static_cast<size_t>(n);
-    }
+    WriteAll(fds[1], &o, sizeof o);
     _exit(0);
   }
   close(fds[1]);
@@ -98,15 +116,8 @@ ShotOutcome Collect(Child& child, bool timedOut) {
   if (timedOut) {
     kill(child.pid, SIGKILL);
   } else {
-    ShotOutcome read_;
-    char* p = reinterpret_cast<char*>(&read_);
-    size_t got = 0;
-    while (got < sizeof read_) {
-      ssize_t n = read(child.fd, p + got, sizeof read_ - got);
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    if (got == sizeof read_) o = read_;
+    ShotOutcome got;
+    if (ReadAll(child.fd, &got, sizeof got)) o = got;
   }
   close(child.fd);
   int status = 0;

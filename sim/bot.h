@@ -6,6 +6,7 @@
 // the shot did, picks the best by Rate() and then plays that shot itself.
 // The result depends only on the level, the seed and the options (not on
 // how many copies run at once).
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -60,6 +61,10 @@ struct LevelResult {
 // Plays `level` from its start to a win, a loss or the turn limit.
 LevelResult PlayLevel(int level, const BotOptions& options,
                       const std::function<void(const TurnReport&)>& onTurn = {});
+
+// Pipe helpers for the forked copies: the whole buffer or false (EINTR retried).
+bool WriteAll(int fd, const void* data, size_t size);
+bool ReadAll(int fd, void* data, size_t size);
 
 // "1-10,12,20-25,100-200/10" (the last: every tenth) -> the levels in order, each once; nullopt with a message on bad input.
 std::optional<std::vector<int>> ParseLevels(const std::string& text, int maxLevel, std::string& error);

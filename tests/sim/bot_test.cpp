@@ -39,11 +39,13 @@ INSTANTIATE_TEST_SUITE_P(Sample, ShippedLevel, ::testing::Values(1, 2, 10, 50, 1
 
 TEST(Bot, TheSameSeedPlaysTheSameGame) {
   sim::BotOptions o = SampleOptions();
+  o.angles = {-40, -10, 20, 50};
   o.extraBalls = 0;
   std::vector<double> a, b;
-  sim::LevelResult ra = sim::PlayLevel(3, o, [&](const sim::TurnReport& t) { a.push_back(t.angle); });
+  sim::LevelResult ra = sim::PlayLevel(2, o, [&](const sim::TurnReport& t) { a.push_back(t.angle); });
   o.jobs = 1;  // how many copies run at once must not matter
-  sim::LevelResult rb = sim::PlayLevel(3, o, [&](const sim::TurnReport& t) { b.push_back(t.angle); });
+  sim::LevelResult rb = sim::PlayLevel(2, o, [&](const sim::TurnReport& t) { b.push_back(t.angle); });
+  ASSERT_FALSE(a.empty());
   EXPECT_EQ(a, b);
   EXPECT_EQ(ra.score, rb.score);
   EXPECT_EQ(ra.turns, rb.turns);

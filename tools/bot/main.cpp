@@ -192,13 +192,7 @@ void PlayAll(const std::vector<int>& levels, int workers, const sim::BotOptions&
              r.zero.won, r.zero.turns, r.zero.score, r.zero.stars, {}};
         std::string e = !r.main.error.empty() ? r.main.error : r.zero.error;
         std::strncpy(w.error, e.c_str(), sizeof w.error - 1);
-        const char* p = reinterpret_cast<const char*>(&w);
-        for (size_t left = sizeof w; left > 0;) {
-          ssize_t n = write(fds[1], p, left);
-          if (n <= 0) break;
-          p += n;
-          left -= static_cast<size_t>(n);
-        }
+        sim::WriteAll(fds[1], &w, sizeof w);
         _exit(0);
       }
       close(fds[1]);
@@ -220,18 +214,12 @@ void PlayAll(const std::vector<int>& levels, int workers, const sim::BotOptions&
     for (size_t i = running.size(); i-- > 0;) {
       if (!fds[i].revents) continue;
       Wire w{};
-      char* p = reinterpret_cast<char*>(&w);
-      size_t got = 0;
-      while (got < sizeof w) {
-        ssize_t n = read(running[i].fd, p + got, sizeof w - got);
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-      }
+      bool got = sim::ReadAll(running[i].fd, &w, sizeof w);
       close(running[i].fd);
       waitpid(running[i].pid, nullptr, 0);
       Row r;
       r.main.level = levels[running[i].index];
-      if (got != sizeof w) {
+      if (!got) {
         r.main.error = "the worker process died";
       } else {
         r.main = {w.level, w.won != 0, w.turns, w.score, w.stars, w.error};
