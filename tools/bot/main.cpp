@@ -131,14 +131,19 @@ bool WriteChart(const std::string& path, const std::vector<Row>& rows, int turnL
   bot::Image img(plotW + 2 * margin, plotH + 2 * margin, 0xffffff);
   auto yOf = [&](int turns) { return margin + plotH - static_cast<int>(static_cast<long long>(turns) * plotH / maxTurns); };
   for (int t = 10; t <= maxTurns; t += 10) img.Rect(margin, yOf(t), margin + plotW - 1, yOf(t), 0xe4e4e4);
-  for (const Row& r : rows) {
-    int x = margin + (r.main.level - minLevel) * colW;
-    img.Rect(x, yOf(r.main.turns), x + colW - 1, margin + plotH - 1, r.main.won ? 0x3b6fd4 : 0xd43b3b);
-  }
-  for (const Row& r : rows) {
-    if (!r.hasZero) continue;
-    int x = margin + (r.main.level - minLevel) * colW;
-    img.Rect(x, yOf(r.zero.turns) - 1, x + colW - 1, yOf(r.zero.turns) + 1, r.zero.won ? 0x555555 : 0xf0a000);
+  // A sampled run (every fifth level, say) widens each column up to the next
+  // level played, so the curve stays readable.
+  std::vector<const Row*> sorted;
+  for (const Row& r : rows) sorted.push_back(&r);
+  std::sort(sorted.begin(), sorted.end(), [](const Row* a, const Row* b) { return a->main.level < b->main.level; });
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    const Row& r = *sorted[i];
+    int x0 = margin + (r.main.level - minLevel) * colW;
+    int x1 = i + 1 < sorted.size() ? margin + (sorted[i + 1]->main.level - minLevel) * colW - 1 : x0 + colW - 1;
+    if (x1 - x0 > 1) --x1;  // a one-pixel gap between wide columns
+    img.Rect(x0, yOf(r.main.turns), x1, margin + plotH - 1, r.main.won ? 0x3b6fd4 : 0xd43b3b);
+    if (r.hasZero)
+      img.Rect(x0, yOf(r.zero.turns) - 1, x1, yOf(r.zero.turns) + 1, r.zero.won ? 0x555555 : 0xf0a000);
   }
   img.Rect(margin - 1, margin, margin - 1, margin + plotH, 0x000000);          // turns axis
   img.Rect(margin - 1, margin + plotH, margin + plotW, margin + plotH, 0x000000);  // level axis
