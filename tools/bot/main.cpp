@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include "game/level_manager.h"
 #include "sim/bot.h"
@@ -27,6 +28,7 @@ namespace {
 const char* kUsage =
     "usage: brickvolley-bot [--levels 1-1240] [--extra-balls N] [--report FILE.md] [--chart FILE.png]\n"
     "                       [--jobs N] [--level-jobs N] [--seed N] [--turn-limit N] [--no-zero] [--quiet]\n"
+    "       brickvolley-bot --replot REPORT.md --chart FILE.png [--turn-limit N]\n"
     "Plays each level with the validation bot. With the default extra balls each\n"
     "level is also played with 0 extra balls (the difficulty measure) unless\n"
     "--no-zero is given. Exit status 1 when a level was lost with the default\n"
@@ -241,12 +243,41 @@ void PlayAll(const std::vector<int>& levels, int workers, const sim::BotOptions&
   }
 }
 
+// Reads the level table of a report this tool wrote, for --replot.
+std::optional<std::vector<Row>> ReadReport(const std::string& path, std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = "cannot read " + path;
+    return std::nullopt;
+  }
+  std::vector<Row> rows;
+  for (std::string line; std::getline(in, line);) {
+    int level = 0, turns = 0, score = 0, stars = 0, zturns = 0;
+    char res[16] = {}, zres[16] = {};
+    int n = std::sscanf(line.c_str(), "| %d | %15s | %d | %d | %d | %15s | %d |", &level, res, &turns, &score, &stars,
+                        zres, &zturns);
+    if (n < 5) continue;
+    Row r;
+    r.main = {level, std::string(res) == "win", turns, score, stars, ""};
+    if (n == 7) {
+      r.hasZero = true;
+      r.zero = {level, std::string(zres) == "win", zturns, 0, 0, ""};
+    }
+    rows.push_back(r);
+  }
+  if (rows.empty()) {
+    error = path + " has no level table";
+    return std::nullopt;
+  }
+  return rows;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   sim::BotOptions options;
   std::string levelsText = "1-" + std::to_string(LevelManager::MaxLevel);
-  std::string report, chart;
+  std::string report, chart, replot;
   bool quiet = false, zeroPass = true;
   int levelJobs = 1;
   std::string command = "brickvolley-bot";
@@ -270,6 +301,8 @@ int main(int argc, char** argv) {
       levelsText = argv[++i];
     } else if (a == "--report" && hasValue) {
       report = argv[++i];
+    } else if (a == "--replot" && hasValue) {
+      replot = argv[++i];
     } else if (a == "--chart" && hasValue) {
       chart = argv[++i];
     } else if (a == "--extra-balls" && hasValue) {
@@ -292,6 +325,14 @@ int main(int argc, char** argv) {
     }
   }
   std::string error;
+  if (!replot.empty()) {  // redraw the chart from an earlier report, playing nothing
+    auto rows = ReadReport(replot, error);
+    if (!rows || chart.empty() || !WriteChart(chart, *rows, options.turnLimit, error)) {
+      std::fprintf(stderr, "brickvolley-bot: %s\n", chart.empty() ? "--replot needs --chart FILE.png" : error.c_str());
+      return 2;
+    }
+    return 0;
+  }
   auto levels = sim::ParseLevels(levelsText, LevelManager::MaxLevel, error);
   if (!levels) return bad(error);
   // The 0-ball pass only makes sense next to a run with more balls.
