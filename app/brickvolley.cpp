@@ -1,7 +1,7 @@
 // brickvolley: the desktop app. In a window it runs the game (--game, the
-// default there). Without a display (or with --headless) it shows the UI
-// toolkit's sample, driven by an autoplay script that prints what happened;
-// --game --headless runs the game scene headless instead.
+// default there). Without a display (or with --headless) the validation bot
+// plays level 1 through the game core and prints each turn; --game, --sample
+// and --example run those scenes headless instead.
 #include <cstdio>
 #include <random>
 #include <string>
@@ -17,6 +17,7 @@
 #include "platform/ui/sample_window.h"
 #include "screens/game_scene.h"
 #include "screens/main_game_window.h"
+#include "sim/bot.h"
 #include "ui/example_window.h"
 
 namespace {
@@ -55,7 +56,9 @@ int main(int argc, char** argv) {
     std::printf("%s  --autoplay          drive the sample with scripted input (always on headless)\n"
                 "  --example           open the window manager's ExampleWindow over the sample\n"
                 "  --game              run the game (the default with a window)\n"
-                "  --sample            run the toolkit sample even with a window\n",
+                "  --sample            run the toolkit sample even with a window\n"
+                "Without a display, or with --headless and none of these, the bot plays level 1\n"
+                "and prints each turn.\n",
                 engine::AppUsage(argv[0]).c_str());
     return 0;
   }
@@ -73,6 +76,20 @@ int main(int argc, char** argv) {
   }
   // The game is what a window shows unless the sample is asked for.
   const bool windowed = !options.headless && engine::DisplayAvailable();
+  if (!windowed && !gameFlag && !sampleFlag && !example) {
+    // The game's own clock and seed: the same game on every run.
+    sim::BotOptions bot;
+    sim::LevelResult r = sim::PlayLevel(1, bot, [](const sim::TurnReport& t) {
+      std::printf("turn %d: angle %g, blocks destroyed %d, score %d\n", t.turn, t.angle, t.blocksDestroyed, t.score);
+      std::fflush(stdout);
+    });
+    if (!r.error.empty()) {
+      std::fprintf(stderr, "level 1 could not be played: %s\n", r.error.c_str());
+      return 1;
+    }
+    std::printf("level 1: %s after %d turns, score %d, %d stars\n", r.won ? "won" : "lost", r.turns, r.score, r.stars);
+    return r.won ? 0 : 1;
+  }
   if (gameFlag || (windowed && !sampleFlag && !example && !autoplay)) {
     auto build = [] { game_scene::Build(); };
     // --autoplay: leave the level preview and hold an aim on the board (for screenshots).

@@ -28,6 +28,7 @@ postgresql
 clang
 libsdl2-dev
 libsdl2-image-dev
+zlib1g-dev
 libsdl2-ttf-dev
 fonts-noto-core
 fonts-noto-cjk

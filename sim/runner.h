@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sim/game_session.h"
 #include "sim/scenario.h"
 
 namespace sim {
@@ -18,11 +19,6 @@ struct RunResult {
   std::string error;
   nlohmann::ordered_json output;  // {"snapshots": [...], "final": {...}, "errors": [...]}
 };
-
-// Frame length of the runner's clock.
-constexpr double kFrameSeconds = 1.0 / 60.0;
-// A shot runs frames until its turn ends, the game is over, or this much game time passed.
-constexpr double kShotTimeLimit = 120.0;
 
 RunResult Run(const Scenario& scenario);
 

@@ -1,0 +1,226 @@
+#include "sim/bot.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include "sim/game_session.h"
+#include "sim/scenario.h"
+
+namespace sim {
+
+bool WriteAll(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool ReadAll(int fd, void* data, size_t size) {
+  char* p = static_cast<char*>(data);
+  while (size > 0) {
+    ssize_t n = read(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::vector<double> DefaultAngles() {
+  std::vector<double> angles;
+  for (int a = -80; a <= 80; a += 4) angles.push_back(a);
+  for (double a : {-86.0, -83.0, 83.0, 86.0}) angles.push_back(a);
+  return angles;
+}
+
+double Rate(const ShotOutcome& o) {
+  if (!o.ok) return -2e9;
+  if (o.won) return 1e9;
+  if (o.lost) return -1e9;
+  double rate = o.lifeRemoved + 10.0 * o.blocksDestroyed;
+  if (o.lowestRow >= 0) {
+    int margin = (o.rows - 1) - o.lowestRow;  // rows left before the losing one
+    if (margin < 3) rate -= 400.0 * (3 - margin);
+  }
+  return rate;
+}
+
+namespace {
+
+ShotOutcome Measure(const BoardState& before, const BoardState& after) {
+  ShotOutcome o;
+  o.ok = true;
+  o.won = after.won;
+  o.lost = after.lost;
+  o.lifeRemoved = before.allLife - after.allLife;
+  o.blocksDestroyed = before.blocks - after.blocks;
+  o.lowestRow = after.lowestRow;
+  o.rows = after.rows;
+  return o;
+}
+
+// A candidate being tried in a forked copy.
+struct Child {
+  pid_t pid = -1;
+  int fd = -1;
+  size_t index = 0;
+  std::chrono::steady_clock::time_point deadline;
+};
+
+// Forks a copy that shoots `angle` and writes its ShotOutcome to a pipe.
+// The copy never returns: it leaves with _exit so no destructor of the
+// shared scene runs twice.
+bool Spawn(GameSession& session, const BoardState& before, double angle, size_t index, double timeout, Child& child) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return false;
+  }
+  if (pid == 0) {
+    close(fds[0]);
+    std::string error;
+    ShotOutcome o;
+    if (session.Shoot(angle, error)) o = Measure(before, session.State());
+    WriteAll(fds[1], &o, sizeof o);
+    _exit(0);
+  }
+  close(fds[1]);
+  child.pid = pid;
+  child.fd = fds[0];
+  child.index = index;
+  child.deadline = std::chrono::steady_clock::now() +
+                   std::chrono::milliseconds(static_cast<long long>(timeout * 1000));
+  return true;
+}
+
+ShotOutcome Collect(Child& child, bool timedOut) {
+  ShotOutcome o;
+  if (timedOut) {
+    kill(child.pid, SIGKILL);
+  } else {
+    ShotOutcome got;
+    if (ReadAll(child.fd, &got, sizeof got)) o = got;
+  }
+  close(child.fd);
+  int status = 0;
+  waitpid(child.pid, &status, 0);
+  return o;
+}
+
+// Tries every angle, at most `jobs` at a time; outcomes in the angles' order.
+std::vector<ShotOutcome> TryAll(GameSession& session, const std::vector<double>& angles, const BotOptions& options) {
+  const BoardState before = session.State();
+  std::vector<ShotOutcome> outcomes(angles.size());
+  std::vector<Child> running;
+  size_t next = 0;
+  const int jobs = options.jobs < 1 ? 1 : options.jobs;
+  while (next < angles.size() || !running.empty()) {
+    while (next < angles.size() && static_cast<int>(running.size()) < jobs) {
+      Child c;
+      if (Spawn(session, before, angles[next], next, options.childTimeoutSeconds, c))
+        running.push_back(c);
+      // A copy that cannot be made leaves its outcome "not ok".
+      ++next;
+    }
+    if (running.empty()) continue;
+    std::vector<pollfd> fds;
+    for (auto& c : running) fds.push_back({c.fd, POLLIN, 0});
+    auto now = std::chrono::steady_clock::now();
+    auto soonest = running.front().deadline;
+    for (auto& c : running) soonest = std::min(soonest, c.deadline);
+    int wait = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(soonest - now).count());
+    poll(fds.data(), fds.size(), wait < 0 ? 0 : wait + 1);
+    now = std::chrono::steady_clock::now();
+    for (size_t i = running.size(); i-- > 0;) {
+      bool ready = fds[i].revents != 0;
+      bool late = now >= running[i].deadline;
+      if (!ready && !late) continue;
+      outcomes[running[i].index] = Collect(running[i], !ready);
+      running.erase(running.begin() + static_cast<long>(i));
+    }
+  }
+  return outcomes;
+}
+
+}  // namespace
+
+LevelResult PlayLevel(int level, const BotOptions& options, const std::function<void(const TurnReport&)>& onTurn) {
+  LevelResult result;
+  result.level = level;
+  Scenario scenario;
+  scenario.seed = options.seed;
+  if (options.extraBalls) scenario.config["startExtraBall"] = *options.extraBalls;
+  GameSession session(scenario);
+  if (!session.SetUp(result.error) || !session.StartLevel(level, result.error)) return result;
+  const std::vector<double> angles = options.angles.empty() ? DefaultAngles() : options.angles;
+  BoardState state = session.State();
+  for (int turn = 1; turn <= options.turnLimit && state.started && !state.won; ++turn) {
+    std::vector<ShotOutcome> outcomes = TryAll(session, angles, options);
+    size_t best = 0;
+    for (size_t i = 1; i < outcomes.size(); ++i)
+      if (Rate(outcomes[i]) > Rate(outcomes[best])) best = i;
+    BoardState before = state;
+    if (!session.Shoot(angles[best], result.error)) break;
+    state = session.State();
+    result.turns = turn;
+    if (onTurn) onTurn({turn, angles[best], before.blocks - state.blocks, state.score});
+  }
+  state = session.State();
+  result.won = state.won;
+  result.score = state.score;
+  result.stars = state.stars;
+  return result;
+}
+
+std::optional<std::vector<int>> ParseLevels(const std::string& text, int maxLevel, std::string& error) {
+  std::vector<int> levels;
+  std::set<int> seen;
+  size_t pos = 0;
+  auto number = [&](const std::string& s, int& out) {
+    if (s.empty() || s.size() > 6 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    out = std::stoi(s);
+    return out >= 1 && out <= maxLevel;
+  };
+  while (pos <= text.size()) {
+    size_t comma = text.find(',', pos);
+    std::string part = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+    int from = 0, to = 0, step = 1;
+    size_t slash = part.find('/');
+    if (slash != std::string::npos) {
+      if (!number(part.substr(slash + 1), step)) step = 0;
+      part = part.substr(0, slash);
+    }
+    size_t dash = part.find('-');
+    bool ok = dash == std::string::npos ? number(part, from) && (to = from, true)
+                                        : number(part.substr(0, dash), from) && number(part.substr(dash + 1), to);
+    if (!ok || from > to || step < 1) {
+      error = "bad level range \"" + part + "\" (levels are 1-" + std::to_string(maxLevel) + ", e.g. 1-10,12 or 1-1240/5 for every fifth)";
+      return std::nullopt;
+    }
+    for (int l = from; l <= to; l += step)
+      if (seen.insert(l).second) levels.push_back(l);
+    if (comma == std::string::npos) break;
+    pos = comma + 1;
+  }
+  return levels;
+}
+
+}  // namespace sim

@@ -1,0 +1,72 @@
+#pragma once
+// The level-validation bot: plays a level through the real game core, one
+// turn at a time. At each turn it tries every candidate angle in a forked
+// copy of the process (the game's managers are process-wide, so a copy is
+// the only way to try a shot without disturbing the game), reads back what
+// the shot did, picks the best by Rate() and then plays that shot itself.
+// The result depends only on the level, the seed and the options (not on
+// how many copies run at once).
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct BotOptions {
+  std::optional<int> extraBalls;   // unset: the configuration record's default
+  long long seed = 1;
+  int turnLimit = 150;             // turns per level before the bot gives up (a loss)
+  double childTimeoutSeconds = 30; // a candidate running longer is dropped
+  int jobs = 2;                    // candidate shots tried at once
+  std::vector<double> angles;      // empty: DefaultAngles()
+};
+
+// What one shot did, as a forked copy reports it.
+struct ShotOutcome {
+  bool ok = false;       // the shot ran and reported
+  bool won = false;
+  bool lost = false;
+  int lifeRemoved = 0;   // lives taken off the board
+  int blocksDestroyed = 0;
+  int lowestRow = -1;    // lowest row still holding a block after the turn (-1: none)
+  int rows = 0;          // rows on the board; a block in the last one loses the game
+};
+
+// -80..80 degrees in steps of 4, then the shallow bank shots along the walls.
+std::vector<double> DefaultAngles();
+
+// Higher is better: a win beats everything and a loss loses to everything;
+// otherwise lives removed, plus 10 per block destroyed, minus 400 per row the
+// lowest block stands within three rows of the losing row.
+double Rate(const ShotOutcome& outcome);
+
+struct TurnReport {
+  int turn = 0;
+  double angle = 0;
+  int blocksDestroyed = 0;
+  int score = 0;
+};
+
+struct LevelResult {
+  int level = 0;
+  bool won = false;
+  int turns = 0;
+  int score = 0;
+  int stars = 0;
+  std::string error;  // set when the level could not be played at all
+};
+
+// Plays `level` from its start to a win, a loss or the turn limit.
+LevelResult PlayLevel(int level, const BotOptions& options,
+                      const std::function<void(const TurnReport&)>& onTurn = {});
+
+// Pipe helpers for the forked copies: the whole buffer or false (EINTR retried).
+bool WriteAll(int fd, const void* data, size_t size);
+bool ReadAll(int fd, void* data, size_t size);
+
+// "1-10,12,20-25,100-200/10" (the last: every tenth) -> the levels in order, each once; nullopt with a message on bad input.
+std::optional<std::vector<int>> ParseLevels(const std::string& text, int maxLevel, std::string& error);
+
+}  // namespace sim

@@ -1,0 +1,71 @@
+#pragma once
+// The game's scene as at app start, on a deterministic clock, an in-memory
+// preferences store and a scenario's configuration. The scenario runner plays
+// a scenario's actions through it; the level-validation bot plays shots and
+// reads the board between them. The game's managers are process-wide, so
+// only one session may exist at a time (the bot tries shots in forked copies).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "sim/scenario.h"
+
+namespace sim {
+
+// Frame length of the session's clock.
+constexpr double kFrameSeconds = 1.0 / 60.0;
+// A shot runs frames until its turn ends, the game is over, or this much game time passed.
+constexpr double kShotTimeLimit = 120.0;
+
+// What the bot needs to know about the board between turns.
+struct BoardState {
+  bool started = false;  // the level is being played (shooting may be allowed)
+  bool won = false;
+  bool lost = false;     // the game ended without a win
+  int round = 0;         // turns shot so far
+  int allLife = 0;       // lives left on the board
+  int blocks = 0;        // blocks with life left (extra-ball blocks not counted)
+  int lowestRow = -1;    // index of the lowest row holding such a block, -1 if none
+  int rows = 0;          // rows on the board; the last one loses the game
+  int score = 0;
+  int stars = 0;
+  int balls = 0;
+};
+
+class GameSession {
+ public:
+  // The scenario must outlive the session.
+  explicit GameSession(const Scenario& scenario);
+  ~GameSession();
+  GameSession(const GameSession&) = delete;
+  GameSession& operator=(const GameSession&) = delete;
+
+  // Builds the scene; false with a message when the scenario cannot be set up.
+  bool SetUp(std::string& error);
+
+  // Plays one scenario action; what cannot run lands in errors(), "dump"
+  // appends to snapshots().
+  void Do(const Action& action);
+
+  // The game state as the runner reports it; drains the event, tip, sound
+  // and log records gathered since the previous snapshot.
+  nlohmann::ordered_json Snapshot();
+  const nlohmann::ordered_json& snapshots() const;
+  const std::vector<std::string>& errors() const;
+
+  // Starts level `level` and leaves its preview, so shooting is allowed.
+  bool StartLevel(int level, std::string& error);
+  // Shoots at `angleDegrees` (0 straight up, positive to the right) and runs
+  // the turn to its end; false with a message when the shot was refused.
+  bool Shoot(double angleDegrees, std::string& error);
+  BoardState State() const;
+
+  struct Impl;  // defined in the .cpp only
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sim

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sim/bot.h"
+
+namespace {
+
+// A small candidate set keeps this fast under the sanitizers; the full set
+// runs in brickvolley-bot.
+sim::BotOptions SampleOptions() {
+  sim::BotOptions o;
+  o.angles = {-70, -50, -30, -10, 10, 30, 50, 70};
+  o.jobs = 2;
+  o.turnLimit = 60;
+  o.childTimeoutSeconds = 120;
+  return o;
+}
+
+class ShippedLevel : public ::testing::TestWithParam<int> {};
+
+// The fixed sample of shipped levels is won with the default configuration
+// record (15 extra balls, lives x 0.8).
+TEST_P(ShippedLevel, IsWonWithTheDefaultRecord) {
+  std::vector<sim::TurnReport> turns;
+  sim::LevelResult r = sim::PlayLevel(GetParam(), SampleOptions(), [&](const sim::TurnReport& t) { turns.push_back(t); });
+  ASSERT_TRUE(r.error.empty()) << r.error;
+  EXPECT_TRUE(r.won) << "level " << GetParam() << " lost after " << r.turns << " turns";
+  EXPECT_EQ(static_cast<int>(turns.size()), r.turns);
+  EXPECT_GT(r.score, 0);
+  EXPECT_GE(r.stars, 1);
+  int destroyed = 0;
+  for (auto& t : turns) destroyed += t.blocksDestroyed;
+  EXPECT_GT(destroyed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, ShippedLevel, ::testing::Values(1, 2, 10, 50, 100));
+
+TEST(Bot, TheSameSeedPlaysTheSameGame) {
+  sim::BotOptions o = SampleOptions();
+  o.angles = {-40, -10, 20, 50};
+  o.extraBalls = 0;
+  std::vector<double> a, b;
+  sim::LevelResult ra = sim::PlayLevel(2, o, [&](const sim::TurnReport& t) { a.push_back(t.angle); });
+  o.jobs = 1;  // how many copies run at once must not matter
+  sim::LevelResult rb = sim::PlayLevel(2, o, [&](const sim::TurnReport& t) { b.push_back(t.angle); });
+  ASSERT_FALSE(a.empty());
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(ra.score, rb.score);
+  EXPECT_EQ(ra.turns, rb.turns);
+}
+
+TEST(Bot, RateOrdersWinsSafetyAndDamage) {
+  sim::ShotOutcome win{true, true, false, 1, 1, -1, 12};
+  sim::ShotOutcome loss{true, false, true, 50, 5, 11, 12};
+  sim::ShotOutcome failed{};
+  sim::ShotOutcome safe{true, false, false, 10, 1, 5, 12};
+  sim::ShotOutcome more{true, false, false, 30, 2, 5, 12};
+  sim::ShotOutcome danger{true, false, false, 60, 3, 10, 12};  // one row above the losing row
+  EXPECT_GT(sim::Rate(win), sim::Rate(more));
+  EXPECT_GT(sim::Rate(more), sim::Rate(safe));
+  EXPECT_GT(sim::Rate(safe), sim::Rate(danger));
+  EXPECT_GT(sim::Rate(danger), sim::Rate(loss));
+  EXPECT_GT(sim::Rate(loss), sim::Rate(failed));
+}
+
+TEST(Bot, LevelListsParse) {
+  struct Case {
+    const char* text;
+    std::vector<int> levels;  // empty: refused
+  } cases[] = {
+      {"1-3", {1, 2, 3}},
+      {"5,2,5,3-4", {5, 2, 3, 4}},
+      {"1-10/4", {1, 5, 9}},
+      {"1240", {1240}},
+      {"0", {}},
+      {"1241", {}},
+      {"3-1", {}},
+      {"1-", {}},
+      {"", {}},
+      {"1,,2", {}},
+      {"1-10/0", {}},
+      {"x", {}},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    auto levels = sim::ParseLevels(c.text, 1240, error);
+    if (c.levels.empty()) {
+      EXPECT_FALSE(levels) << c.text;
+      EXPECT_NE(error.find("bad level range"), std::string::npos) << c.text;
+    } else {
+      ASSERT_TRUE(levels) << c.text << ": " << error;
+      EXPECT_EQ(*levels, c.levels) << c.text;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+#pragma once
+// A minimal PNG writer (8-bit RGB, one IDAT chunk) for the bot's chart.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bot {
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;  // width * height * 3
+  Image(int w, int h, uint32_t background);
+  void Set(int x, int y, uint32_t color);
+  void Rect(int x0, int y0, int x1, int y1, uint32_t color);  // inclusive, clipped
+};
+
+// False with a message when the file cannot be written.
+bool WritePng(const Image& image, const std::string& path, std::string& error);
+
+}  // namespace bot
