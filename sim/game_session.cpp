@@ -239,7 +239,7 @@ struct GameSession::Impl {
   void Error(const Action& a, const std::string& what) { errors_.push_back(a.where + " (" + a.name + "): " + what); }
 
   void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine::Engine::Instance().Step(kFrameSeconds);
+    for (int i = 0; i < n; ++i) engine::Engine::Instance().Step(frameSeconds_);
   }
 
   Vec2 AimPoint(double angleDegrees) const {
@@ -309,7 +309,7 @@ struct GameSession::Impl {
     } else if (n == "frames") {
       Frames(a.frames);
     } else if (n == "seconds") {
-      engine::Engine::Instance().Advance(a.seconds, kFrameSeconds);
+      engine::Engine::Instance().Advance(a.seconds, frameSeconds_);
     } else if (n == "dump") {
       snapshots_.push_back(Snapshot());
     }
@@ -394,6 +394,7 @@ struct GameSession::Impl {
   Vec2 dragTarget_;
   bool dragging_ = false;
   bool setUp_ = false;
+  double frameSeconds_ = kFrameSeconds;
 };
 
 GameSession::GameSession(const Scenario& scenario) : impl_(std::make_unique<Impl>(scenario)) {}
@@ -447,6 +448,10 @@ bool GameSession::Shoot(double angleDegrees, std::string& error) {
   bool ok = Played(*impl_, shot, error);
   impl_->DrainRecords();  // nobody reads them; keeps long games small
   return ok;
+}
+
+void GameSession::SetFrameSeconds(double seconds) {
+  if (seconds > 0) impl_->frameSeconds_ = seconds;
 }
 
 BoardState GameSession::State() const {

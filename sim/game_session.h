@@ -62,6 +62,11 @@ class GameSession {
   bool Shoot(double angleDegrees, std::string& error);
   BoardState State() const;
 
+  // Frame length of the session's clock from now on (kFrameSeconds unless
+  // set). The balls move in fixed steps, so longer frames play the same
+  // shots with fewer per-frame updates; the bot's trial copies use that.
+  void SetFrameSeconds(double seconds);
+
   struct Impl;  // defined in the .cpp only
 
  private:
