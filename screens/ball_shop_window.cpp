@@ -1,5 +1,6 @@
 #include "screens/ball_shop_window.h"
 
+#include <algorithm>
 #include <array>
 
 #include "game/ball_manager.h"
@@ -43,7 +44,8 @@ void Show(engine::Component* c, bool on) {
 }  // namespace
 
 void BallShopListItem::BlindUI() {
-  const int id = _listData + 1;
+  if (!_listData) return;
+  const int id = _listData->index + 1;
   const int price = ball_shop::BallPrice(id);
   if (ballNameText) ballNameText->text(ball_shop::BallName(id));
   if (ballIconImg) ballIconImg->sprite = ball_skins::SpritePath(id);
@@ -98,6 +100,11 @@ void BallShopWindow::OnLoadSuccess() {
     ctrl.closeBtn->onClick.AddListener([weak] {
       if (weak.lock()) GameUIManager::GetInstance()->CloseUI<BallShopWindow>();
     });
+  // First card at the top: the list grows downwards.
+  _sameItemSizeListManager = std::make_unique<SameItemListManager>();
+  _sameItemSizeListManager->InitData(ctrl.ballListRect, false);
+  _sameItemSizeListManager->sameItemCount = listItemShowNum;
+  CenterRows();
   InitList();
   ctrl.AutoRelease(GameSetting::PlayerBallChangeFEvent().Subscribe(orvia::uiframework::Callback<>(
       this, "rebind", [weak] {
@@ -110,59 +117,58 @@ void BallShopWindow::OnLoadSuccess() {
   RefreshDiamonds();
 }
 
-void BallShopWindow::InitList() {
-  ClearList();
+void BallShopWindow::CenterRows() {
+  // The list lays rows out from the content's left edge; shifting the content
+  // centres a full row (three cells) in the view.
   if (!_ballShopCtrl || !_ballShopCtrl->ballListRect) return;
-  PlayerDataManager::Instance().RefreshPlayerHaveData();
   engine::ScrollRect& list = *_ballShopCtrl->ballListRect;
+  auto* view = list.gameObject()->GetComponent<engine::RectTransform>();
   engine::RectTransform* content = list.content.get();
-  if (!content) {
+  if (!view || !content) return;
+  const float rowWidth = listItemShowNum * kItemOtherLength;
+  content->anchoredPosition({(view->size().x - rowWidth) / 2, content->anchoredPosition().y});
+}
+
+void BallShopWindow::InitList() {
+  if (!_sameItemSizeListManager) return;
+  ClearList();
+  if (!_sameItemSizeListManager->scrollContent) {
     engine::Log::Error("BallShopWindow: the ball list has no content");
     return;
   }
+  PlayerDataManager::Instance().RefreshPlayerHaveData();
   const int count = PlayerDataManager::GetBallSkinLength();
-  const int rows = (count + listItemShowNum - 1) / listItemShowNum;
-  // The content is anchored to the top of the view, first row at the top.
-  content->sizeDelta({content->sizeDelta().x, rows * kItemLength});
-  for (int i = 0; i < count; ++i) {
-    engine::GameObject* card = engine::Templates::Instantiate(kItemTemplate, content->gameObject());
-    if (!card) {
-      engine::Log::Error("BallShopWindow: no template " + kItemTemplate);
-      return;
-    }
-    auto* item = card->GetComponent<BallShopListItem>();
-    if (!item) {
-      engine::Log::Error("BallShopWindow: " + kItemTemplate + " has no BallShopListItem");
-      engine::Destroy(card);
-      return;
-    }
-    const int row = i / listItemShowNum, column = i % listItemShowNum;
-    if (auto* rt = card->GetComponent<engine::RectTransform>()) {
-      rt->anchorMin({0.5f, 1});
-      rt->anchorMax({0.5f, 1});
-      rt->pivot({0.5f, 0.5f});
-      rt->anchoredPosition({(column - (listItemShowNum - 1) / 2.0f) * kItemOtherLength,
-                            -(row + 0.5f) * kItemLength});
-    }
-    item->listData(i);
-    item->BlindUI();
-    items_.push_back(item);
-  }
-  // Item 0 in view: the content's top at the view's top.
-  content->anchoredPosition({content->anchoredPosition().x, 0});
-  list.StopMovement();
+  for (int i = 0; i < count; ++i)
+    _sameItemSizeListManager->AddListItem(std::make_shared<ListData>(kItemTemplate, kItemLength, kItemOtherLength));
+  _sameItemSizeListManager->InitList();
+  _sameItemSizeListManager->JumpOneColumn(0);
 }
 
 void BallShopWindow::ClearList() {
-  for (BallShopListItem* item : items_)
-    if (item) engine::Destroy(item->gameObject());
-  items_.clear();
+  if (!_sameItemSizeListManager) return;
+  _sameItemSizeListManager->ClearList();
+  _sameItemSizeListManager->ClearData();
+  _sameItemSizeListManager->ClearContent();
+}
+
+std::vector<BallShopListItem*> BallShopWindow::items() const {
+  std::vector<BallShopListItem*> out;
+  if (!_sameItemSizeListManager) return out;
+  for (const ListItemHandle& h : _sameItemSizeListManager->listItems)
+    if (auto* card = dynamic_cast<BallShopListItem*>(h.get())) out.push_back(card);
+  std::sort(out.begin(), out.end(),
+            [](BallShopListItem* a, BallShopListItem* b) { return a->listData()->index < b->listData()->index; });
+  return out;
+}
+
+BallShopListItem* BallShopWindow::ShownCard(int index) const {
+  if (!_sameItemSizeListManager) return nullptr;
+  return dynamic_cast<BallShopListItem*>(_sameItemSizeListManager->ShownItem(index));
 }
 
 void BallShopWindow::RebindAll() {
   PlayerDataManager::Instance().RefreshPlayerHaveData();
-  for (BallShopListItem* item : items_)
-    if (item) item->BlindUI();
+  if (_sameItemSizeListManager) _sameItemSizeListManager->RenderListData();
 }
 
 void BallShopWindow::RefreshDiamonds() {
@@ -171,6 +177,9 @@ void BallShopWindow::RefreshDiamonds() {
 }
 
 void BallShopWindow::OnClose() {
+  // Cards go back to the shared pool before the panel is destroyed, so the
+  // next opening reuses them.
+  ClearList();
   WindowBase::OnClose();
   if (isStopGame_)
     if (BallManager* balls = BallManager::Instance()) balls->PauseAllBall(false);

@@ -2,12 +2,14 @@
 // The ball shop: one card per ball skin, three to a row, each showing the
 // skin, its name and price and what the player can do with it (buy with
 // diamonds, choose an owned skin, or the mark of the skin in use). Opened
-// over a running game it pauses the balls until it closes.
+// over a running game it pauses the balls until it closes. The cards live in
+// a recycling list, so a long catalogue costs about one screen of cards.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/ui/widgets.h"
+#include "reward/same_item_list.h"
 #include "ui/game_ui_manager.h"
 
 // The skins on sale: card i (0-based) is ball id i + 1.
@@ -32,8 +34,9 @@ class BallShopCtrl : public orvia::uiframework::UICtrlBase {
   }
 };
 
-// One card, the root component of "Prefabs/BallShopItem".
-class BallShopListItem : public engine::TemplateController {
+// One card, the root component of "Prefabs/BallShopItem"; its entry's index
+// is the list position (ball id = index + 1).
+class BallShopListItem : public engine::TemplateController, public ListItemBase {
  public:
   engine::Text* ballNameText = nullptr;
   engine::Image* ballIconImg = nullptr;
@@ -50,18 +53,10 @@ class BallShopListItem : public engine::TemplateController {
     Bind("isUsingObj", isUsingObj);
   }
 
-  // The list position this card shows (ball id = listData + 1).
-  int listData() const { return _listData; }
-  void listData(int position) { _listData = position; }
-  bool isInPool() const { return _isInPool; }
-  void isInPool(bool value) { _isInPool = value; }
+  engine::GameObject* ItemObject() const override { return gameObject(); }
   // Shows the card's ball and sets its buttons; every call replaces the
   // buttons' earlier actions, so a reused card never stacks handlers.
-  void BlindUI();
-
- private:
-  int _listData = 0;
-  bool _isInPool = false;
+  void BlindUI() override;
 };
 
 class BallShopWindow : public orvia::uiframework::WindowBase {
@@ -78,13 +73,18 @@ class BallShopWindow : public orvia::uiframework::WindowBase {
   void ClearList();
 
   bool isStopGame() const { return isStopGame_; }
-  const std::vector<BallShopListItem*>& items() const { return items_; }
+  // The cards in existence (those in view plus a row), in list order.
+  std::vector<BallShopListItem*> items() const;
+  // The card showing list position `index`, or null when it is out of view.
+  BallShopListItem* ShownCard(int index) const;
+  const SameItemListManager* list() const { return _sameItemSizeListManager.get(); }
 
  private:
   void RebindAll();
   void RefreshDiamonds();
+  void CenterRows();
   BallShopCtrl* _ballShopCtrl = nullptr;
-  std::vector<BallShopListItem*> items_;
+  std::unique_ptr<SameItemListManager> _sameItemSizeListManager;
   bool isStopGame_ = false;
 };
 
