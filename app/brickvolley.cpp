@@ -1,22 +1,29 @@
 // brickvolley: the desktop app. In a window it runs the game (--game, the
 // default there). Without a display (or with --headless) the validation bot
 // plays level 1 through the game core and prints each turn; --game, --sample
-// and --example run those scenes headless instead.
+// and --example run those scenes headless instead. --scroll-levels N is the
+// level selection's frame-time measurement.
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "game/ball_manager.h"
 #include "game/brick_manager.h"
 #include "game/game_setting.h"
 #include "platform/camera.h"
 #include "platform/log.h"
+#include "platform/prefs.h"
 #include "platform/ui/event_system.h"
 #include "platform/random.h"
 #include "platform/sdl/desktop_app.h"
 #include "platform/ui/sample_window.h"
+#include "screens/chose_level_window.h"
 #include "screens/game_scene.h"
 #include "screens/main_game_window.h"
+#include "screens/player_data_manager.h"
 #include "sim/bot.h"
 #include "ui/example_window.h"
 
@@ -45,18 +52,102 @@ void GameAutoplayStep(int frame) {
   }
 }
 
+// The level selection with every level unlocked, scrolled from the top of the
+// map (level 1240) to its bottom (level 1) at one steady speed.
+class LevelScrollDriver {
+ public:
+  static constexpr int kSettleFrames = 60;  // the window opens and its list springs into place
+
+  explicit LevelScrollDriver(int frames) : frames_(frames) {}
+
+  // A player who has reached the last level, with stars on every level
+  // (a fresh in-memory store: the user's own progress is left alone).
+  static void Build() {
+    engine::PlayerPrefs::UseMemoryStore();
+    PlayerDataManager& player = PlayerDataManager::Instance();
+    player.PlayerMaxLevel(PlayerDataManager::kMaxLevel);
+    for (int level = 1; level < PlayerDataManager::kMaxLevel; ++level)
+      player.SavePlayerLevelData(PlayerLevelData{level, 1 + level % 3, 100 * level});
+    game_scene::Build();
+  }
+
+  void Step(int frame) {
+    if (frame < kSettleFrames) return;
+    auto window = orvia::uiframework::GameUIManager::GetInstance()->GetUI<ChoseLevelWindow>();
+    engine::ScrollRect* list =
+        window && window->choseLevelCtrl ? window->choseLevelCtrl->LevelListScrollRect : nullptr;
+    if (!list || !list->content) {
+      if (!reported_) std::fprintf(stderr, "scroll-levels: the level selection is not open\n");
+      reported_ = true;
+      return;
+    }
+    auto* view = list->GetComponent<engine::RectTransform>();
+    if (frame == kSettleFrames) {
+      const float length = list->content->size().y - view->size().y;
+      step_ = length / static_cast<float>(frames_);
+      startRow_ = BottomRow(*window);
+      std::printf("scroll-levels: %d levels, scrolling %.0f units in %d frames (%.1f units a frame)\n",
+                  static_cast<int>(window->_sameItemSizeListManager->listDatas.size()), length, frames_, step_);
+    }
+    // A wheel turn at the middle of the list, through the input system as a
+    // player's would go.
+    const engine::Vec2 at = view->WorldBounds().center();
+    engine::EventSystem::Current().Scroll(at, {0, -step_ / list->scrollSensitivity});
+    endRow_ = BottomRow(*window);
+  }
+
+  void Finish() const {
+    auto levels = [](int row) { return std::to_string(5 * row + 1) + "-" + std::to_string(5 * row + 5); };
+    std::printf("scroll-levels: bottom row in view: levels %s at the start, %s at the end; %d level buttons made\n",
+                levels(startRow_).c_str(), levels(endRow_).c_str(), ListPool::Instance().LiveItemCount());
+  }
+
+ private:
+  // The lowest row the list shows (row r holds levels 5r + 1 to 5r + 5).
+  static int BottomRow(const ChoseLevelWindow& window) {
+    const SameItemListManager* list = window._sameItemSizeListManager.get();
+    return list ? list->currFirstItemIndex / ChoseLevelWindow::listItemShowNum : 0;
+  }
+
+  int frames_;
+  float step_ = 0;
+  int startRow_ = 0, endRow_ = 0;
+  bool reported_ = false;
+};
+
+// Takes "--scroll-levels N" out of the arguments; 0 when absent, -1 when N is bad.
+int TakeScrollLevels(std::vector<char*>& args) {
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (std::string(args[i]) != "--scroll-levels") continue;
+    if (i + 1 >= args.size()) return -1;
+    char* end = nullptr;
+    long n = std::strtol(args[i + 1], &end, 10);
+    args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+    return (end && !*end && n >= 1 && n <= 1000000) ? static_cast<int>(n) : -1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // Every install draws its own ids (installation id, account); only the
   // scenario runner and tests replay a fixed seed.
   engine::Random::InitState((static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}());
+  std::vector<char*> args(argv, argv + argc);
+  const int scrollFrames = TakeScrollLevels(args);
+  argc = static_cast<int>(args.size());
+  argv = args.data();
   engine::AppOptions options = engine::ParseAppOptions(argc, argv, {"--autoplay", "--example", "--game", "--sample"});
+  if (scrollFrames < 0) options.error = "--scroll-levels needs a number of frames from 1 to 1000000";
   if (options.help) {
     std::printf("%s  --autoplay          drive the sample with scripted input (always on headless)\n"
                 "  --example           open the window manager's ExampleWindow over the sample\n"
                 "  --game              run the game (the default with a window)\n"
                 "  --sample            run the toolkit sample even with a window\n"
+                "  --scroll-levels N   open the level selection with all 1240 levels and scroll\n"
+                "                      it from top to bottom in N frames, then print the stats\n"
+                "                      of those frames and exit\n"
                 "Without a display, or with --headless and none of these, the bot plays level 1\n"
                 "and prints each turn.\n",
                 engine::AppUsage(argv[0]).c_str());
@@ -73,6 +164,15 @@ int main(int argc, char** argv) {
     if (std::string(argv[i]) == "--example") example = true;
     if (std::string(argv[i]) == "--game") gameFlag = true;
     if (std::string(argv[i]) == "--sample") sampleFlag = true;
+  }
+  if (scrollFrames > 0) {
+    LevelScrollDriver driver(scrollFrames);
+    options.frames = LevelScrollDriver::kSettleFrames + scrollFrames;
+    options.statsSkipFrames = LevelScrollDriver::kSettleFrames;
+    options.stats = true;
+    return engine::RunApp(
+        options, [] { LevelScrollDriver::Build(); }, [&driver](int frame) { driver.Step(frame); },
+        [&driver] { driver.Finish(); });
   }
   // The game is what a window shows unless the sample is asked for.
   const bool windowed = !options.headless && engine::DisplayAvailable();

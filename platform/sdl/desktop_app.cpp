@@ -111,10 +111,11 @@ double FrameStats::Percentile(std::vector<double> v, double p) {
 }
 
 std::string FrameStats::Report() const {
-  char buf[256];
+  char buf[384];
   std::snprintf(buf, sizeof buf,
                 "frames: %zu, frame time median %.2f ms, 99th percentile %.2f ms; work median %.2f ms, 99th percentile "
-                "%.2f ms",
+                "%.2f ms (frame time: start to start, with the wait for the frame pace; work: events, update, layout, "
+                "draw and present, without that wait)",
                 workSeconds.size(), Percentile(frameSeconds, 50) * 1000, Percentile(frameSeconds, 99) * 1000,
                 Percentile(workSeconds, 50) * 1000, Percentile(workSeconds, 99) * 1000);
   return buf;
@@ -155,12 +156,13 @@ int RunHeadless(const AppOptions& o, const std::function<void()>& build, const s
   auto last = WallClock::now();
   for (int f = 0; f < frames && !Application::quitRequested(); ++f) {
     auto start = WallClock::now();
-    if (f > 0) stats.frameSeconds.push_back(std::chrono::duration<double>(start - last).count());
+    const bool counted = f >= o.statsSkipFrames;
+    if (counted && f > o.statsSkipFrames) stats.frameSeconds.push_back(std::chrono::duration<double>(start - last).count());
     last = start;
     if (perFrame) perFrame(f);
     Engine::Instance().Step(1.0 / 60);
     BuildDrawList(dl);
-    stats.workSeconds.push_back(std::chrono::duration<double>(WallClock::now() - start).count());
+    if (counted) stats.workSeconds.push_back(std::chrono::duration<double>(WallClock::now() - start).count());
   }
   if (!o.screenshot.empty()) std::fprintf(stderr, "--screenshot needs a window; none written in a headless run\n");
   if (o.stats) std::printf("%s (headless: frames run back to back)\n", stats.Report().c_str());
@@ -254,7 +256,9 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
     bool textInputOn = false;
     for (int frame = 0; o.frames < 0 || frame < o.frames; ++frame) {
       auto start = WallClock::now();
-      if (frame > 0) stats.frameSeconds.push_back(std::chrono::duration<double>(start - last).count());
+      const bool counted = frame >= o.statsSkipFrames;
+      if (counted && frame > o.statsSkipFrames)
+        stats.frameSeconds.push_back(std::chrono::duration<double>(start - last).count());
       last = start;
       SDL_Event e;
       auto screenPoint = [&](int x, int y) { return Vec2{static_cast<float>(x), static_cast<float>(o.screenHeight - y)}; };
@@ -332,7 +336,7 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
           code = 1;
       }
       SDL_RenderPresent(ren);
-      stats.workSeconds.push_back(std::chrono::duration<double>(WallClock::now() - start).count());
+      if (counted) stats.workSeconds.push_back(std::chrono::duration<double>(WallClock::now() - start).count());
 
       // Follow the game's wish about the screen saver.
       bool mayDim = Application::screenMaySleep();
@@ -350,7 +354,13 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
       if (next < now - std::chrono::milliseconds(100)) next = now;
       std::this_thread::sleep_until(next);
     }
-    if (o.stats) std::printf("%s\n", stats.Report().c_str());
+    if (o.stats) {
+      SDL_RendererInfo info{};
+      int w = 0, h = 0;
+      SDL_GetRendererInfo(ren, &info);
+      SDL_GetRendererOutputSize(ren, &w, &h);
+      std::printf("%s; renderer %s, %dx%d pixels\n", stats.Report().c_str(), info.name ? info.name : "?", w, h);
+    }
     if (onExit) onExit();
     Engine::Instance().Reset();  // objects go before the renderer and fonts they may reference
   }

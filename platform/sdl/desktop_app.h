@@ -16,6 +16,7 @@ struct AppOptions {
   int frames = -1;            // stop after this many frames (-1: until closed; headless default 300)
   std::string screenshot;     // write the last frame here (PNG), needs a window
   bool stats = false;         // print frame-time median and 99th percentile on exit
+  int statsSkipFrames = 0;    // frames at the start left out of the stats (a scene settling)
   int windowWidth = 540, windowHeight = 960;
   int screenWidth = 1080, screenHeight = 1920;  // the logical screen the UI lays out on
   std::string error;          // set by ParseAppOptions on bad arguments
@@ -27,8 +28,13 @@ AppOptions ParseAppOptions(int argc, char** argv, const std::vector<std::string>
 std::string AppUsage(const std::string& program);
 
 struct FrameStats {
-  std::vector<double> frameSeconds;  // start-to-start intervals
-  std::vector<double> workSeconds;   // time spent in a frame's own work
+  // Start-to-start intervals: with a window they include the wait that paces
+  // frames at the target rate, so at 60 Hz they sit at 16.7 ms however
+  // cheap the frame is.
+  std::vector<double> frameSeconds;
+  // A frame's own work: events, update, layout, draw-list building,
+  // rasterising and presenting, without the pacing wait.
+  std::vector<double> workSeconds;
   static double Percentile(std::vector<double> v, double p);
   std::string Report() const;
 };
