@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "platform/log.h"
@@ -28,11 +29,15 @@ std::string SpriteFile(const std::string& path) {
   return {};
 }
 
+Renderer::Renderer(SDL_Renderer* renderer, FontSet* fonts, bool shortcuts)
+    : r_(renderer), fonts_(fonts), shortcuts_(shortcuts) {}
+
 Renderer::~Renderer() {
   for (auto& [k, e] : sprites_)
-    if (e.tex) SDL_DestroyTexture(e.tex);
+    if (e.tex && !e.inAtlas) SDL_DestroyTexture(e.tex);
   for (auto& [k, e] : texts_)
-    if (e.tex) SDL_DestroyTexture(e.tex);
+    if (e.tex && !e.inAtlas) SDL_DestroyTexture(e.tex);
+  if (atlas_) SDL_DestroyTexture(atlas_);
 }
 
 namespace {
@@ -43,14 +48,108 @@ int Bucket(float px) {
   int step = v <= 64 ? 16 : v <= 256 ? 32 : 128;
   return std::min(2048, (v + step - 1) / step * step);
 }
+
+Uint8 Byte(float f) { return static_cast<Uint8>(std::lround(Clamp01(f) * 255)); }
 }  // namespace
 
-SDL_Texture* Renderer::Sprite(const std::string& path, Vec2 pixelSize, bool sliced) {
+bool Renderer::EnsureAtlas() {
+  if (atlas_) return true;
+  if (atlasFailed_ || !shortcuts_) return false;
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(r_, &info) == 0 && info.max_texture_width > 0 &&
+      (info.max_texture_width < kAtlasSize || info.max_texture_height < kAtlasSize)) {
+    atlasFailed_ = true;
+    return false;
+  }
+  atlas_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kAtlasSize, kAtlasSize);
+  if (!atlas_) {
+    atlasFailed_ = true;
+    return false;
+  }
+  SDL_SetTextureBlendMode(atlas_, SDL_BLENDMODE_BLEND);
+  return true;
+}
+
+Renderer::Entry Renderer::MakeEntry(SDL_Surface* s) {
+  Entry e{nullptr, s->w, s->h, frame_, false, {}};
+  if (s->w <= kAtlasMaxSide && s->h <= kAtlasMaxSide && EnsureAtlas()) {
+    // One pixel of border around each image, copied from its edge, so
+    // filtering at the edge sees the image's own pixels as it would with a
+    // texture of its own.
+    std::optional<AtlasPacker::Place> place = packer_.Allocate(s->w + 2, s->h + 2);
+    if (!place) {
+      // Full: make room from what this frame has not used.
+      auto unusedThisFrame = [this](auto& map) {
+        for (auto it = map.begin(); it != map.end();) {
+          if (it->second.inAtlas && it->second.lastUsed < frame_) {
+            packer_.Free(it->second.place);
+            it = map.erase(it);
+          } else {
+            ++it;
+          }
+        }
+      };
+      unusedThisFrame(sprites_);
+      unusedThisFrame(texts_);
+      place = packer_.Allocate(s->w + 2, s->h + 2);
+    }
+    SDL_Surface* argb = s->format->format == SDL_PIXELFORMAT_ARGB8888 ? s : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (place && argb) {
+      const int w = s->w, h = s->h, pw = w + 2;
+      std::vector<Uint32> padded(static_cast<size_t>(pw) * (h + 2));
+      SDL_LockSurface(argb);
+      for (int y = -1; y <= h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) +
+                                                          std::clamp(y, 0, h - 1) * argb->pitch);
+        Uint32* out = padded.data() + static_cast<size_t>(y + 1) * pw;
+        out[0] = row[0];
+        std::copy(row, row + w, out + 1);
+        out[w + 1] = row[w - 1];
+      }
+      SDL_UnlockSurface(argb);
+      SDL_Rect rc{place->x, place->y, pw, h + 2};
+      if (SDL_UpdateTexture(atlas_, &rc, padded.data(), pw * 4) == 0) {
+        e.tex = atlas_;
+        e.inAtlas = true;
+        e.place = *place;
+      } else {
+        packer_.Free(*place);
+      }
+    } else if (place) {
+      packer_.Free(*place);
+    }
+    if (argb && argb != s) SDL_FreeSurface(argb);
+  }
+  if (!e.inAtlas) {
+    e.tex = SDL_CreateTextureFromSurface(r_, s);
+    if (e.tex) SDL_SetTextureBlendMode(e.tex, SDL_BLENDMODE_BLEND);
+  }
+  SDL_FreeSurface(s);
+  return e;
+}
+
+void Renderer::Release(Entry& e) {
+  if (e.inAtlas)
+    packer_.Free(e.place);
+  else if (e.tex)
+    SDL_DestroyTexture(e.tex);
+  e.tex = nullptr;
+}
+
+Renderer::Source Renderer::SourceOf(const Entry* e) const {
+  if (!e || !e->tex) return {};
+  if (!e->inAtlas) return {e->tex, 0, 0, 1, 1};
+  const float k = 1.0f / kAtlasSize;
+  const float x = static_cast<float>(e->place.x + 1), y = static_cast<float>(e->place.y + 1);
+  return {e->tex, x * k, y * k, (x + static_cast<float>(e->w)) * k, (y + static_cast<float>(e->h)) * k};
+}
+
+const Renderer::Entry* Renderer::Sprite(const std::string& path, Vec2 pixelSize, bool sliced) {
   int w = sliced ? 128 : Bucket(pixelSize.x), h = sliced ? 128 : Bucket(pixelSize.y);
   auto key = std::make_tuple(path, w, h);
   if (auto it = sprites_.find(key); it != sprites_.end()) {
     it->second.lastUsed = frame_;
-    return it->second.tex;
+    return &it->second;
   }
   std::string file = SpriteFile(path);
   SDL_Surface* s = nullptr;
@@ -68,14 +167,10 @@ SDL_Texture* Renderer::Sprite(const std::string& path, Vec2 pixelSize, bool slic
   if (!s) {
     if (missing_.insert(path).second)
       Log::Warning("sprite '" + path + "' " + (file.empty() ? "not found" : std::string("unreadable: ") + IMG_GetError()));
-    sprites_[key] = {nullptr, 0, 0, frame_};
-    return nullptr;
+    return &(sprites_[key] = Entry{nullptr, 0, 0, frame_, false, {}});
   }
-  SDL_Texture* tex = SDL_CreateTextureFromSurface(r_, s);
-  SDL_FreeSurface(s);
-  if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-  sprites_[key] = {tex, w, h, frame_};
-  return tex;
+  Entry e = MakeEntry(s);
+  return &(sprites_[key] = e);
 }
 
 const Renderer::Entry* Renderer::TextTexture(const DrawCmd& cmd, int outline) {
@@ -85,23 +180,37 @@ const Renderer::Entry* Renderer::TextTexture(const DrawCmd& cmd, int outline) {
     it->second.lastUsed = frame_;
     return &it->second;
   }
-  Entry e{nullptr, 0, 0, frame_};
-  if (fonts_ && !fonts_->empty()) {
-    if (SDL_Surface* s = fonts_->Render(cmd.text, px, cmd.style.bold, outline)) {
-      e.tex = SDL_CreateTextureFromSurface(r_, s);
-      e.w = s->w;
-      e.h = s->h;
-      SDL_FreeSurface(s);
-      if (e.tex) SDL_SetTextureBlendMode(e.tex, SDL_BLENDMODE_BLEND);
-    }
-  }
+  Entry e{nullptr, 0, 0, frame_, false, {}};
+  if (fonts_ && !fonts_->empty())
+    if (SDL_Surface* s = fonts_->Render(cmd.text, px, cmd.style.bold, outline)) e = MakeEntry(s);
   return &(texts_[key] = e);
 }
 
-void Renderer::Geometry(const DrawCmd& cmd, SDL_Texture* tex, int height, Color mul, const Vec2* expand,
-                        const Entry* text) {
-  std::vector<SDL_Vertex> v;
-  v.reserve(cmd.vertices.size());
+void Renderer::Flush() {
+  if (!indices_.empty()) {
+    SDL_RenderGeometry(r_, batchTex_, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
+                       static_cast<int>(indices_.size()));
+    ++batches_;
+  }
+  vertices_.clear();
+  indices_.clear();
+}
+
+void Renderer::SetClip(bool on, const SDL_Rect& rc) {
+  if (on == clipOn_ && (!on || (rc.x == clip_.x && rc.y == clip_.y && rc.w == clip_.w && rc.h == clip_.h))) return;
+  Flush();
+  clipOn_ = on;
+  clip_ = rc;
+  SDL_RenderSetClipRect(r_, on ? &clip_ : nullptr);
+}
+
+void Renderer::Geometry(const DrawCmd& cmd, const Source& src, int height, const Color* colorOverride,
+                        const Vec2* expand, const Entry* text) {
+  if (src.tex != batchTex_) {
+    Flush();
+    batchTex_ = src.tex;
+  }
+  const int base = static_cast<int>(vertices_.size());
   Vec2 ax, ay;
   if (cmd.vertices.size() == 4) {
     ax = (cmd.vertices[3].pos - cmd.vertices[0].pos).Normalized();
@@ -117,6 +226,7 @@ void Renderer::Geometry(const DrawCmd& cmd, SDL_Texture* tex, int height, Color 
     float texW = static_cast<float>(text->w);
     if (quadW + 2 * pad > 0) uMax = texW / (quadW + 2 * pad);
   }
+  const float du = src.u1 - src.u0, dv = src.v1 - src.v0;
   for (size_t i = 0; i < cmd.vertices.size(); ++i) {
     const DrawVertex& d = cmd.vertices[i];
     Vec2 p = d.pos;
@@ -133,62 +243,117 @@ void Renderer::Geometry(const DrawCmd& cmd, SDL_Texture* tex, int height, Color 
       }
       p = left + (p - left) * uMax;
     }
-    Color c{d.color.r * mul.r, d.color.g * mul.g, d.color.b * mul.b, d.color.a * mul.a};
-    auto b = [](float f) { return static_cast<Uint8>(std::lround(Clamp01(f) * 255)); };
-    v.push_back({{p.x, static_cast<float>(height) - p.y}, {b(c.r), b(c.g), b(c.b), b(c.a)}, {d.uv.x, 1 - d.uv.y}});
+    const Color& c = colorOverride ? *colorOverride : d.color;
+    vertices_.push_back({{p.x, static_cast<float>(height) - p.y},
+                         {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)},
+                         {src.u0 + d.uv.x * du, src.v0 + (1 - d.uv.y) * dv}});
   }
-  SDL_RenderGeometry(r_, tex, v.data(), static_cast<int>(v.size()), cmd.indices.data(),
-                     static_cast<int>(cmd.indices.size()));
+  for (int index : cmd.indices) indices_.push_back(base + index);
+  ++drawn_;
+}
+
+int Renderer::CoveringCommand(const DrawList& list, int width, int height) {
+  for (int i = static_cast<int>(list.commands.size()) - 1; i >= 0; --i) {
+    const DrawCmd& c = list.commands[i];
+    if (c.kind != DrawKind::Solid || c.clipped || c.vertices.size() != 4 || c.indices != std::vector<int>{0, 1, 2, 0, 2, 3})
+      continue;
+    const auto& v = c.vertices;
+    // The quad's corner order: bottom-left, top-left, top-right, bottom-right.
+    const bool axisAligned = v[0].pos.x == v[1].pos.x && v[2].pos.x == v[3].pos.x && v[0].pos.y == v[3].pos.y &&
+                             v[1].pos.y == v[2].pos.y;
+    if (!axisAligned) continue;
+    if (v[0].pos.x > 0 || v[0].pos.y > 0 || v[2].pos.x < static_cast<float>(width) ||
+        v[2].pos.y < static_cast<float>(height))
+      continue;
+    bool opaque = true;
+    for (const DrawVertex& d : v)
+      opaque = opaque && Byte(d.color.a) == 255 && Byte(d.color.r) == Byte(v[0].color.r) &&
+               Byte(d.color.g) == Byte(v[0].color.g) && Byte(d.color.b) == Byte(v[0].color.b);
+    if (opaque) return i;
+  }
+  return -1;
 }
 
 void Renderer::Draw(const DrawList& list, int width, int height) {
   ++frame_;
-  auto b = [](float f) { return static_cast<Uint8>(std::lround(Clamp01(f) * 255)); };
+  batches_ = drawn_ = 0;
+  const int cover = shortcuts_ ? CoveringCommand(list, width, height) : -1;
+  const Color background = cover >= 0 ? list.commands[cover].vertices[0].color : list.clearColor;
+  clipOn_ = false;
   SDL_RenderSetClipRect(r_, nullptr);
-  SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-  SDL_RenderClear(r_);  // the whole window, bars included
-  SDL_SetRenderDrawColor(r_, b(list.clearColor.r), b(list.clearColor.g), b(list.clearColor.b), 255);
-  SDL_Rect screen{0, 0, width, height};
-  SDL_RenderFillRect(r_, &screen);
+  // Without letterbox bars a clear is the whole screen: no fill on top of it.
+  int logicalW = 0, logicalH = 0, outW = 0, outH = 0;
+  SDL_RenderGetLogicalSize(r_, &logicalW, &logicalH);
+  SDL_Rect viewport{};
+  SDL_RenderGetViewport(r_, &viewport);
+  float scaleX = 1, scaleY = 1;
+  SDL_RenderGetScale(r_, &scaleX, &scaleY);
+  SDL_GetRendererOutputSize(r_, &outW, &outH);
+  const bool bars = logicalW > 0 && (viewport.x != 0 || viewport.y != 0 ||
+                                     std::abs(static_cast<float>(viewport.w) * scaleX - static_cast<float>(outW)) > 0.5f ||
+                                     std::abs(static_cast<float>(viewport.h) * scaleY - static_cast<float>(outH)) > 0.5f);
+  if (bars) {
+    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+    SDL_RenderClear(r_);  // the whole window, bars included
+    SDL_SetRenderDrawColor(r_, Byte(background.r), Byte(background.g), Byte(background.b), 255);
+    SDL_Rect screen{0, 0, width, height};
+    SDL_RenderFillRect(r_, &screen);
+  } else {
+    SDL_SetRenderDrawColor(r_, Byte(background.r), Byte(background.g), Byte(background.b), 255);
+    SDL_RenderClear(r_);
+  }
   SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
-  bool clipOn = false;
-  for (const DrawCmd& cmd : list.commands) {
+
+  // Every texture of the frame first: filling the atlas between draws that
+  // use it would make the rasteriser finish those draws before each upload.
+  const size_t first = cover >= 0 ? static_cast<size_t>(cover) + 1 : 0;
+  resolved_.assign(list.commands.size() - first, {});
+  for (size_t i = first; i < list.commands.size(); ++i) {
+    const DrawCmd& cmd = list.commands[i];
+    Resolved& r = resolved_[i - first];
+    if (cmd.kind == DrawKind::Sprite) {
+      r.main = Sprite(cmd.sprite, cmd.pixelSize, cmd.vertices.size() == 16);
+    } else if (cmd.kind == DrawKind::Text) {
+      if (cmd.outline && cmd.outlinePixels >= 0.5f) {
+        r.outlinePixels = std::max(1, static_cast<int>(std::lround(cmd.outlinePixels)));
+        r.outline = TextTexture(cmd, r.outlinePixels);
+      }
+      r.main = TextTexture(cmd, 0);
+    }
+  }
+
+  batchTex_ = nullptr;
+  for (size_t i = first; i < list.commands.size(); ++i) {
+    const DrawCmd& cmd = list.commands[i];
+    const Resolved& r = resolved_[i - first];
     if (cmd.clipped) {
       int x0 = static_cast<int>(std::floor(cmd.clip.xMin())), x1 = static_cast<int>(std::ceil(cmd.clip.xMax()));
       int y0 = static_cast<int>(std::floor(height - cmd.clip.yMax())), y1 = static_cast<int>(std::ceil(height - cmd.clip.yMin()));
       if (x1 <= x0 || y1 <= y0) continue;  // clipped away entirely
-      SDL_Rect rc{x0, y0, x1 - x0, y1 - y0};
-      SDL_RenderSetClipRect(r_, &rc);
-      clipOn = true;
-    } else if (clipOn) {
-      SDL_RenderSetClipRect(r_, nullptr);
-      clipOn = false;
+      SetClip(true, {x0, y0, x1 - x0, y1 - y0});
+    } else {
+      SetClip(false, {});
     }
     switch (cmd.kind) {
       case DrawKind::Solid:
-        Geometry(cmd, nullptr, height, {1, 1, 1, 1}, nullptr, nullptr);
+        Geometry(cmd, {}, height, nullptr, nullptr, nullptr);
         break;
-      case DrawKind::Sprite: {
-        SDL_Texture* tex = Sprite(cmd.sprite, cmd.pixelSize, cmd.vertices.size() == 16);
-        Geometry(cmd, tex, height, {1, 1, 1, 1}, nullptr, nullptr);  // a missing sprite draws as its colour
+      case DrawKind::Sprite:
+        Geometry(cmd, SourceOf(r.main), height, nullptr, nullptr, nullptr);  // a missing sprite draws as its colour
         break;
-      }
       case DrawKind::Text: {
-        if (cmd.outline && cmd.outlinePixels >= 0.5f) {
-          int o = std::max(1, static_cast<int>(std::lround(cmd.outlinePixels)));
-          if (const Entry* e = TextTexture(cmd, o); e && e->tex) {
-            Vec2 grow{static_cast<float>(o), static_cast<float>(o)};
-            DrawCmd tinted = cmd;  // the outline colour already carries the text's fade
-            for (auto& v : tinted.vertices) v.color = cmd.outlineColor;
-            Geometry(tinted, e->tex, height, {1, 1, 1, 1}, &grow, e);
-          }
+        if (r.outline && r.outline->tex) {
+          Vec2 grow{static_cast<float>(r.outlinePixels), static_cast<float>(r.outlinePixels)};
+          // The outline colour already carries the text's fade.
+          Geometry(cmd, SourceOf(r.outline), height, &cmd.outlineColor, &grow, r.outline);
         }
-        if (const Entry* e = TextTexture(cmd, 0); e && e->tex) Geometry(cmd, e->tex, height, {1, 1, 1, 1}, nullptr, e);
+        if (r.main && r.main->tex) Geometry(cmd, SourceOf(r.main), height, nullptr, nullptr, r.main);
         break;
       }
     }
   }
-  SDL_RenderSetClipRect(r_, nullptr);
+  Flush();
+  SetClip(false, {});
   if (frame_ % 120 == 0) Evict();
 }
 
@@ -196,7 +361,7 @@ void Renderer::Evict() {
   auto sweep = [this](auto& map) {
     for (auto it = map.begin(); it != map.end();) {
       if (frame_ - it->second.lastUsed > 300) {
-        if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+        Release(it->second);
         it = map.erase(it);
       } else {
         ++it;

@@ -4,13 +4,21 @@
 // from assets as SVG (rasterised at the size they are drawn) or PNG; text
 // runs are rasterised through the font set. Textures are cached and dropped
 // when unused for a while.
+//
+// Speed (a software GL rasteriser pays for every texture switch and every
+// pixel): small sprites and text runs share one atlas texture, so runs of
+// commands with one clip draw as one batch; and when an opaque command
+// covers the whole screen, nothing under it is drawn and the screen is
+// cleared to its colour instead.
 #include <SDL.h>
 
 #include <map>
 #include <set>
 #include <string>
 #include <tuple>
+#include <vector>
 
+#include "platform/sdl/atlas_packer.h"
 #include "platform/sdl/sdl_fonts.h"
 #include "platform/ui/draw_list.h"
 
@@ -18,7 +26,9 @@ namespace engine::sdl {
 
 class Renderer {
  public:
-  Renderer(SDL_Renderer* renderer, FontSet* fonts) : r_(renderer), fonts_(fonts) {}
+  // `shortcuts` false: every command drawn, every sprite and text run in a
+  // texture of its own (the plain way, to compare with).
+  Renderer(SDL_Renderer* renderer, FontSet* fonts, bool shortcuts = true);
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
@@ -29,25 +39,69 @@ class Renderer {
   void Draw(const DrawList& list, int width, int height);
 
   size_t cachedTextures() const { return sprites_.size() + texts_.size(); }
+  // What the last Draw cost: SDL_RenderGeometry calls and commands drawn.
+  int lastBatches() const { return batches_; }
+  int lastCommandsDrawn() const { return drawn_; }
+
+  // The index of the last command that hides everything before it (an
+  // opaque, unclipped rectangle of one colour over the whole screen), or -1.
+  static int CoveringCommand(const DrawList& list, int width, int height);
 
  private:
   struct Entry {
-    SDL_Texture* tex = nullptr;
+    SDL_Texture* tex = nullptr;  // the atlas or a texture of its own
     int w = 0, h = 0;
     int64_t lastUsed = 0;
+    bool inAtlas = false;
+    AtlasPacker::Place place;  // with the atlas: the padded place
   };
-  SDL_Texture* Sprite(const std::string& path, Vec2 pixelSize, bool sliced);
+  // Where a command's texture comes from: the texture and the uv rectangle
+  // (in SDL's orientation, v down) its 0..1 coordinates map onto.
+  struct Source {
+    SDL_Texture* tex = nullptr;
+    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+  };
+  // A command's textures, looked up before the frame's first draw.
+  struct Resolved {
+    const Entry* main = nullptr;
+    const Entry* outline = nullptr;
+    int outlinePixels = 0;
+  };
+  const Entry* Sprite(const std::string& path, Vec2 pixelSize, bool sliced);
   const Entry* TextTexture(const DrawCmd& cmd, int outline);
-  void Geometry(const DrawCmd& cmd, SDL_Texture* tex, int height, Color colorMul, const Vec2* expand,
+  // Makes an entry from a surface (freed here): into the atlas when it fits.
+  Entry MakeEntry(SDL_Surface* s);
+  Source SourceOf(const Entry* e) const;
+  void Geometry(const DrawCmd& cmd, const Source& src, int height, const Color* colorOverride, const Vec2* expand,
                 const Entry* textEntry);
+  void Flush();
+  void SetClip(bool on, const SDL_Rect& rc);
   void Evict();
+  void Release(Entry& e);
+  bool EnsureAtlas();
 
   SDL_Renderer* r_;
   FontSet* fonts_;
+  bool shortcuts_;
+  SDL_Texture* atlas_ = nullptr;
+  bool atlasFailed_ = false;
+  AtlasPacker packer_{kAtlasSize};
+  static constexpr int kAtlasSize = 2048;
+  static constexpr int kAtlasMaxSide = 512;  // larger images get a texture of their own
+
   std::map<std::tuple<std::string, int, int>, Entry> sprites_;
   std::map<std::tuple<std::string, int, bool, int>, Entry> texts_;
   std::set<std::string> missing_;
   int64_t frame_ = 0;
+
+  std::vector<Resolved> resolved_;
+  // The batch being gathered: one texture, one clip.
+  std::vector<SDL_Vertex> vertices_;
+  std::vector<int> indices_;
+  SDL_Texture* batchTex_ = nullptr;
+  bool clipOn_ = false;
+  SDL_Rect clip_{};
+  int batches_ = 0, drawn_ = 0;
 };
 
 // The file behind a sprite path ("UI/button" -> assets/UI/button.svg or .png);
