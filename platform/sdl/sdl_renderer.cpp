@@ -71,6 +71,7 @@ bool Renderer::EnsureAtlas() {
 }
 
 Renderer::Entry Renderer::MakeEntry(SDL_Surface* s) {
+  ++made_;
   Entry e{nullptr, s->w, s->h, frame_, false, {}};
   if (s->w <= kAtlasMaxSide && s->h <= kAtlasMaxSide && EnsureAtlas()) {
     // One pixel of border around each image, copied from its edge, so
@@ -144,13 +145,14 @@ Renderer::Source Renderer::SourceOf(const Entry* e) const {
   return {e->tex, x * k, y * k, (x + static_cast<float>(e->w)) * k, (y + static_cast<float>(e->h)) * k};
 }
 
-const Renderer::Entry* Renderer::Sprite(const std::string& path, Vec2 pixelSize, bool sliced) {
+const Renderer::Entry* Renderer::Sprite(const std::string& path, Vec2 pixelSize, bool sliced, bool create) {
   int w = sliced ? 128 : Bucket(pixelSize.x), h = sliced ? 128 : Bucket(pixelSize.y);
   auto key = std::make_tuple(path, w, h);
   if (auto it = sprites_.find(key); it != sprites_.end()) {
     it->second.lastUsed = frame_;
     return &it->second;
   }
+  if (!create) return nullptr;
   std::string file = SpriteFile(path);
   SDL_Surface* s = nullptr;
   if (!file.empty()) {
@@ -173,13 +175,14 @@ const Renderer::Entry* Renderer::Sprite(const std::string& path, Vec2 pixelSize,
   return &(sprites_[key] = e);
 }
 
-const Renderer::Entry* Renderer::TextTexture(const DrawCmd& cmd, int outline) {
+const Renderer::Entry* Renderer::TextTexture(const DrawCmd& cmd, int outline, bool create) {
   int px = std::max(1, static_cast<int>(std::lround(cmd.fontPixelSize)));
   auto key = std::make_tuple(cmd.text, px, cmd.style.bold, outline);
   if (auto it = texts_.find(key); it != texts_.end()) {
     it->second.lastUsed = frame_;
     return &it->second;
   }
+  if (!create) return nullptr;
   Entry e{nullptr, 0, 0, frame_, false, {}};
   if (fonts_ && !fonts_->empty())
     if (SDL_Surface* s = fonts_->Render(cmd.text, px, cmd.style.bold, outline)) e = MakeEntry(s);
@@ -306,21 +309,24 @@ void Renderer::Draw(const DrawList& list, int width, int height) {
 
   // Every texture of the frame first: filling the atlas between draws that
   // use it would make the rasteriser finish those draws before each upload.
+  // What is cached is marked used before anything new is made, so making
+  // room in a full atlas never drops a texture this frame still needs.
   const size_t first = cover >= 0 ? static_cast<size_t>(cover) + 1 : 0;
   resolved_.assign(list.commands.size() - first, {});
-  for (size_t i = first; i < list.commands.size(); ++i) {
-    const DrawCmd& cmd = list.commands[i];
-    Resolved& r = resolved_[i - first];
-    if (cmd.kind == DrawKind::Sprite) {
-      r.main = Sprite(cmd.sprite, cmd.pixelSize, cmd.vertices.size() == 16);
-    } else if (cmd.kind == DrawKind::Text) {
-      if (cmd.outline && cmd.outlinePixels >= 0.5f) {
-        r.outlinePixels = std::max(1, static_cast<int>(std::lround(cmd.outlinePixels)));
-        r.outline = TextTexture(cmd, r.outlinePixels);
+  for (bool create : {false, true})
+    for (size_t i = first; i < list.commands.size(); ++i) {
+      const DrawCmd& cmd = list.commands[i];
+      Resolved& r = resolved_[i - first];
+      if (cmd.kind == DrawKind::Sprite) {
+        if (!r.main) r.main = Sprite(cmd.sprite, cmd.pixelSize, cmd.vertices.size() == 16, create);
+      } else if (cmd.kind == DrawKind::Text) {
+        if (cmd.outline && cmd.outlinePixels >= 0.5f) {
+          r.outlinePixels = std::max(1, static_cast<int>(std::lround(cmd.outlinePixels)));
+          if (!r.outline) r.outline = TextTexture(cmd, r.outlinePixels, create);
+        }
+        if (!r.main) r.main = TextTexture(cmd, 0, create);
       }
-      r.main = TextTexture(cmd, 0);
     }
-  }
 
   batchTex_ = nullptr;
   for (size_t i = first; i < list.commands.size(); ++i) {

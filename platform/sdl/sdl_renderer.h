@@ -42,6 +42,8 @@ class Renderer {
   // What the last Draw cost: SDL_RenderGeometry calls and commands drawn.
   int lastBatches() const { return batches_; }
   int lastCommandsDrawn() const { return drawn_; }
+  // Textures rasterised so far (sprites and text runs).
+  int texturesMade() const { return made_; }
 
   // The index of the last command that hides everything before it (an
   // opaque, unclipped rectangle of one colour over the whole screen), or -1.
@@ -67,8 +69,10 @@ class Renderer {
     const Entry* outline = nullptr;
     int outlinePixels = 0;
   };
-  const Entry* Sprite(const std::string& path, Vec2 pixelSize, bool sliced);
-  const Entry* TextTexture(const DrawCmd& cmd, int outline);
+  // The cached texture, marked used this frame; without it, a new one when
+  // `create` (else null).
+  const Entry* Sprite(const std::string& path, Vec2 pixelSize, bool sliced, bool create);
+  const Entry* TextTexture(const DrawCmd& cmd, int outline, bool create);
   // Makes an entry from a surface (freed here): into the atlas when it fits.
   Entry MakeEntry(SDL_Surface* s);
   Source SourceOf(const Entry* e) const;
@@ -101,7 +105,7 @@ class Renderer {
   SDL_Texture* batchTex_ = nullptr;
   bool clipOn_ = false;
   SDL_Rect clip_{};
-  int batches_ = 0, drawn_ = 0;
+  int batches_ = 0, drawn_ = 0, made_ = 0;
 };
 
 // The file behind a sprite path ("UI/button" -> assets/UI/button.svg or .png);

@@ -162,26 +162,53 @@ TEST_F(AtlasRendering, SpritesThroughTheAtlasLookAsTextureByTexture) {
   EXPECT_LE(Differences(2), 20);
 }
 
-TEST_F(AtlasRendering, AFullAtlasFallsBackToTexturesOfTheirOwn) {
-  sdl::Renderer atlas(ren[0], nullptr, true), plain(ren[1], nullptr, false);
+// Large rasterisations (`sizes` x `sizes` of each sprite) in a 10 x 2 grid.
+DrawList LargeSprites(const std::vector<const char*>& sprites, const std::vector<float>& sizes) {
   DrawList dl;
-  // Twenty large rasterisations in one frame: more than the atlas holds.
-  const char* sprites[] = {"UI/knob", "UI/ring", "UI/check", "UI/rounded", "UI/panel"};
-  const float sizes[] = {300, 400};
   int i = 0;
   for (const char* s : sprites)
     for (float w : sizes)
       for (float h : sizes) {
-        DrawCmd cmd = Quad({static_cast<float>(i % 10) * 20, static_cast<float>(i / 10) * 50, 20, 50}, {1, 1, 1, 1}, s);
+        DrawCmd cmd;
+        cmd.kind = DrawKind::Sprite;
+        cmd.sprite = s;
+        const float x = static_cast<float>(i % 10) * 20, y = static_cast<float>(i / 10 % 2) * 50;
+        const Vec2 p[4] = {{x, y}, {x, y + 50}, {x + 20, y + 50}, {x + 20, y}};
+        const Vec2 uv[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+        for (int k = 0; k < 4; ++k) cmd.vertices.push_back({p[k], uv[k], {1, 1, 1, 1}});
+        cmd.indices = {0, 1, 2, 0, 2, 3};
         cmd.pixelSize = {w, h};
         dl.commands.push_back(cmd);
         ++i;
       }
+  return dl;
+}
+
+TEST_F(AtlasRendering, AFullAtlasFallsBackToTexturesOfTheirOwn) {
+  sdl::Renderer atlas(ren[0], nullptr, true), plain(ren[1], nullptr, false);
+  // Twenty large rasterisations in one frame: more than the atlas holds.
+  DrawList dl = LargeSprites({"UI/knob", "UI/ring", "UI/check", "UI/rounded", "UI/panel"}, {300, 400});
   atlas.Draw(dl, 200, 100);
   plain.Draw(dl, 200, 100);
   EXPECT_EQ(atlas.lastCommandsDrawn(), 20);
+  EXPECT_EQ(atlas.texturesMade(), 20);
   EXPECT_LE(Differences(2), 40);
   EXPECT_EQ(Differences(40), 0);
+}
+
+TEST_F(AtlasRendering, MakingRoomNeverDropsWhatTheFrameStillDraws) {
+  sdl::Renderer atlas(ren[0], nullptr, true);
+  DrawList kept = LargeSprites({"UI/knob", "UI/ring"}, {300, 400});  // 8 textures
+  atlas.Draw(kept, 200, 100);
+  ASSERT_EQ(atlas.texturesMade(), 8);
+  // New textures drawn first overflow the atlas; those of the last frame,
+  // drawn after them, must stay cached rather than be made again.
+  DrawList next = LargeSprites({"UI/check", "UI/rounded", "UI/panel"}, {300, 400});
+  next.commands.insert(next.commands.end(), kept.commands.begin(), kept.commands.end());
+  atlas.Draw(next, 200, 100);
+  EXPECT_EQ(atlas.texturesMade(), 8 + 12);
+  atlas.Draw(next, 200, 100);
+  EXPECT_EQ(atlas.texturesMade(), 8 + 12);
 }
 
 TEST_F(AtlasRendering, WhatAFullScreenCoverHidesIsNotDrawn) {
