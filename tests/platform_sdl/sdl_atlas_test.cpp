@@ -12,6 +12,7 @@
 #include "platform/log.h"
 #include "platform/sdl/atlas_packer.h"
 #include "platform/sdl/sdl_renderer.h"
+#include "quad_cmd.h"
 
 using namespace engine;
 using engine::sdl::AtlasPacker;
@@ -92,17 +93,7 @@ class AtlasRendering : public ::testing::Test {
       if (surface[i]) SDL_FreeSurface(surface[i]);
     }
   }
-  static DrawCmd Quad(Rect r, Color c, const std::string& sprite = "") {
-    DrawCmd cmd;
-    cmd.kind = sprite.empty() ? DrawKind::Solid : DrawKind::Sprite;
-    cmd.sprite = sprite;
-    Vec2 p[4] = {{r.xMin(), r.yMin()}, {r.xMin(), r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.yMin()}};
-    Vec2 uv[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-    for (int i = 0; i < 4; ++i) cmd.vertices.push_back({p[i], uv[i], c});
-    cmd.indices = {0, 1, 2, 0, 2, 3};
-    cmd.pixelSize = r.size();
-    return cmd;
-  }
+  static DrawCmd Quad(Rect r, Color c, const std::string& sprite = "") { return QuadCmd(r, c, sprite); }
   // Pixels whose channels differ by more than `tolerance` between the targets.
   int Differences(int tolerance) const {
     int n = 0;
@@ -169,14 +160,8 @@ DrawList LargeSprites(const std::vector<const char*>& sprites, const std::vector
   for (const char* s : sprites)
     for (float w : sizes)
       for (float h : sizes) {
-        DrawCmd cmd;
-        cmd.kind = DrawKind::Sprite;
-        cmd.sprite = s;
-        const float x = static_cast<float>(i % 10) * 20, y = static_cast<float>(i / 10 % 2) * 50;
-        const Vec2 p[4] = {{x, y}, {x, y + 50}, {x + 20, y + 50}, {x + 20, y}};
-        const Vec2 uv[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-        for (int k = 0; k < 4; ++k) cmd.vertices.push_back({p[k], uv[k], {1, 1, 1, 1}});
-        cmd.indices = {0, 1, 2, 0, 2, 3};
+        DrawCmd cmd = QuadCmd({static_cast<float>(i % 10) * 20, static_cast<float>(i / 10 % 2) * 50, 20, 50},
+                              {1, 1, 1, 1}, s);
         cmd.pixelSize = {w, h};
         dl.commands.push_back(cmd);
         ++i;

@@ -11,6 +11,7 @@
 #include "platform/sdl/sdl_fonts.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/ui/graphics.h"
+#include "quad_cmd.h"
 
 using namespace engine;
 
@@ -111,15 +112,7 @@ class SoftwareTarget : public ::testing::Test {
   Uint32 At(int x, int yUp) const {  // engine coordinates, y up
     return static_cast<Uint32*>(surface->pixels)[(99 - yUp) * surface->pitch / 4 + x] & 0xFFFFFF;
   }
-  static DrawCmd Quad(Rect r, Color c) {
-    DrawCmd cmd;
-    Vec2 p[4] = {{r.xMin(), r.yMin()}, {r.xMin(), r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.yMin()}};
-    Vec2 uv[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-    for (int i = 0; i < 4; ++i) cmd.vertices.push_back({p[i], uv[i], c});
-    cmd.indices = {0, 1, 2, 0, 2, 3};
-    cmd.pixelSize = r.size();
-    return cmd;
-  }
+  static DrawCmd Quad(Rect r, Color c) { return QuadCmd(r, c); }
   SDL_Surface* surface = nullptr;
   SDL_Renderer* ren = nullptr;
 };
