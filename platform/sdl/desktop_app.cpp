@@ -41,7 +41,8 @@ std::string AppUsage(const std::string& program) {
          "  --headless          run without a window (the default when no display is available)\n"
          "  --frames N          stop after N frames\n"
          "  --screenshot FILE   write the last frame as PNG (with --frames; needs a window)\n"
-         "  --stats             print frame-time median and 99th percentile on exit\n"
+         "  --stats             print the median and 99th percentile of the frame time and of\n"
+         "                      the frame's own work (without the wait for the frame pace) on exit\n"
          "  --size WxH          window size in pixels (default 540x960)\n"
          "  --screen WxH        logical screen the UI lays out on (default 1080x1920)\n";
 }
