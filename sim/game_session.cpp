@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <sstream>
 
 #include "config/config_manager.h"
@@ -40,6 +41,7 @@
 #include "platform/ui/event_system.h"
 #include "platform/ui/widgets.h"
 #include "ui/game_ui_manager.h"
+#include "reward/same_item_list.h"
 
 namespace sim {
 
@@ -199,35 +201,92 @@ struct GameSession::Impl {
   }
   bool IsOpen(const std::string& name) const { return FindWindow(name) != nullptr; }
 
-  // Clicks the widget bound to a field of the window's controller ("F", or
-  // "F#i" for entry i of a list field), as a tap on it would.
+  // The object a click names, from the window's controller: "F" (field F),
+  // "F#i" (entry i of list field F, or the item showing entry i of the
+  // recycling list under F) and "F#i/G" (field G of that item's controller).
+  engine::GameObject* Target(const Action& a, orvia::uiframework::UICtrlBase* ctrl, std::string& why) const {
+    std::string field = a.widget, itemField;
+    std::optional<size_t> index;
+    if (size_t hash = field.find('#'); hash != std::string::npos) {
+      std::string rest = field.substr(hash + 1);
+      field.resize(hash);
+      if (size_t slash = rest.find('/'); slash != std::string::npos) {
+        itemField = rest.substr(slash + 1);
+        rest.resize(slash);
+      }
+      size_t i = 0;
+      auto [ptr, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), i);
+      if (rest.empty() || ec != std::errc() || ptr != rest.data() + rest.size() ||
+          (a.widget.find('/') != std::string::npos && itemField.empty())) {
+        why = "widget " + a.widget + ": expected F, F#index or F#index/G";
+        return nullptr;
+      }
+      index = i;
+    }
+    if (!ctrl || !ctrl->HasBinding(field)) {
+      why = "window " + a.window + " has no widget " + field;
+      return nullptr;
+    }
+    const bool listField = ctrl->bindings().at(field).size() > 1;
+    if (!index || (listField && itemField.empty())) {
+      engine::GameObject* o = ctrl->BoundObject(field, index.value_or(0));
+      if (!o) why = "widget " + a.widget + " of " + a.window + " does not exist";
+      return o;
+    }
+    engine::GameObject* list = ctrl->BoundObject(field);
+    engine::GameObject* item = list ? ShownListItem(*list, static_cast<int>(*index)) : nullptr;
+    if (!item) {
+      why = "entry " + std::to_string(*index) + " of " + field + " in " + a.window + " is not shown";
+      return nullptr;
+    }
+    if (itemField.empty()) return item;
+    auto* itemCtrl = item->GetComponent<engine::TemplateController>();
+    engine::GameObject* o = itemCtrl ? itemCtrl->BoundObject(itemField) : nullptr;
+    if (!o) why = "the item at " + field + "#" + std::to_string(*index) + " has no widget " + itemField;
+    return o;
+  }
+
+  // The live, shown recycling-list item under `list` holding entry `index`.
+  static engine::GameObject* ShownListItem(engine::GameObject& list, int index) {
+    std::vector<engine::Component*> components;
+    list.GetComponentsInChildren<engine::Component>(components);
+    for (engine::Component* c : components) {
+      auto* item = dynamic_cast<IListItem*>(c);
+      if (item && !item->isInPool() && item->listData() && item->listData()->index == index) return c->gameObject();
+    }
+    return nullptr;
+  }
+
+  // Clicks the named widget as a tap on it would: its button, its toggle, or
+  // (for a list item) the first button that can take the tap.
   void Click(const Action& a) {
     auto* window = FindWindow(a.window);
     if (!window) return Error(a, "window " + a.window + " is not open");
-    orvia::uiframework::UICtrlBase* ctrl = window->CtrlBase();
-    std::string field = a.widget;
-    size_t index = 0;
-    if (size_t hash = field.find('#'); hash != std::string::npos) {
-      const std::string digits = field.substr(hash + 1);
-      auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
-      if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size())
-        return Error(a, "widget " + a.widget + ": expected F#index");
-      field.resize(hash);
+    std::string why;
+    engine::GameObject* target = Target(a, window->CtrlBase(), why);
+    if (!target) return Error(a, why);
+    const std::string name = "widget " + a.widget + " of " + a.window;
+    engine::Button* button = target->GetComponent<engine::Button>();
+    if (!button && target->GetComponent<IListItem>()) {
+      std::vector<engine::Button*> buttons;
+      target->GetComponentsInChildren<engine::Button>(buttons);
+      for (engine::Button* b : buttons)
+        if (b->isActiveAndEnabled() && b->IsInteractable()) {
+          button = b;
+          break;
+        }
+      if (!button) return Error(a, name + " has nothing to click now");
     }
-    if (!ctrl || !ctrl->HasBinding(field)) return Error(a, "window " + a.window + " has no widget " + field);
-    engine::GameObject* target = ctrl->BoundObject(field, index);
-    if (!target) return Error(a, "widget " + a.widget + " of " + a.window + " does not exist");
-    if (auto* button = target->GetComponent<engine::Button>()) {
-      if (!button->Click()) Error(a, "widget " + a.widget + " of " + a.window + " cannot be clicked now");
+    if (button) {
+      if (!button->Click()) Error(a, name + " cannot be clicked now");
       return;
     }
     if (auto* toggle = target->GetComponent<engine::Toggle>()) {
-      if (!toggle->isActiveAndEnabled() || !toggle->IsInteractable())
-        return Error(a, "widget " + a.widget + " of " + a.window + " cannot be clicked now");
+      if (!toggle->isActiveAndEnabled() || !toggle->IsInteractable()) return Error(a, name + " cannot be clicked now");
       toggle->isOn(!toggle->isOn());
       return;
     }
-    Error(a, "widget " + a.widget + " of " + a.window + " is not a button or toggle");
+    Error(a, name + " is not a button or toggle");
   }
 
   // ------------------------------------------------------------ actions

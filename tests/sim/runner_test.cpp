@@ -264,6 +264,39 @@ TEST(Runner, TheSelectionStartsTheEndlessModeWhichEndsInTheLoseWindow) {
     EXPECT_NE(e.get<std::string>().find("shooting is not allowed now"), std::string::npos) << e;
 }
 
+TEST(Runner, ALevelIsChosenOnTheMapThroughItsListItem) {
+  nlohmann::json s = {{"prefs", {{"PLAYER_MAX_LEVEL", 5}}}};
+  s["actions"] = {{{"do", "launch"}},
+                  kSettle,
+                  // Level 10 is locked: its button takes no tap.
+                  {{"do", "click"}, {"window", "ChoseLevelWindow"}, {"widget", "LevelListScrollRect#9/startGameBtn"}},
+                  {{"do", "click"}, {"window", "ChoseLevelWindow"}, {"widget", "LevelListScrollRect#900"}},
+                  {{"do", "click"}, {"window", "ChoseLevelWindow"}, {"widget", "LevelListScrollRect#1/nothing"}},
+                  {{"do", "click"}, {"window", "ChoseLevelWindow"}, {"widget", "LevelListScrollRect#x"}},
+                  {{"do", "dump"}},
+                  {{"do", "click"}, {"window", "ChoseLevelWindow"}, {"widget", "LevelListScrollRect#2"}},
+                  kSettle,
+                  {{"do", "dump"}},
+                  {{"do", "click"}, {"window", "MapPreviewWindow"}, {"widget", "playBtn"}},
+                  kSettle};
+  nlohmann::json out = RunScenario(s);
+  const std::string w = "ChoseLevelWindow";
+  EXPECT_EQ(out["errors"], nlohmann::json::array({
+                               "actions[2] (click): widget LevelListScrollRect#9/startGameBtn of " + w +
+                                   " cannot be clicked now",
+                               "actions[3] (click): entry 900 of LevelListScrollRect in " + w + " is not shown",
+                               "actions[4] (click): the item at LevelListScrollRect#1 has no widget nothing",
+                               "actions[5] (click): widget LevelListScrollRect#x: expected F, F#index or F#index/G",
+                           }));
+  ASSERT_EQ(out["snapshots"].size(), 2u);
+  EXPECT_EQ(out["snapshots"][0]["windows"], nlohmann::json::array({w}));
+  const auto& preview = out["snapshots"][1];
+  EXPECT_EQ(preview["level"], 3);
+  EXPECT_EQ(preview["windows"], nlohmann::json::array({"MainGameWindow", "MapPreviewWindow"}));
+  EXPECT_EQ(out["final"]["isGameStart"], true);
+  EXPECT_EQ(out["final"]["level"], 3);
+}
+
 TEST(Runner, TheSameScenarioGivesTheSameOutputEveryRun) {
   nlohmann::json s = OneBlockLevel();
   s["maps"].erase("1");  // the shipped level 1, with its random diamond blocks
@@ -301,7 +334,7 @@ TEST(Runner, ActionsThatCannotRunAreReportedAndTheRunGoesOn) {
                                "actions[4] (shoot): shooting is not allowed now",
                                "actions[5] (click): window MapPreviewWindow has no widget noSuchBtn",
                                "actions[6] (click): widget levelText of MapPreviewWindow is not a button or toggle",
-                               "actions[7] (click): widget playBtn#x: expected F#index",
+                               "actions[7] (click): widget playBtn#x: expected F, F#index or F#index/G",
                            }));
   EXPECT_EQ(out["snapshots"].size(), 1u);
 }
