@@ -1,7 +1,7 @@
 // brickvolley-endflow-preview: opens one end-of-level window with a sample
 // result (a first win of level 12 with three stars), for looking at the
 // layout and for the docs' screenshot:
-//   brickvolley-endflow-preview [--window GameWinWindow] --screenshot FILE --frames 150
+//   brickvolley-endflow-preview [--window GameWinWindow] [--language CN] --screenshot FILE --frames 150
 #include <cstdio>
 #include <string>
 
@@ -10,6 +10,8 @@
 #include "platform/scene.h"
 #include "platform/sdl/desktop_app.h"
 #include "screens/end_windows.h"
+#include "screens/local_language_localization_manager.h"
+#include "screens/localization_table.h"
 #include "screens/localized_text.h"
 #include "screens/player_data_manager.h"
 
@@ -22,11 +24,21 @@ int main(int argc, char** argv) {
       windowName = argv[++i];
       continue;
     }
+    if (std::string(argv[i]) == "--language" && i + 1 < argc) {
+      const std::string name = argv[++i];
+      LocalLanguageLocalizationManager::previewLanguage = LocalLanguageLocalizationManager::LanguageNamed(name);
+      if (!LocalLanguageLocalizationManager::previewLanguage) {
+        std::fprintf(stderr, "unknown language %s (CN, EN, PT, ES, ID, MaLai, PH, TH or VN)\n", name.c_str());
+        return 2;
+      }
+      continue;
+    }
     args.push_back(argv[i]);
   }
   engine::AppOptions options = engine::ParseAppOptions(static_cast<int>(args.size()), args.data());
   if (options.help || !options.error.empty()) {
-    std::fprintf(options.help ? stdout : stderr, "%s\n%s  --window NAME       PauseWindow, LoseChanceWindow, GameWinWindow or GameLoseWindow\n",
+    std::fprintf(options.help ? stdout : stderr, "%s\n%s  --window NAME       PauseWindow, LoseChanceWindow, GameWinWindow or GameLoseWindow\n"
+                 "  --language NAME     show that column of the game texts (CN, EN, PT, ES, ID, MaLai, PH, TH, VN)\n",
                  options.error.c_str(), engine::AppUsage(args[0]).c_str());
     return options.help ? 0 : 2;
   }
@@ -50,7 +62,7 @@ int main(int argc, char** argv) {
     EndFlowGame& g = EndFlowGame::Get();
     g = EndFlowGame{};
     g.currLevel = [] { return 12; };
-    g.currGameModeName = [] { return std::string("Level 12"); };
+    g.currGameModeName = [] { return FormatText(LocalLanguageLocalizationManager::Localize("第几关"), {"12"}); };
     g.levelScore = [] { return 4860; };
     g.levelStarCount = [] { return 3; };
     StarReward::starsGained = [] { return 3; };

@@ -290,8 +290,20 @@ GameObject* Scene::Find(const std::string& nameOrPath) const {
 }
 
 void Scene::Register(Component* c) {
-  c->registryIndex_ = static_cast<int>(registry_.size());
-  registry_.push_back(c);
+  for (int p = 0; p < 3; ++p) {
+    if (!(c->passes_ & (1u << p))) continue;
+    c->registryIndex_[p] = static_cast<int>(registry_[p].size());
+    registry_[p].push_back(c);
+  }
+}
+
+void Scene::Unregister(Component* c) {
+  for (int p = 0; p < 3; ++p) {
+    if (c->registryIndex_[p] < 0) continue;
+    registry_[p][c->registryIndex_[p]] = nullptr;
+    c->registryIndex_[p] = -1;
+    registryHoles_ = true;
+  }
 }
 
 void Scene::AwakeAndEnable(Component* c) {
@@ -327,22 +339,23 @@ void Scene::RunPendingStarts() {
 }
 
 template <class F>
-void Scene::ForEachLive(F&& f) {
-  size_t n = registry_.size();  // components added during the pass wait a frame
+void Scene::ForEachLive(UpdatePass pass, F&& f) {
+  std::vector<Component*>& registry = registry_[static_cast<int>(pass)];
+  size_t n = registry.size();  // components added during the pass wait a frame
   for (size_t i = 0; i < n; ++i) {
-    Component* c = registry_[i];
+    Component* c = registry[i];
     if (c && c->started_ && c->liveEnabled_ && !c->destroyPending_) f(c);
   }
 }
 
 void Scene::RunFixedUpdate() {
-  ForEachLive([](Component* c) { c->FixedUpdate(); });
+  ForEachLive(UpdatePass::Fixed, [](Component* c) { c->FixedUpdate(); });
 }
 void Scene::RunUpdate() {
-  ForEachLive([](Component* c) { c->Update(); });
+  ForEachLive(UpdatePass::Update, [](Component* c) { c->Update(); });
 }
 void Scene::RunLateUpdate() {
-  ForEachLive([](Component* c) { c->LateUpdate(); });
+  ForEachLive(UpdatePass::Late, [](Component* c) { c->LateUpdate(); });
 }
 
 void Scene::DisableTree(GameObject* o) {
@@ -367,10 +380,7 @@ void Scene::KillTokens(GameObject* o) {
   for (auto& c : o->components_) {
     c->destroyPending_ = true;
     c->KillToken();
-    if (c->registryIndex_ >= 0) {
-      registry_[c->registryIndex_] = nullptr;
-      registryHoles_ = true;
-    }
+    Unregister(c.get());
   }
   for (auto& ch : o->children_) KillTokens(ch.get());
 }
@@ -404,10 +414,7 @@ void Scene::DestroyComponentNow(Component* c) {
   }
   if (!alive) return;
   c->KillToken();
-  if (c->registryIndex_ >= 0) {
-    registry_[c->registryIndex_] = nullptr;
-    registryHoles_ = true;
-  }
+  Unregister(c);
   auto& comps = c->gameObject_->components_;
   for (size_t i = 0; i < comps.size(); ++i) {
     if (comps[i].get() == c) {
@@ -431,14 +438,17 @@ void Scene::ProcessDestroyed() {
       if (GameObject* p = o.get()) DestroyObjectNow(p);
   }
   if (registryHoles_) {
-    size_t w = 0;
-    for (size_t r = 0; r < registry_.size(); ++r) {
-      if (!registry_[r]) continue;
-      registry_[w] = registry_[r];
-      registry_[w]->registryIndex_ = static_cast<int>(w);
-      ++w;
+    for (int p = 0; p < 3; ++p) {
+      std::vector<Component*>& registry = registry_[p];
+      size_t w = 0;
+      for (size_t r = 0; r < registry.size(); ++r) {
+        if (!registry[r]) continue;
+        registry[w] = registry[r];
+        registry[w]->registryIndex_[p] = static_cast<int>(w);
+        ++w;
+      }
+      registry.resize(w);
     }
-    registry_.resize(w);
     registryHoles_ = false;
   }
 }
@@ -477,7 +487,7 @@ void Scene::Clear() {
   pendingObjects_.clear();
   pendingComponents_.clear();
   pendingStarts_.clear();
-  registry_.clear();
+  for (auto& registry : registry_) registry.clear();
   registryHoles_ = false;
 }
 

@@ -8,6 +8,7 @@
 // that can outlive an object holds a Ref<T>, which reads empty once the object
 // is really destroyed.
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -150,8 +151,25 @@ class Component : public Object {
   bool awoken_ = false;
   bool started_ = false;
   bool liveEnabled_ = false;  // OnEnable delivered and OnDisable not yet
-  int registryIndex_ = -1;
+  // Which of FixedUpdate/Update/LateUpdate this type overrides (bits by
+  // UpdatePass); the frame's passes visit only those. All, unless
+  // AddComponent knew better.
+  uint8_t passes_ = 0b111;
+  int registryIndex_[3] = {-1, -1, -1};
 };
+
+// The per-frame callbacks, in the order they run in a frame.
+enum class UpdatePass : uint8_t { Fixed = 0, Update = 1, Late = 2 };
+
+// The frame passes T takes part in: a callback T cannot be seen to leave as
+// the base's no-op (an override, even an inaccessible one) counts as used.
+template <class T>
+constexpr uint8_t UpdatePassesOf() {
+  constexpr bool noFixed = requires { requires std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>; };
+  constexpr bool noUpdate = requires { requires std::is_same_v<decltype(&T::Update), void (Component::*)()>; };
+  constexpr bool noLate = requires { requires std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>; };
+  return static_cast<uint8_t>((noFixed ? 0 : 1) | (noUpdate ? 0 : 2) | (noLate ? 0 : 4));
+}
 
 class GameObject : public Object {
  public:
@@ -191,6 +209,7 @@ class GameObject : public Object {
   T* AddComponent(Args&&... args) {
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     T* raw = c.get();
+    static_cast<Component*>(raw)->passes_ = UpdatePassesOf<T>();
     Attach(std::move(c));
     return raw;
   }
@@ -312,10 +331,13 @@ class Scene {
   void DestroyCallbacks(GameObject* o);
   void KillTokens(GameObject* o);
   template <class F>
-  void ForEachLive(F&& f);
+  void ForEachLive(UpdatePass pass, F&& f);
+  void Unregister(Component* c);
 
   std::vector<std::unique_ptr<GameObject>> roots_;
-  std::vector<Component*> registry_;  // null holes compacted at end of frame
+  // Per pass, the components taking part, in the order they were added;
+  // null holes compacted at end of frame.
+  std::vector<Component*> registry_[3];
   std::vector<Ref<Component>> pendingStarts_;
   std::vector<Ref<GameObject>> pendingObjects_;
   std::vector<Ref<Component>> pendingComponents_;

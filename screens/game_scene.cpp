@@ -24,27 +24,11 @@
 #include "screens/sound_manager.h"
 #include "screens/tips_manager.h"
 
-// The other game windows join here as their code lands; each brings one
-// registration call for its templates.
-#if __has_include("screens/chose_level_window.h")
-#include "screens/chose_level_window.h"
-#define BV_HAS_SELECTION_WINDOWS 1
-#endif
-#if __has_include("screens/map_preview_window.h")
-#include "screens/map_preview_window.h"
-#endif
-#if __has_include("screens/end_windows.h")
-#include "screens/end_windows.h"
-#define BV_HAS_END_FLOW_WINDOWS 1
-#endif
-#if __has_include("screens/ball_shop_window.h")
 #include "screens/ball_shop_window.h"
-#define BV_HAS_SHOP_WINDOWS 1
-#endif
-#if __has_include("screens/game_visuals.h")
+#include "screens/chose_level_window.h"
+#include "screens/end_windows.h"
 #include "screens/game_visuals.h"
-#define BV_HAS_GAME_VISUALS 1
-#endif
+#include "screens/map_preview_window.h"
 
 using orvia::uiframework::GameUIManager;
 
@@ -72,22 +56,16 @@ void RegisterWindows() {
   RegisterMainGameWindow();
   RegisterWindow<MainGameWindow>();
   RegisterWindow<DebugWindow>();
-#ifdef BV_HAS_SELECTION_WINDOWS
   RegisterSelectionWindows();
   RegisterWindow<ChoseLevelWindow>();
   RegisterWindow<MapPreviewWindow>();
-#endif
-#ifdef BV_HAS_END_FLOW_WINDOWS
   RegisterEndFlowWindows();
   RegisterWindow<PauseWindow>();
   RegisterWindow<LoseChanceWindow>();
   RegisterWindow<GameWinWindow>();
   RegisterWindow<GameLoseWindow>();
-#endif
-#ifdef BV_HAS_SHOP_WINDOWS
   RegisterShopWindows();
   RegisterWindow<BallShopWindow>();
-#endif
 }
 
 }  // namespace
@@ -189,9 +167,7 @@ Scene Build(const Options& options) {
     return engine::Vec3{p.x, p.y, 0};
   };
   scene.input = engine::GameObject::Create("GameInputManager")->AddComponent<GameInputManager>();
-#ifdef BV_HAS_GAME_VISUALS
   engine::GameObject::Create("GameVisuals")->AddComponent<game_visuals::GameVisuals>();
-#endif
   DebugWindow::startGame = [] {
     if (BrickManager* director = BrickManager::Instance()) director->StartGame();
   };

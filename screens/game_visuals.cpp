@@ -16,6 +16,7 @@
 #include "game/sweep_hit.h"
 #include "platform/camera.h"
 #include "platform/physics.h"
+#include "platform/ui/draw_list.h"
 #include "platform/ui/rect_transform.h"
 #include "screens/ball_skins.h"
 
@@ -248,6 +249,15 @@ void SyncScene() {
   std::vector<GameObject*> roots;
   for (const auto& r : engine::Scene::Current().roots()) roots.push_back(r.get());
   for (GameObject* r : roots) w.Visit(*r);
+}
+
+void GameVisuals::OnEnable() {
+  if (!hook_) hook_ = engine::AddPreDrawHook(SyncScene);
+}
+
+void GameVisuals::OnDisable() {
+  if (hook_) engine::RemovePreDrawHook(hook_);
+  hook_ = 0;
 }
 
 }  // namespace game_visuals

@@ -45,10 +45,15 @@ void Sync(engine::GameObject& root);
 // The same for the whole current scene.
 void SyncScene();
 
-// Put one on any object of the game scene: it syncs the scene late in every frame.
+// Put one on any object of the game scene: it syncs the scene before every
+// drawn frame (headless runs draw none, so they pay nothing for it).
 class GameVisuals : public engine::Component {
  public:
-  void LateUpdate() override { SyncScene(); }
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  int hook_ = 0;
 };
 
 }  // namespace game_visuals

@@ -43,6 +43,15 @@ const char* LocalLanguageLocalizationManager::LanguageName(LocalNativeSystemLang
   return "?";
 }
 
+std::optional<LocalLanguageLocalizationManager::LocalNativeSystemLanguage> LocalLanguageLocalizationManager::LanguageNamed(
+    std::string_view name) {
+  for (int v = 0; v <= static_cast<int>(LocalNativeSystemLanguage::VN); ++v) {
+    const auto language = static_cast<LocalNativeSystemLanguage>(v);
+    if (name == LanguageName(language)) return language;
+  }
+  return std::nullopt;
+}
+
 LocalLanguageLocalizationManager::LocalNativeSystemLanguage LocalLanguageLocalizationManager::GetNativeSystem() {
   const std::string tag = engine::SystemLanguage::GetLanguageTag();
   const LocalNativeSystemLanguage language = LanguageForTag(tag);

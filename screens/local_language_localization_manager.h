@@ -1,6 +1,7 @@
 #pragma once
 // The game's own texts (table "LocalLocalization"): the screens and the
 // director look their texts up here, keyed by the Chinese source text.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,13 @@ class LocalLanguageLocalizationManager : public LocalizationManagerObject<LocalL
   // Set once the detection has been logged.
   static inline bool isDebugCurrLanuage = false;
 
+  // A column shown whatever the device says, for layout previews of each
+  // translation (the Chinese column is otherwise never detected). Takes
+  // effect at the next load.
+  static inline std::optional<LocalNativeSystemLanguage> previewLanguage;
+  // The language named as LanguageName writes it ("CN", "TH", ...), if any.
+  static std::optional<LocalNativeSystemLanguage> LanguageNamed(std::string_view name);
+
  protected:
-  int DetectLanguage() override { return static_cast<int>(GetNativeSystem()); }
+  int DetectLanguage() override { return static_cast<int>(previewLanguage ? *previewLanguage : GetNativeSystem()); }
 };

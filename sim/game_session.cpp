@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <sstream>
 
 #include "config/config_manager.h"
@@ -29,9 +30,18 @@
 #include "platform/prefs.h"
 #include "platform/random.h"
 #include "platform/resources.h"
+#include "screens/language_localization_manager.h"
 #include "screens/local_language_localization_manager.h"
 #include "screens/player_data_manager.h"
 #include "screens/player_data_store.h"
+#include "screens/game_scene.h"
+#include "platform/audio.h"
+#include "platform/camera.h"
+#include "platform/system_language.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/widgets.h"
+#include "ui/game_ui_manager.h"
+#include "reward/same_item_list.h"
 
 namespace sim {
 
@@ -110,46 +120,20 @@ struct GameSession::Impl {
       return false;
     }
     LevelManager::Instance() = LevelManager();
+    MapManager::Instance() = MapManager();
     engine::Screen::SetSize(scenario_.screenWidth, scenario_.screenHeight);
+    // Texts do not depend on the machine running the scenario.
+    engine::SystemLanguage::SetProvider([] { return std::string("en_US"); });
+    // Their once-per-start log lines.
+    LocalLanguageLocalizationManager::isDebugCurrLanuage = false;
+    orvia::LanguageLocalizationManager::isDebugCurrLanuage = false;
+    engine::Audio::UseHeadless();
     GameSetting::ResetForTests();
-    GameSetting::SetTipsSink([this](const std::string& text) { tips_.push_back(text); });
     TurnState::Instance().Reset();
     WatchEvents();
-    Hooks();
 
-    // The play field: until the main game window measures its layout, the
-    // bounds come from the camera, as the settings' fallback does.
-    PlayFieldBounds bounds{GameSetting::GetLeftBound(), GameSetting::GetRightBound(), GameSetting::GetTopBound(),
-                           GameSetting::GetBottomBound()};
-    MapManager::Instance().Init(bounds);
-    engine::GameObject::Create("BoundManager")->AddComponent<BoundManager>()->Init();
-    board_ = engine::GameObject::Create("BlockManager")->AddComponent<BlockManager>();
-    balls_ = engine::GameObject::Create("BallManager")->AddComponent<BallManager>();
-    balls_->ConnectBoard(*board_);
-    board_->hooks.openWindow = [this](const std::string& w) { OpenWindow(w); };
-    board_->hooks.playSound = [this](const std::string& s) { sounds_.push_back(s); };
-    board_->hooks.playerMaxLevel = [] { return PlayerDataManager::Instance().PlayerMaxLevel(); };
-    board_->hooks.setPlayerMaxLevel = [](int v) { PlayerDataManager::Instance().PlayerMaxLevel(v); };
-    PlayerDataStore::Install();
-    score_ = engine::GameObject::Create("ScoreManager")->AddComponent<ScoreManager>();
-    score_->Attach(*board_);
-    score_->AttachDirector();
-    engine::GameObject::Create("EffectManager")->AddComponent<EffectManager>()->Attach(*board_);
-    // The HUD's six prop buttons, as the main game window lays them out.
-    engine::GameObject* hud = engine::GameObject::Create("PropsPanel");
-    for (PropsType type : kAllPropsTypes) {
-      auto* item = engine::GameObject::Create(PropsTypeName(type), hud)->AddComponent<PropsItem>();
-      item->propsType = type;
-      item->RefreshBtn();
-      props_.push_back(item);
-    }
-    PropsItem::hooks() = {};
-    PropsItem::hooks().playSound = [this](const std::string& s) { sounds_.push_back(s); };
-    input_ = engine::GameObject::Create("GameInputManager")->AddComponent<GameInputManager>();
-    GameInputManager::SetScreenToWorld([](Vec2 p) { return p; });  // the runner aims in world units
-    GameInputManager::SetPointerBlocked({});
-    director_ = engine::GameObject::Create("BrickManager")->AddComponent<BrickManager>();
-    director_->mapInitOver = true;
+    scene_ = game_scene::Build({.holdStartUpChoice = true});
+    GameSetting::SetTipsSink([this](const std::string& text) { tips_.push_back(text); });
     engine::Engine::Instance().Step(0);  // Start callbacks, colliders synced
     DrainRecords();
     return true;
@@ -160,29 +144,13 @@ struct GameSession::Impl {
     for (auto& t : eventTokens_)
       if (t) t->Release();
     eventTokens_.clear();
-    BrickManager::hooks() = {};
-    BallManager::hooks() = {};
-    PropsItem::hooks() = {};
-    GameSetting::SetTipsSink({});
-    GameInputManager::SetScreenToWorld({});
+    game_scene::ClearHooks();
     if (logListener_) engine::Log::RemoveListener(logListener_);
     logListener_ = 0;
     engine::Engine::Instance().Reset();
+    engine::Audio::SetBackend(nullptr);
+    engine::SystemLanguage::SetProvider(nullptr);
     engine::Resources::ClearOverrides();
-  }
-
-  void Hooks() {
-    BrickManager::holdStartUpChoice = true;
-    auto& d = BrickManager::hooks();
-    d = {};
-    d.startConfigLoad = [] {};  // the scenario's record is the loaded one
-    d.openWindow = [this](const std::string& w) { OpenWindow(w); };
-    d.closeWindow = [this](const std::string& w) { CloseWindow(w); };
-    d.localize = [](const std::string& key) { return LocalLanguageLocalizationManager::Localize(key); };
-    d.playerMaxLevel = [] { return PlayerDataManager::Instance().PlayerMaxLevel(); };
-    d.canShowInterstitialAd = [] { return false; };
-    BallManager::hooks() = {};
-    BallManager::hooks().playSound = [this](const std::string& s) { sounds_.push_back(s); };
   }
 
   void WatchEvents() {
@@ -211,27 +179,114 @@ struct GameSession::Impl {
 
   // ------------------------------------------------------------ windows
 
-  // One window per class, newest on top; until the screens exist the runner
-  // keeps this list for the director and the board.
-  void OpenWindow(const std::string& name) {
-    if (std::find(windows_.begin(), windows_.end(), name) == windows_.end()) windows_.push_back(name);
+  // The open windows, bottom to top (sorting layer, then open order).
+  std::vector<orvia::uiframework::WindowBase*> OpenWindows() const {
+    std::vector<orvia::uiframework::WindowBase*> open;
+    for (auto& [type, window] : orvia::uiframework::GameUIManager::mTypeScreens)
+      if (window) open.push_back(window.get());
+    std::stable_sort(open.begin(), open.end(), [](auto* a, auto* b) {
+      return std::pair(a->mSortingLayer, a->mOpenOrder) < std::pair(b->mSortingLayer, b->mOpenOrder);
+    });
+    return open;
   }
-  void CloseWindow(const std::string& name) { windows_.erase(std::remove(windows_.begin(), windows_.end(), name), windows_.end()); }
-  bool IsOpen(const std::string& name) const {
-    return std::find(windows_.begin(), windows_.end(), name) != windows_.end();
+  std::vector<std::string> WindowNames() const {
+    std::vector<std::string> names;
+    for (auto* w : OpenWindows()) names.push_back(w->mStrUIName);
+    return names;
+  }
+  orvia::uiframework::WindowBase* FindWindow(const std::string& name) const {
+    for (auto* w : OpenWindows())
+      if (w->mStrUIName == name) return w;
+    return nullptr;
+  }
+  bool IsOpen(const std::string& name) const { return FindWindow(name) != nullptr; }
+
+  // The object a click names, from the window's controller: "F" (field F),
+  // "F#i" (entry i of list field F, or the item showing entry i of the
+  // recycling list under F) and "F#i/G" (field G of that item's controller).
+  engine::GameObject* Target(const Action& a, orvia::uiframework::UICtrlBase* ctrl, std::string& why) const {
+    std::string field = a.widget, itemField;
+    std::optional<size_t> index;
+    if (size_t hash = field.find('#'); hash != std::string::npos) {
+      std::string rest = field.substr(hash + 1);
+      field.resize(hash);
+      if (size_t slash = rest.find('/'); slash != std::string::npos) {
+        itemField = rest.substr(slash + 1);
+        rest.resize(slash);
+      }
+      size_t i = 0;
+      auto [ptr, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), i);
+      if (rest.empty() || ec != std::errc() || ptr != rest.data() + rest.size() ||
+          (a.widget.find('/') != std::string::npos && itemField.empty())) {
+        why = "widget " + a.widget + ": expected F, F#index or F#index/G";
+        return nullptr;
+      }
+      index = i;
+    }
+    if (!ctrl || !ctrl->HasBinding(field)) {
+      why = "window " + a.window + " has no widget " + field;
+      return nullptr;
+    }
+    const bool listField = ctrl->bindings().at(field).size() > 1;
+    if (!index || (listField && itemField.empty())) {
+      engine::GameObject* o = ctrl->BoundObject(field, index.value_or(0));
+      if (!o) why = "widget " + a.widget + " of " + a.window + " does not exist";
+      return o;
+    }
+    engine::GameObject* list = ctrl->BoundObject(field);
+    engine::GameObject* item = list ? ShownListItem(*list, static_cast<int>(*index)) : nullptr;
+    if (!item) {
+      why = "entry " + std::to_string(*index) + " of " + field + " in " + a.window + " is not shown";
+      return nullptr;
+    }
+    if (itemField.empty()) return item;
+    auto* itemCtrl = item->GetComponent<engine::TemplateController>();
+    engine::GameObject* o = itemCtrl ? itemCtrl->BoundObject(itemField) : nullptr;
+    if (!o) why = "the item at " + field + "#" + std::to_string(*index) + " has no widget " + itemField;
+    return o;
   }
 
+  // The live, shown recycling-list item under `list` holding entry `index`.
+  static engine::GameObject* ShownListItem(engine::GameObject& list, int index) {
+    std::vector<engine::Component*> components;
+    list.GetComponentsInChildren<engine::Component>(components);
+    for (engine::Component* c : components) {
+      auto* item = dynamic_cast<IListItem*>(c);
+      if (item && !item->isInPool() && item->listData() && item->listData()->index == index) return c->gameObject();
+    }
+    return nullptr;
+  }
+
+  // Clicks the named widget as a tap on it would: its button, its toggle, or
+  // (for a list item) the first button that can take the tap.
   void Click(const Action& a) {
-    if (!IsOpen(a.window)) return Error(a, "window " + a.window + " is not open");
-    if (a.window == "MapPreviewWindow" && a.widget == "playBtn") {
-      // Leaving the preview allows shooting.
-      CloseWindow("MapPreviewWindow");
-      director_->isGameStart(true);
-      sounds_.push_back("gamestart");
-      GameSetting::MapPreviewWindowCloseEvent().BroadCastEvent();
+    auto* window = FindWindow(a.window);
+    if (!window) return Error(a, "window " + a.window + " is not open");
+    std::string why;
+    engine::GameObject* target = Target(a, window->CtrlBase(), why);
+    if (!target) return Error(a, why);
+    const std::string name = "widget " + a.widget + " of " + a.window;
+    engine::Button* button = target->GetComponent<engine::Button>();
+    if (!button && target->GetComponent<IListItem>()) {
+      std::vector<engine::Button*> buttons;
+      target->GetComponentsInChildren<engine::Button>(buttons);
+      for (engine::Button* b : buttons)
+        if (b->isActiveAndEnabled() && b->IsInteractable()) {
+          button = b;
+          break;
+        }
+      if (!button) return Error(a, name + " has nothing to click now");
+    }
+    if (button) {
+      if (!button->Click()) Error(a, name + " cannot be clicked now");
       return;
     }
-    Error(a, "widget " + a.widget + " of " + a.window + " is not available headless yet");
+    if (auto* toggle = target->GetComponent<engine::Toggle>()) {
+      if (!toggle->isActiveAndEnabled() || !toggle->IsInteractable()) return Error(a, name + " cannot be clicked now");
+      toggle->isOn(!toggle->isOn());
+      return;
+    }
+    Error(a, name + " is not a button or toggle");
   }
 
   // ------------------------------------------------------------ actions
@@ -244,56 +299,71 @@ struct GameSession::Impl {
 
   Vec2 AimPoint(double angleDegrees) const {
     double r = angleDegrees * engine::kDeg2Rad;
-    return balls_->ballStartPos() + Vec2(static_cast<float>(std::sin(r)), static_cast<float>(std::cos(r))) * 5.0f;
+    return scene_.balls->ballStartPos() + Vec2(static_cast<float>(std::sin(r)), static_cast<float>(std::cos(r))) * 5.0f;
   }
 
+  static Vec2 ToScreen(Vec2 world) {
+    engine::Camera* camera = engine::Camera::main();
+    return camera ? camera->WorldToScreenPoint({world.x, world.y, 0}).xy() : world;
+  }
+
+  // A finger on the board just above the launch point, moved to `target`:
+  // through the event system, so windows above the HUD catch it as they would.
   void Drag(Vec2 target) {
-    input_->OnPointerDown(balls_->ballStartPos() + Vec2(0, 0.5f));
-    input_->OnDrag(target);
+    engine::EventSystem& events = engine::EventSystem::Current();
+    events.PointerDown(ToScreen(scene_.balls->ballStartPos() + Vec2(0, 0.5f)));
+    Frames(1);
+    events.PointerMove(ToScreen(target));
+    Frames(1);
     dragTarget_ = target;
     dragging_ = true;
   }
 
   void Release() {
-    input_->OnPointerUp(dragging_ ? dragTarget_ : balls_->ballStartPos());
+    engine::EventSystem::Current().PointerUp(ToScreen(dragging_ ? dragTarget_ : scene_.balls->ballStartPos()));
     dragging_ = false;
   }
 
   void UseProp(const Action& a) {
-    for (PropsItem* item : props_) {
+    for (PropsItem* item : engine::Scene::Current().FindObjectsOfType<PropsItem>()) {
       if (PropsTypeName(item->propsType) != a.prop) continue;
       if (!item->isCanUse()) return Error(a, "prop " + a.prop + " cannot be used now");
       item->OnClick();
       return;
     }
-    Error(a, "no prop named " + a.prop);
+    Error(a, "no prop named " + a.prop + " on the screen");
   }
 
   bool TurnOver() const {
-    return balls_->isBallFlyOver() && !balls_->isShooting() && !board_->isMove && !board_->isMoveEndPending();
+    return scene_.balls->isBallFlyOver() && !scene_.balls->isShooting() && !scene_.board->isMove &&
+           !scene_.board->isMoveEndPending();
   }
 
   void Shoot(const Action& a, Vec2 target) {
-    if (!balls_->ShootCheck()) return Error(a, "shooting is not allowed now");
+    if (!scene_.balls->ShootCheck()) return Error(a, "shooting is not allowed now");
+    if (GameInputManager::PointerBlocked()) return Error(a, "a window above the game catches the touch");
+    const int round = scene_.board->currShootRound();
     Drag(target);
     Release();
     double limit = engine::Time::unscaledTimeAsDouble() + kShotTimeLimit;
     Frames(1);
-    while (!TurnOver() && director_->isGameStart() && engine::Time::unscaledTimeAsDouble() < limit) Frames(1);
-    if (!TurnOver() && director_->isGameStart()) Error(a, "the turn did not end within 120 s of game time");
+    if (scene_.balls->isBallFlyOver() && scene_.board->currShootRound() == round)
+      return Error(a, "the shot was not fired");
+    while (!TurnOver() && scene_.director->isGameStart() && engine::Time::unscaledTimeAsDouble() < limit) Frames(1);
+    if (!TurnOver() && scene_.director->isGameStart()) Error(a, "the turn did not end within 120 s of game time");
   }
 
   void Do(const Action& a) {
     const std::string& n = a.name;
     if (n == "launch") {
-      director_->RunStartUpChoice();
+      scene_.director->RunStartUpChoice();
     } else if (n == "startLevel") {
-      director_->StartLevel(a.level);
+      scene_.director->StartLevel(a.level);
     } else if (n == "startMode") {
-      director_->gameMode(a.mode == "Infinite" ? GameMode::Infinite
-                          : a.mode == "Hundred" ? GameMode::Hundred
-                                                : GameMode::Normal);
-      director_->StartGame();
+      scene_.director->gameMode(a.mode == "Infinite" ? GameMode::Infinite
+                                : a.mode == "Hundred" ? GameMode::Hundred
+                                                      : GameMode::Normal);
+      scene_.director->StartGame();
     } else if (n == "click") {
       Click(a);
     } else if (n == "shoot") {
@@ -315,40 +385,55 @@ struct GameSession::Impl {
     }
   }
 
-  // ------------------------------------------------------------ snapshots
+  // ------------------------------------------------------------ records
 
   void DrainRecords() {
     events_.clear();
     tips_.clear();
-    sounds_.clear();
     log_.clear();
+    if (auto* audio = engine::Audio::Headless()) audio->ClearPlayed();
   }
+
+  // The sounds started since the last drain, by name ("Sound/gamestart" -> "gamestart").
+  static ordered_json Sounds() {
+    ordered_json names = ordered_json::array();
+    if (auto* audio = engine::Audio::Headless())
+      for (auto& played : audio->played()) {
+        std::string name = played.clip;
+        if (size_t slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
+        if (size_t dot = name.rfind('.'); dot != std::string::npos) name.resize(dot);
+        names.push_back(name);
+      }
+    return names;
+  }
+
+  // ------------------------------------------------------------ snapshots
 
   ordered_json Snapshot() {
     ordered_json s;
-    s["mode"] = ModeName(director_->gameMode());
+    s["mode"] = ModeName(scene_.director->gameMode());
     s["level"] = LevelManager::Instance().currLevel();
-    s["isGameStart"] = director_->isGameStart();
-    s["isPause"] = director_->isPause();
-    s["round"] = board_->currShootRound();
-    s["allLife"] = board_->currAllLife();
-    s["isMove"] = board_->isMove;
-    s["isGameWin"] = board_->isGameWin;
+    s["isGameStart"] = scene_.director->isGameStart();
+    s["isPause"] = scene_.director->isPause();
+    s["round"] = scene_.board->currShootRound();
+    s["allLife"] = scene_.board->currAllLife();
+    s["isMove"] = scene_.board->isMove;
+    s["isGameWin"] = scene_.board->isGameWin;
     ordered_json rows = ordered_json::array();
-    for (auto& row : board_->AllBlockDatas) {
+    for (auto& row : scene_.board->AllBlockDatas) {
       ordered_json r = ordered_json::array();
       for (auto& cell : row) r.push_back(ordered_json::array({cell ? cell->blockType() : 0, cell ? cell->remainLife() : 0}));
       rows.push_back(r);
     }
     s["board"] = rows;
-    s["balls"] = {{"count", balls_->BallAllCount()},
-                  {"launch", Point(balls_->ballStartPos())},
-                  {"flying", static_cast<int>(balls_->flyBallList.size())},
-                  {"speedUps", balls_->ballAccCount}};
-    s["score"] = {{"level", score_->currLevelScore()},
-                  {"round", score_->currRoundScore},
-                  {"stars", score_->currLevelStarCount()},
-                  {"starAdd", score_->currLevelStarAdd()}};
+    s["balls"] = {{"count", scene_.balls->BallAllCount()},
+                  {"launch", Point(scene_.balls->ballStartPos())},
+                  {"flying", static_cast<int>(scene_.balls->flyBallList.size())},
+                  {"speedUps", scene_.balls->ballAccCount}};
+    s["score"] = {{"level", scene_.score->currLevelScore()},
+                  {"round", scene_.score->currRoundScore},
+                  {"stars", scene_.score->currLevelStarCount()},
+                  {"starAdd", scene_.score->currLevelStarAdd()}};
     s["bounds"] = ordered_json::array({F(GameSetting::GetLeftBound()), F(GameSetting::GetRightBound()),
                                        F(GameSetting::GetTopBound()), F(GameSetting::GetBottomBound())});
     ordered_json aim = nullptr;
@@ -361,7 +446,7 @@ struct GameSession::Impl {
       if (ghost && ghost->activeInHierarchy()) aim["ghost"] = Point(ghost->transform().position().xy());
     }
     s["aim"] = aim;
-    s["windows"] = windows_;
+    s["windows"] = WindowNames();
     ordered_json prefs = ordered_json::object();
     for (auto& [key, value] : engine::PlayerPrefs::Snapshot()) {
       if (auto* i = std::get_if<int32_t>(&value))
@@ -374,22 +459,17 @@ struct GameSession::Impl {
     s["prefs"] = prefs;
     s["events"] = events_;
     s["tips"] = tips_;
-    s["sounds"] = sounds_;
+    s["sounds"] = Sounds();
     s["log"] = log_;
     DrainRecords();
     return s;
   }
 
   const Scenario& scenario_;
-  BlockManager* board_ = nullptr;
-  BallManager* balls_ = nullptr;
-  ScoreManager* score_ = nullptr;
-  std::vector<PropsItem*> props_;
-  GameInputManager* input_ = nullptr;
-  BrickManager* director_ = nullptr;
+  game_scene::Scene scene_;
   std::vector<std::shared_ptr<orvia::uiframework::IRelease>> eventTokens_;
   int logListener_ = 0;
-  std::vector<std::string> windows_, events_, tips_, sounds_, log_, errors_;
+  std::vector<std::string> events_, tips_, log_, errors_;
   ordered_json snapshots_ = ordered_json::array();
   Vec2 dragTarget_;
   bool dragging_ = false;
@@ -436,7 +516,13 @@ bool GameSession::StartLevel(int level, std::string& error) {
   play.widget = "playBtn";
   play.where = "bot";
   if (!Played(*impl_, play, error)) return false;
+  // The preview closes with its animation before play starts.
+  for (int frame = 0; frame < 600 && !impl_->scene_.director->isGameStart(); ++frame) impl_->Frames(1);
   impl_->DrainRecords();
+  if (!impl_->scene_.director->isGameStart()) {
+    error = "level " + std::to_string(level) + " did not start after its preview's play button";
+    return false;
+  }
   return true;
 }
 
@@ -457,22 +543,22 @@ void GameSession::SetFrameSeconds(double seconds) {
 BoardState GameSession::State() const {
   const Impl& s = *impl_;
   BoardState b;
-  b.started = s.director_->isGameStart();
-  b.won = s.board_->isGameWin;
-  b.round = s.board_->currShootRound();
-  b.allLife = s.board_->currAllLife();
-  b.rows = static_cast<int>(s.board_->AllBlockDatas.size());
+  b.started = s.scene_.director->isGameStart();
+  b.won = s.scene_.board->isGameWin;
+  b.round = s.scene_.board->currShootRound();
+  b.allLife = s.scene_.board->currAllLife();
+  b.rows = static_cast<int>(s.scene_.board->AllBlockDatas.size());
   for (int r = 0; r < b.rows; ++r)
-    for (auto& cell : s.board_->AllBlockDatas[r])
+    for (auto& cell : s.scene_.board->AllBlockDatas[r])
       if (cell && cell->remainLife() > 0 && !BlockData::isAddBallType(cell->blockType()) && !BlockData::isAllLifeBlock(*cell)) {
         ++b.blocks;
         b.lowestRow = r;
       }
   b.lost = !b.started && !b.won &&
            (s.IsOpen("LoseChanceWindow") || s.IsOpen("GameLoseWindow"));
-  b.score = s.score_->currLevelScore();
-  b.stars = s.score_->currLevelStarCount();
-  b.balls = s.balls_->BallAllCount();
+  b.score = s.scene_.score->currLevelScore();
+  b.stars = s.scene_.score->currLevelStarCount();
+  b.balls = s.scene_.balls->BallAllCount();
   return b;
 }
 

@@ -88,6 +88,10 @@ void WindowBase::OnClose() {
 }
 
 void WindowBase::Dispose() {
+  // The window object may go before its panel (destruction is deferred to the
+  // frame's end, and a closing panel shrinks first); handlers parked on the
+  // controller point at the window, so they go now.
+  if (UICtrlBase* ctrl = mCtrlBase.get()) ctrl->RemoveAllListener();
   engine::GameObject* panel = mPanelRoot.get();
   if (!panel) return;
   if (GetWindowCloseAnim() == EWindowAnim::Scale && mAnimRoot) {

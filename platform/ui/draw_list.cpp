@@ -1,6 +1,7 @@
 #include "platform/ui/draw_list.h"
 
 #include <algorithm>
+#include <map>
 
 #include "platform/camera.h"
 #include "platform/ui/graphics.h"
@@ -143,9 +144,25 @@ void CollectSprites(GameObject* o, std::vector<SpriteItem>& out) {
     if (s->enabled()) out.push_back({s, out.size()});
   for (auto& ch : o->children()) CollectSprites(ch.get(), out);
 }
+std::map<int, std::function<void()>>& PreDrawHooks() {
+  static std::map<int, std::function<void()>> hooks;
+  return hooks;
+}
 }  // namespace
 
+int AddPreDrawHook(std::function<void()> fn) {
+  static int next = 0;
+  PreDrawHooks()[++next] = std::move(fn);
+  return next;
+}
+
+void RemovePreDrawHook(int id) { PreDrawHooks().erase(id); }
+
 void BuildDrawList(DrawList& out) {
+  // Over a copy: a hook may remove itself.
+  auto hooks = PreDrawHooks();
+  for (auto& [id, fn] : hooks)
+    if (fn) fn();
   out.Clear();
   Canvas::ForceUpdateCanvases();
   Camera* cam = Camera::main();

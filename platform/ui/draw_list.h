@@ -4,6 +4,7 @@
 // (sortingLayer, sortingOrder, scene order), each canvas's graphics in scene
 // order. Built headless; the SDL backend only rasterises it.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,8 +64,15 @@ struct UIGraphicEntry {
 // Every visible graphic on an enabled canvas, in draw order (last = topmost).
 void CollectUIGraphics(std::vector<UIGraphicEntry>& out);
 
-// Lays out the canvases and builds the whole frame.
+// Lays out the canvases and builds the whole frame, after running the
+// pre-draw hooks.
 void BuildDrawList(DrawList& out);
+
+// Work that only a drawn frame needs (mirroring game state into sprites):
+// it runs just before each frame is built, so headless runs, which never
+// build one, skip it. Answers an id for RemovePreDrawHook.
+int AddPreDrawHook(std::function<void()> fn);
+void RemovePreDrawHook(int id);
 
 // Used by graphics while they add their commands.
 class DrawContext {

@@ -207,8 +207,18 @@ Vec2 Canvas::WorldToScreen(Vec2 world) {
   return cam ? cam->WorldToScreenPoint(world).xy() : world;
 }
 
+namespace {
+// Every awake canvas, so a layout pass need not walk the whole scene (the
+// board alone is thousands of objects without one).
+std::vector<Canvas*>& AwakeCanvases() {
+  static std::vector<Canvas*> canvases;
+  return canvases;
+}
+}  // namespace
+
 void Canvas::Awake() {
   EnsureRect(gameObject());
+  AwakeCanvases().push_back(this);
   // Layout runs once a frame after Update, so LateUpdate code (scroll views,
   // input fields) and the drawing see rects that match this frame's changes.
   static bool hooked = false;
@@ -242,19 +252,22 @@ void Canvas::UpdateLayout() {
   RefreshTree(gameObject());
 }
 
+void Canvas::OnDestroy() { std::erase(AwakeCanvases(), this); }
+
 void Canvas::ForceUpdateCanvases() {
-  std::vector<GameObject*> stack;
-  for (auto& r : Scene::Current().roots()) stack.push_back(r.get());
-  while (!stack.empty()) {
-    GameObject* o = stack.back();
-    stack.pop_back();
-    if (!o->activeSelf() || o->destroyPending()) continue;
-    if (auto* c = o->GetComponent<Canvas>()) {
-      c->UpdateLayout();  // lays out the whole tree below
-      continue;
-    }
-    for (auto& ch : o->children()) stack.push_back(ch.get());
+  // A canvas lays out the whole tree below it, so only the topmost canvas
+  // object of each active branch runs (nested ones, enabled or not, are
+  // reached through it).
+  std::vector<Ref<Canvas>> tops;
+  for (Canvas* c : AwakeCanvases()) {
+    GameObject* o = c->gameObject();
+    if (c->destroyPending() || !o->activeInHierarchy() || o->destroyPending()) continue;
+    bool nested = false;
+    for (GameObject* p = o->parent(); p && !nested; p = p->parent()) nested = p->GetComponent<Canvas>() != nullptr;
+    if (!nested) tops.emplace_back(c);
   }
+  for (auto& c : tops)
+    if (c) c->UpdateLayout();
 }
 
 // ---------------------------------------------------------------- CanvasScaler

@@ -126,6 +126,7 @@ class Canvas : public Component {
   static void ForceUpdateCanvases();
   void UpdateLayout();
   void Awake() override;
+  void OnDestroy() override;
 };
 
 // Picks the root canvas's scale factor.

@@ -75,9 +75,16 @@ TEST_F(PoolManagerTest, ResourcePathsAndMissingTemplates) {
   engine::LogCapture log;
   EXPECT_EQ(PoolManager::instance().InstantiateObj("Nothing"), nullptr);
   EXPECT_TRUE(log.Contains("PoolManager: no template Prefabs/Nothing"));
+  PoolManager::instance().SetFactory(PoolType::ball, nullptr);  // balls have no template file
+  engine::GameObject* ball = PoolManager::instance().GetObj(PoolType::ball);
+  EXPECT_EQ(ball->name(), "Ball") << "an empty object keeps the pool working";
+  EXPECT_TRUE(log.Contains("PoolManager: no template Prefabs/Ball; made an empty object"));
+  // The aim line's dots come from their shipped template, quietly.
+  engine::Resources::SetRoot(BV_ASSETS_DIR);
   engine::GameObject* dot = PoolManager::instance().GetObj(PoolType::rayPoint);
-  EXPECT_EQ(dot->name(), "RayPoint") << "an empty object keeps the pool working";
-  EXPECT_TRUE(log.Contains("PoolManager: no template Prefabs/RayPoint; made an empty object"));
+  EXPECT_EQ(dot->name(), "RayPoint");
+  EXPECT_FALSE(log.ContainsSubstring("Prefabs/RayPoint"));
+  engine::Resources::SetRoot("");
 }
 
 // ----------------------------------------------------------------- effects

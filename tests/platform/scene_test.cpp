@@ -302,3 +302,68 @@ TEST_F(SceneTest, SiblingOrderCanBeChanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// Overrides reached in the ways game code writes them: public, private, and
+// through a base class that the concrete type does not repeat.
+class PrivateUpdate : public Component {
+ public:
+  int updates = 0;
+
+ private:
+  void Update() override { ++updates; }
+};
+class LateBase : public Component {
+ public:
+  int lates = 0;
+  void LateUpdate() override { ++lates; }
+};
+class LateDerived : public LateBase {};
+class FixedOnly : public Component {
+ public:
+  int fixed = 0;
+  void FixedUpdate() override { ++fixed; }
+};
+class Plain : public Component {};
+
+TEST(UpdatePasses, EveryOverrideIsSeenHoweverItIsDeclared) {
+  EXPECT_EQ(UpdatePassesOf<Plain>(), 0);
+  EXPECT_EQ(UpdatePassesOf<FixedOnly>(), 0b001);
+  EXPECT_EQ(UpdatePassesOf<PrivateUpdate>(), 0b010);  // cannot be seen as the no-op, so used
+  EXPECT_EQ(UpdatePassesOf<LateDerived>(), 0b100);
+  EXPECT_EQ(UpdatePassesOf<Recorder>(), 0b111);
+}
+
+TEST_F(SceneTest, EachPassCallsItsComponentsInTheOrderTheyWereAdded) {
+  GameObject* go = GameObject::Create("a");
+  for (int i = 0; i < 50; ++i) go->AddComponent<Plain>();  // take part in no pass
+  auto* priv = go->AddComponent<PrivateUpdate>();
+  auto* late = go->AddComponent<LateDerived>();
+  auto* fixed = go->AddComponent<FixedOnly>();
+  go->AddComponent<Recorder>("r1");
+  GameObject::Create("b")->AddComponent<Recorder>("r2");
+  Engine::Instance().Step(0.0);  // starts; a zero-length frame has no fixed step
+  EXPECT_EQ(priv->updates, 1);
+  EXPECT_EQ(late->lates, 1);
+  EXPECT_EQ(fixed->fixed, 0);
+  calls.clear();
+  Engine::Instance().Step(0.02);
+  EXPECT_EQ(calls, (Calls{"r1:FixedUpdate", "r2:FixedUpdate", "r1:Update", "r2:Update", "r1:LateUpdate",
+                          "r2:LateUpdate"}));
+  EXPECT_EQ(priv->updates, 2);
+  EXPECT_EQ(late->lates, 2);
+  EXPECT_EQ(fixed->fixed, 1);
+
+  // Holes left by destroyed components close up without losing anyone.
+  Destroy(go->GetComponent<Recorder>());
+  Destroy(priv);
+  Engine::Instance().Step(0.02);
+  calls.clear();
+  Engine::Instance().Step(0.02);
+  EXPECT_EQ(calls, (Calls{"r2:FixedUpdate", "r2:Update", "r2:LateUpdate"}));
+  EXPECT_EQ(late->lates, 4);
+  EXPECT_EQ(fixed->fixed, 3);
+}
+
+}  // namespace

@@ -135,6 +135,22 @@ TEST_F(LocalizationTest, LooksTextsUpInTheDetectedColumn) {
   EXPECT_EQ(manager.GetString("宝石不足"), "Not enough diamonds");
 }
 
+TEST_F(LocalizationTest, APreviewLanguageWinsOverTheDeviceUntilCleared) {
+  Resources::Override("LocalLocalization", kGameTable);
+  SetLanguageTag("zh_CN");  // Chinese devices are shown English...
+  EXPECT_EQ(LocalLanguageLocalizationManager::LanguageNamed("CN"), GameLanguage::CN);
+  EXPECT_EQ(LocalLanguageLocalizationManager::LanguageNamed("MaLai"), GameLanguage::MaLai);
+  EXPECT_EQ(LocalLanguageLocalizationManager::LanguageNamed("cn"), std::nullopt);
+  EXPECT_EQ(LocalLanguageLocalizationManager::LanguageNamed("JP"), std::nullopt);  // a library-only language
+  LocalLanguageLocalizationManager::previewLanguage = GameLanguage::CN;  // ...unless a preview asks
+  LocalLanguageLocalizationManager chinese;
+  EXPECT_EQ(chinese.GetString("宝石不足"), "宝石不足");
+  EXPECT_EQ(FormatText(chinese.GetString("第几关"), {"3"}), "第3关");
+  LocalLanguageLocalizationManager::previewLanguage.reset();
+  LocalLanguageLocalizationManager device;
+  EXPECT_EQ(device.GetString("宝石不足"), "Not enough diamonds");
+}
+
 TEST_F(LocalizationTest, UnknownKeysAnswerStringNotFoundInEveryForm) {
   Resources::Override("LocalLocalization", kGameTable);
   LocalLanguageLocalizationManager manager;

@@ -26,12 +26,35 @@ std::string Map(int rows, const std::vector<Cell>& cells) {
   return "[map]=type=" + layer(types) + "=life=" + layer(lives);
 }
 
+// The level loads, and windows open and close with their animations, over
+// a number of frames; a second covers every one of them.
+const nlohmann::json kSettle = {{"do", "frames"}, {"n", 60}};
+
 nlohmann::json RunScenario(const nlohmann::json& scenario) {
   sim::ParseResult parsed = sim::ParseScenario(scenario.dump());
   EXPECT_TRUE(parsed.ok) << parsed.error;
   sim::RunResult run = sim::Run(parsed.scenario);
   EXPECT_TRUE(run.ok) << run.error;
   return nlohmann::json::parse(run.output.dump());
+}
+
+bool Has(const nlohmann::json& list, const std::string& name) {
+  for (auto& entry : list)
+    if (entry == name) return true;
+  return false;
+}
+
+// Launches a first run and leaves level 1's preview.
+nlohmann::json PlayLevelOne() {
+  return {{{"do", "launch"}},
+          kSettle,
+          {{"do", "click"}, {"window", "MapPreviewWindow"}, {"widget", "playBtn"}},
+          kSettle};
+}
+
+nlohmann::json Then(nlohmann::json actions, const nlohmann::json& more) {
+  for (auto& a : more) actions.push_back(a);
+  return actions;
 }
 
 // Level 1 with one double-life block straight above the launch point; three
@@ -44,80 +67,250 @@ nlohmann::json OneBlockLevel() {
           {"levelConfig", {{"1", "1, 3, 10"}}}};
 }
 
-TEST(Runner, ALevelPlayedToAWin) {
+TEST(Runner, ALevelIsWonAndTheWinWindowLeadsToTheNextLevel) {
   nlohmann::json s = OneBlockLevel();
+  s["maps"]["2"] = Map(12, {{6, 5, 2, 3}});
+  s["levelConfig"]["2"] = "2, 3, 10";
   s["actions"] = {{{"do", "launch"}},
+                  kSettle,
                   {{"do", "dump"}},
                   {{"do", "click"}, {"window", "MapPreviewWindow"}, {"widget", "playBtn"}},
+                  kSettle,
                   {{"do", "shoot"}, {"angle", 0}},
-                  {{"do", "seconds"}, {"t", 2}}};
+                  {{"do", "seconds"}, {"t", 3}},
+                  {{"do", "dump"}},
+                  {{"do", "click"}, {"window", "GameWinWindow"}, {"widget", "nextLevelBtn"}},
+                  kSettle,
+                  {{"do", "dump"}},
+                  {{"do", "click"}, {"window", "MapPreviewWindow"}, {"widget", "playBtn"}},
+                  kSettle};
   nlohmann::json out = RunScenario(s);
-  ASSERT_EQ(out["snapshots"].size(), 1u);
-  const auto& before = out["snapshots"][0];
-  EXPECT_EQ(before["mode"], "Normal");
-  EXPECT_EQ(before["level"], 1);
-  EXPECT_EQ(before["isGameStart"], false);
-  EXPECT_EQ(before["allLife"], 2);
-  EXPECT_EQ(before["balls"]["count"], 3);
-  EXPECT_EQ(before["windows"], nlohmann::json::array({"MainGameWindow", "MapPreviewWindow"}));
-
-  const auto& final = out["final"];
   EXPECT_TRUE(out["errors"].empty()) << out["errors"];
-  EXPECT_EQ(final["isGameWin"], true);
-  EXPECT_EQ(final["isGameStart"], false);
-  EXPECT_EQ(final["allLife"], 0);
-  EXPECT_GT(final["score"]["level"].get<int>(), 0);
-  bool winWindow = false;
-  for (auto& w : final["windows"]) winWindow = winWindow || w == "GameWinWindow";
-  EXPECT_TRUE(winWindow) << final["windows"];
+  ASSERT_EQ(out["snapshots"].size(), 3u);
+  const auto& preview = out["snapshots"][0];
+  EXPECT_EQ(preview["mode"], "Normal");
+  EXPECT_EQ(preview["level"], 1);
+  EXPECT_EQ(preview["isGameStart"], false);
+  EXPECT_EQ(preview["allLife"], 2);
+  EXPECT_EQ(preview["balls"]["count"], 3);
+  EXPECT_EQ(preview["windows"], nlohmann::json::array({"MainGameWindow", "MapPreviewWindow"}));
+
+  const auto& won = out["snapshots"][1];
+  EXPECT_EQ(won["isGameWin"], true);
+  EXPECT_EQ(won["isGameStart"], false);
+  EXPECT_EQ(won["allLife"], 0);
+  EXPECT_GT(won["score"]["level"].get<int>(), 0);
+  EXPECT_TRUE(Has(won["windows"], "GameWinWindow")) << won["windows"];
+  EXPECT_EQ(won["prefs"]["PLAYER_MAX_LEVEL"], 2);
+  EXPECT_TRUE(Has(won["sounds"], "gamestart")) << won["sounds"];  // from the preview's play button
+
+  const auto& next = out["snapshots"][2];
+  EXPECT_EQ(next["level"], 2);
+  EXPECT_EQ(next["allLife"], 6);  // the block type doubles its life
+  EXPECT_FALSE(Has(next["windows"], "GameWinWindow")) << next["windows"];
+  EXPECT_TRUE(Has(next["windows"], "MapPreviewWindow")) << next["windows"];
+  EXPECT_EQ(out["final"]["isGameStart"], true);
+  EXPECT_EQ(out["final"]["level"], 2);
 }
 
-TEST(Runner, ALevelPlayedToALoss) {
+// A wall of strong blocks in the last map row (the loader appends an empty
+// row below it): one advance brings it to the last visible row, and the next
+// turn end loses the game.
+nlohmann::json WallLevel() {
   nlohmann::json s = OneBlockLevel();
-  // A wall of strong blocks in the last map row (the loader appends an empty
-  // row below it): one advance brings it to the last visible row, and the
-  // next turn end loses the game.
   std::vector<Cell> wall;
   for (int c = 0; c < 11; ++c) wall.push_back({11, c, 2, 500});
   s["maps"]["1"] = Map(12, wall);
-  s["actions"] = {{{"do", "launch"}},
-                  {{"do", "click"}, {"window", "MapPreviewWindow"}, {"widget", "playBtn"}},
-                  {{"do", "shoot"}, {"angle", 30}},
-                  {{"do", "dump"}},
-                  {{"do", "shoot"}, {"angle", -30}},
-                  {{"do", "seconds"}, {"t", 2}}};
+  return s;
+}
+
+TEST(Runner, ALossOffersASecondChanceThatDiamondsBuy) {
+  nlohmann::json s = WallLevel();
+  // A block far from the wall, so clearing the last rows does not win the level.
+  std::vector<Cell> cells;
+  for (int c = 0; c < 11; ++c) cells.push_back({11, c, 2, 500});
+  cells.push_back({2, 5, 2, 500});
+  s["maps"]["1"] = Map(12, cells);
+  s["prefs"] = {{"PLAYER_DIAMOND_KEY", 500}};
+  s["actions"] = Then(PlayLevelOne(), {{{"do", "shoot"}, {"angle", 30}},
+                                       {{"do", "dump"}},
+                                       {{"do", "shoot"}, {"angle", -30}},
+                                       kSettle,
+                                       {{"do", "dump"}},
+                                       {{"do", "click"}, {"window", "LoseChanceWindow"}, {"widget", "threeRowBtn"}},
+                                       kSettle,
+                                       {{"do", "dump"}},
+                                       {{"do", "shoot"}, {"angle", 10}}});
   nlohmann::json out = RunScenario(s);
   EXPECT_TRUE(out["errors"].empty()) << out["errors"];
-  const auto& mid = out["snapshots"][0];
-  EXPECT_EQ(mid["round"], 1);
-  EXPECT_EQ(mid["isGameStart"], true);
+  ASSERT_EQ(out["snapshots"].size(), 3u);
+  EXPECT_EQ(out["snapshots"][0]["round"], 1);
+  EXPECT_EQ(out["snapshots"][0]["isGameStart"], true);
+
+  const auto& lost = out["snapshots"][1];
+  EXPECT_EQ(lost["isGameWin"], false);
+  EXPECT_EQ(lost["isGameStart"], false);
+  EXPECT_TRUE(Has(lost["windows"], "LoseChanceWindow")) << lost["windows"];
+
+  const auto& revived = out["snapshots"][2];
+  EXPECT_EQ(revived["isGameStart"], true);
+  EXPECT_FALSE(Has(revived["windows"], "LoseChanceWindow")) << revived["windows"];
+  EXPECT_FALSE(Has(revived["windows"], "GameLoseWindow")) << revived["windows"];
+  EXPECT_LT(revived["prefs"]["PLAYER_DIAMOND_KEY"].get<int>(), 500);
+  // The chance cleared the wall out of the last rows.
+  const auto& rows = revived["board"];
+  for (size_t r = rows.size() - 3; r < rows.size(); ++r)
+    for (auto& cell : rows[r]) EXPECT_EQ(cell[1], 0) << "row " << r;
+  EXPECT_EQ(out["final"]["round"], lost["round"].get<int>() + 1);  // play went on
+}
+
+TEST(Runner, AnUnansweredOrUnaffordableChanceEndsInTheLoseWindow) {
+  struct Case {
+    const char* name;
+    int diamonds;
+    nlohmann::json actions;
+  };
+  const Case cases[] = {
+      {"countdown", 500, {{{"do", "seconds"}, {"t", 11}}}},
+      {"no diamonds", 0,
+       {{{"do", "click"}, {"window", "LoseChanceWindow"}, {"widget", "threeRowBtn"}}, kSettle}},
+      {"closed", 500, {{{"do", "click"}, {"window", "LoseChanceWindow"}, {"widget", "closeBtn"}}, kSettle}},
+  };
+  for (const Case& c : cases) {
+    nlohmann::json s = WallLevel();
+    s["prefs"] = {{"PLAYER_DIAMOND_KEY", c.diamonds}};
+    s["actions"] = Then(Then(PlayLevelOne(), {{{"do", "shoot"}, {"angle", 30}}, {{"do", "shoot"}, {"angle", -30}},
+                                              kSettle}),
+                        c.actions);
+    nlohmann::json out = RunScenario(s);
+    EXPECT_TRUE(out["errors"].empty()) << c.name << ": " << out["errors"];
+    const auto& final = out["final"];
+    EXPECT_EQ(final["isGameStart"], false) << c.name;
+    EXPECT_EQ(final["prefs"]["PLAYER_DIAMOND_KEY"], c.diamonds) << c.name;
+    if (c.diamonds == 0) {
+      // Buying with too few diamonds leaves the offer up.
+      EXPECT_TRUE(Has(final["windows"], "LoseChanceWindow")) << c.name << ": " << final["windows"];
+    } else {
+      EXPECT_TRUE(Has(final["windows"], "GameLoseWindow")) << c.name << ": " << final["windows"];
+      EXPECT_FALSE(Has(final["windows"], "LoseChanceWindow")) << c.name << ": " << final["windows"];
+    }
+  }
+}
+
+TEST(Runner, PauseThenRestartPlaysTheLevelFromItsStart) {
+  nlohmann::json s = OneBlockLevel();
+  s["maps"]["1"] = Map(12, {{6, 5, 2, 40}});
+  s["actions"] = Then(PlayLevelOne(), {{{"do", "shoot"}, {"angle", 0}},
+                                       {{"do", "dump"}},
+                                       {{"do", "click"}, {"window", "MainGameWindow"}, {"widget", "pauseBtn"}},
+                                       kSettle,
+                                       {{"do", "dump"}},
+                                       {{"do", "shoot"}, {"angle", 0}},
+                                       {{"do", "click"}, {"window", "PauseWindow"}, {"widget", "restartBtn"}},
+                                       kSettle,
+                                       {{"do", "dump"}}});
+  nlohmann::json out = RunScenario(s);
+  ASSERT_EQ(out["errors"].size(), 1u) << out["errors"];
+  EXPECT_EQ(out["errors"][0], "actions[9] (shoot): shooting is not allowed now");  // paused
+  ASSERT_EQ(out["snapshots"].size(), 3u);
+  const auto& played = out["snapshots"][0];
+  EXPECT_EQ(played["round"], 1);
+  EXPECT_LT(played["allLife"].get<int>(), 80);  // the block type doubles its life
+
+  const auto& paused = out["snapshots"][1];
+  EXPECT_TRUE(Has(paused["windows"], "PauseWindow")) << paused["windows"];
+  EXPECT_EQ(paused["isPause"], true);
+  EXPECT_EQ(paused["round"], 1);
+
+  const auto& restarted = out["snapshots"][2];
+  EXPECT_FALSE(Has(restarted["windows"], "PauseWindow")) << restarted["windows"];
+  EXPECT_EQ(restarted["level"], 1);
+  EXPECT_EQ(restarted["round"], 0);
+  EXPECT_EQ(restarted["allLife"], 80);
+  EXPECT_EQ(restarted["isPause"], false);
+  EXPECT_TRUE(Has(restarted["windows"], "MapPreviewWindow")) << restarted["windows"];
+}
+
+TEST(Runner, TheSelectionStartsTheEndlessModeWhichEndsInTheLoseWindow) {
+  nlohmann::json s = {{"seed", 3}, {"prefs", {{"PLAYER_MAX_LEVEL", 5}}}};
+  nlohmann::json actions = {{{"do", "launch"}},
+                            kSettle,
+                            {{"do", "dump"}},
+                            {{"do", "click"}, {"window", "ChoseLevelWindow"}, {"widget", "unLimitedModelBtn"}},
+                            kSettle,
+                            {{"do", "dump"}}};
+  // Bank shots along the wall hit little, so the rows come down.
+  for (int i = 0; i < 20; ++i) actions.push_back({{"do", "shoot"}, {"angle", 85}});
+  actions.push_back(kSettle);
+  s["actions"] = actions;
+  nlohmann::json out = RunScenario(s);
+  ASSERT_EQ(out["snapshots"].size(), 2u);
+  const auto& selection = out["snapshots"][0];
+  EXPECT_EQ(selection["windows"], nlohmann::json::array({"ChoseLevelWindow"}));
+
+  const auto& endless = out["snapshots"][1];
+  EXPECT_EQ(endless["mode"], "Infinite");
+  EXPECT_EQ(endless["isGameStart"], true);
+  EXPECT_TRUE(Has(endless["windows"], "MainGameWindow")) << endless["windows"];
+  EXPECT_FALSE(Has(endless["windows"], "ChoseLevelWindow")) << endless["windows"];
+
   const auto& final = out["final"];
-  EXPECT_EQ(final["isGameWin"], false);
+  EXPECT_EQ(final["mode"], "Infinite");
   EXPECT_EQ(final["isGameStart"], false);
-  bool loseWindow = false;
-  for (auto& w : final["windows"]) loseWindow = loseWindow || w == "LoseChanceWindow" || w == "GameLoseWindow";
-  EXPECT_TRUE(loseWindow) << final["windows"];
+  EXPECT_GT(final["round"].get<int>(), 1);
+  EXPECT_TRUE(Has(final["windows"], "GameLoseWindow")) << final["windows"];
+  // Every refused shot came after the game was over.
+  for (auto& e : out["errors"])
+    EXPECT_NE(e.get<std::string>().find("shooting is not allowed now"), std::string::npos) << e;
+}
+
+TEST(Runner, ALevelIsChosenOnTheMapThroughItsListItem) {
+  nlohmann::json s = {{"prefs", {{"PLAYER_MAX_LEVEL", 5}}}};
+  s["actions"] = {{{"do", "launch"}},
+                  kSettle,
+                  // Level 10 is locked: its button takes no tap.
+                  {{"do", "click"}, {"window", "ChoseLevelWindow"}, {"widget", "LevelListScrollRect#9/startGameBtn"}},
+                  {{"do", "click"}, {"window", "ChoseLevelWindow"}, {"widget", "LevelListScrollRect#900"}},
+                  {{"do", "click"}, {"window", "ChoseLevelWindow"}, {"widget", "LevelListScrollRect#1/nothing"}},
+                  {{"do", "click"}, {"window", "ChoseLevelWindow"}, {"widget", "LevelListScrollRect#x"}},
+                  {{"do", "dump"}},
+                  {{"do", "click"}, {"window", "ChoseLevelWindow"}, {"widget", "LevelListScrollRect#2"}},
+                  kSettle,
+                  {{"do", "dump"}},
+                  {{"do", "click"}, {"window", "MapPreviewWindow"}, {"widget", "playBtn"}},
+                  kSettle};
+  nlohmann::json out = RunScenario(s);
+  const std::string w = "ChoseLevelWindow";
+  EXPECT_EQ(out["errors"], nlohmann::json::array({
+                               "actions[2] (click): widget LevelListScrollRect#9/startGameBtn of " + w +
+                                   " cannot be clicked now",
+                               "actions[3] (click): entry 900 of LevelListScrollRect in " + w + " is not shown",
+                               "actions[4] (click): the item at LevelListScrollRect#1 has no widget nothing",
+                               "actions[5] (click): widget LevelListScrollRect#x: expected F, F#index or F#index/G",
+                           }));
+  ASSERT_EQ(out["snapshots"].size(), 2u);
+  EXPECT_EQ(out["snapshots"][0]["windows"], nlohmann::json::array({w}));
+  const auto& preview = out["snapshots"][1];
+  EXPECT_EQ(preview["level"], 3);
+  EXPECT_EQ(preview["windows"], nlohmann::json::array({"MainGameWindow", "MapPreviewWindow"}));
+  EXPECT_EQ(out["final"]["isGameStart"], true);
+  EXPECT_EQ(out["final"]["level"], 3);
 }
 
 TEST(Runner, TheSameScenarioGivesTheSameOutputEveryRun) {
   nlohmann::json s = OneBlockLevel();
   s["maps"].erase("1");  // the shipped level 1, with its random diamond blocks
   s.erase("levelConfig");
-  s["actions"] = {{{"do", "launch"}},
-                  {{"do", "click"}, {"window", "MapPreviewWindow"}, {"widget", "playBtn"}},
-                  {{"do", "shoot"}, {"angle", 12.5}},
-                  {{"do", "dump"}},
-                  {{"do", "shoot"}, {"angle", -40}}};
+  s["actions"] = Then(PlayLevelOne(), {{{"do", "shoot"}, {"angle", 12.5}},
+                                       {{"do", "dump"}},
+                                       {{"do", "shoot"}, {"angle", -40}}});
   nlohmann::json a = RunScenario(s), b = RunScenario(s);
   EXPECT_EQ(a.dump(), b.dump());
   EXPECT_EQ(a["final"]["round"], 2);
 
   // And a level played to its win.
   nlohmann::json win = OneBlockLevel();
-  win["actions"] = {{{"do", "launch"}},
-                    {{"do", "click"}, {"window", "MapPreviewWindow"}, {"widget", "playBtn"}},
-                    {{"do", "shoot"}, {"angle", 0}},
-                    {{"do", "seconds"}, {"t", 2}}};
+  win["actions"] = Then(PlayLevelOne(), {{{"do", "shoot"}, {"angle", 0}}, {{"do", "seconds"}, {"t", 2}}});
   nlohmann::json w1 = RunScenario(win), w2 = RunScenario(win);
   EXPECT_EQ(w1["final"]["isGameWin"], true);
   EXPECT_EQ(w1.dump(), w2.dump());
@@ -126,15 +319,23 @@ TEST(Runner, TheSameScenarioGivesTheSameOutputEveryRun) {
 TEST(Runner, ActionsThatCannotRunAreReportedAndTheRunGoesOn) {
   nlohmann::json s = OneBlockLevel();
   s["actions"] = {{{"do", "shoot"}, {"angle", 0}},  // nothing loaded yet
-                  {{"do", "click"}, {"window", "PauseWindow"}, {"widget", "resumeBtn"}},
+                  {{"do", "click"}, {"window", "PauseWindow"}, {"widget", "goonBtn"}},
                   {{"do", "launch"}},
+                  kSettle,
                   {{"do", "shoot"}, {"angle", 0}},  // still in the preview
+                  {{"do", "click"}, {"window", "MapPreviewWindow"}, {"widget", "noSuchBtn"}},
+                  {{"do", "click"}, {"window", "MapPreviewWindow"}, {"widget", "levelText"}},
+                  {{"do", "click"}, {"window", "MapPreviewWindow"}, {"widget", "playBtn#x"}},
                   {{"do", "dump"}}};
   nlohmann::json out = RunScenario(s);
-  ASSERT_EQ(out["errors"].size(), 3u) << out["errors"];
-  EXPECT_EQ(out["errors"][0], "actions[0] (shoot): shooting is not allowed now");
-  EXPECT_EQ(out["errors"][1], "actions[1] (click): window PauseWindow is not open");
-  EXPECT_EQ(out["errors"][2], "actions[3] (shoot): shooting is not allowed now");
+  EXPECT_EQ(out["errors"], nlohmann::json::array({
+                               "actions[0] (shoot): shooting is not allowed now",
+                               "actions[1] (click): window PauseWindow is not open",
+                               "actions[4] (shoot): shooting is not allowed now",
+                               "actions[5] (click): window MapPreviewWindow has no widget noSuchBtn",
+                               "actions[6] (click): widget levelText of MapPreviewWindow is not a button or toggle",
+                               "actions[7] (click): widget playBtn#x: expected F, F#index or F#index/G",
+                           }));
   EXPECT_EQ(out["snapshots"].size(), 1u);
 }
 
@@ -146,25 +347,19 @@ TEST(Runner, ABadConfigurationKeyIsRefusedWithItsName) {
   EXPECT_NE(run.error.find("config: startExtraBall"), std::string::npos) << run.error;
 }
 
-}  // namespace
-
-namespace {
-
 TEST(Runner, PropsAreUsedThroughTheirButtonsOncePerTurn) {
   nlohmann::json s = OneBlockLevel();
   s["prefs"] = {{"PLAYER_PROPS_DATASuperAim", 2}};
-  s["actions"] = {{{"do", "launch"}},
-                  {{"do", "click"}, {"window", "MapPreviewWindow"}, {"widget", "playBtn"}},
-                  {{"do", "prop"}, {"prop", "SuperAim"}},
-                  {{"do", "prop"}, {"prop", "SuperAim"}},
-                  {{"do", "prop"}, {"prop", "Teleport"}},
-                  {{"do", "drag"}, {"angle", 20}},
-                  {{"do", "dump"}},
-                  {{"do", "release"}}};
+  s["actions"] = Then(PlayLevelOne(), {{{"do", "prop"}, {"prop", "SuperAim"}},
+                                       {{"do", "prop"}, {"prop", "SuperAim"}},
+                                       {{"do", "prop"}, {"prop", "Teleport"}},
+                                       {{"do", "drag"}, {"angle", 20}},
+                                       {{"do", "dump"}},
+                                       {{"do", "release"}}});
   nlohmann::json out = RunScenario(s);
   ASSERT_EQ(out["errors"].size(), 2u) << out["errors"];
-  EXPECT_EQ(out["errors"][0], "actions[3] (prop): prop SuperAim cannot be used now");
-  EXPECT_EQ(out["errors"][1], "actions[4] (prop): no prop named Teleport");
+  EXPECT_EQ(out["errors"][0], "actions[5] (prop): prop SuperAim cannot be used now");
+  EXPECT_EQ(out["errors"][1], "actions[6] (prop): no prop named Teleport on the screen");
   const auto& aiming = out["snapshots"][0];
   ASSERT_TRUE(aiming["aim"].is_object()) << aiming["aim"];
   EXPECT_GT(aiming["aim"]["dots"].size(), 20u);  // the long super-aim line

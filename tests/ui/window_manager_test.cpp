@@ -249,6 +249,30 @@ TEST_F(WindowManagerTest, ScaleCloseUnregistersAtOnceWhileTheOldPanelShrinks) {
   EXPECT_TRUE(fresh->mPanelRoot);
 }
 
+TEST_F(WindowManagerTest, AClosedWindowHearsNoEventsWhileItsPanelLingers) {
+  // Handlers parked on the controller point at the window object, which the
+  // manager lets go of at once, while the panel (and so the controller) lives
+  // on until the frame ends or its close animation has run.
+  FEvent<> event;
+  for (bool animated : {false, true}) {
+    int heard = 0;
+    std::shared_ptr<WindowBase> w = animated ? std::shared_ptr<WindowBase>(ui->OpenUI<PopWindow>())
+                                             : std::shared_ptr<WindowBase>(ui->OpenUI<MainWindow>());
+    engine::Ref<engine::GameObject> panel = w->mPanelRoot;
+    w->CtrlBase()->AutoRelease(event.Subscribe(Callback<>(this, "heard", [&heard] { ++heard; })));
+    event.BroadCastEvent();
+    EXPECT_EQ(heard, 1);
+    if (animated)
+      ui->CloseUI<PopWindow>();
+    else
+      ui->CloseUI<MainWindow>();
+    ASSERT_TRUE(panel) << "the panel outlives the close call";
+    event.BroadCastEvent();
+    EXPECT_EQ(heard, 1) << (animated ? "animated" : "plain");
+    for (int i = 0; i < 40; ++i) Frame();
+  }
+}
+
 TEST_F(WindowManagerTest, CloseWithoutAnimationDestroysThePanel) {
   auto w = ui->OpenUI<MainWindow>();
   engine::Ref<engine::GameObject> panel = w->mPanelRoot;
