@@ -297,6 +297,38 @@ TEST(Runner, ALevelIsChosenOnTheMapThroughItsListItem) {
   EXPECT_EQ(out["final"]["level"], 3);
 }
 
+TEST(Runner, TheBallShopSellsTheBallOnAListCardForDiamonds) {
+  struct Case {
+    int diamonds;
+    int diamondsAfter;
+    bool bought;
+    const char* tip;
+  };
+  for (const Case& c : {Case{5000, 4600, true, nullptr}, Case{10, 10, false, "Not enough diamonds"}}) {
+    nlohmann::json s = {{"prefs", {{"PLAYER_MAX_LEVEL", 5}, {"PLAYER_DIAMOND_KEY", c.diamonds}}}};
+    s["actions"] = {{{"do", "launch"}},
+                    kSettle,
+                    {{"do", "click"}, {"window", "ChoseLevelWindow"}, {"widget", "ballShopBtn"}},
+                    kSettle,
+                    {{"do", "click"}, {"window", "BallShopWindow"}, {"widget", "ballListRect#3"}},
+                    kSettle,
+                    {{"do", "dump"}},
+                    {{"do", "click"}, {"window", "BallShopWindow"}, {"widget", "closeBtn"}},
+                    kSettle};
+    nlohmann::json out = RunScenario(s);
+    EXPECT_TRUE(out["errors"].empty()) << c.diamonds << ": " << out["errors"];
+    ASSERT_EQ(out["snapshots"].size(), 1u);
+    const auto& shop = out["snapshots"][0];
+    EXPECT_EQ(shop["windows"], nlohmann::json::array({"ChoseLevelWindow", "BallShopWindow"}));
+    EXPECT_EQ(shop["prefs"]["PLAYER_DIAMOND_KEY"], c.diamondsAfter) << c.diamonds;
+    EXPECT_EQ(Has(shop["events"], "PlayerBallChangeFEvent"), c.bought) << c.diamonds;
+    if (c.tip) EXPECT_EQ(shop["tips"], nlohmann::json::array({c.tip}));
+    const std::string owned = shop["prefs"].value("PLAYER_BALL_DATA", "");
+    EXPECT_EQ(owned.find('4') != std::string::npos, c.bought) << owned;  // the fourth card's ball
+    EXPECT_EQ(out["final"]["windows"], nlohmann::json::array({"ChoseLevelWindow"}));
+  }
+}
+
 TEST(Runner, TheSameScenarioGivesTheSameOutputEveryRun) {
   nlohmann::json s = OneBlockLevel();
   s["maps"].erase("1");  // the shipped level 1, with its random diamond blocks
