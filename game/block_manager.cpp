@@ -296,7 +296,11 @@ void BlockManager::ComputeMoves(BlockRows& rows) {
   for (int r = length - 1; r >= 0; --r) {
     for (int c = 0; c < static_cast<int>(rows[r].size()); ++c) {
       BlockData& cell = *rows[r][c];
-      if (!BlockData::BlockCanMove(cell)) {
+      // A destroyed unmovable block no longer holds anything up: it moves like
+      // any other destroyed block, or the blocks resting on it would hang
+      // above the screen for good and the level could never be won.
+      const bool wreck = cell.remainLife() <= 0 && !BlockData::isAllLifeBlock(cell);
+      if (!BlockData::BlockCanMove(cell) && !wreck) {
         cell.lastMove = 0;
       } else if (BlockDataPtr anchor = cell.parentBlockData()) {
         cell.lastMove = anchor->lastMove;

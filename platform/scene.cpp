@@ -1,6 +1,7 @@
 #include "platform/scene.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/log.h"
 
@@ -292,6 +293,7 @@ GameObject* Scene::Find(const std::string& nameOrPath) const {
 void Scene::Register(Component* c) {
   c->registryIndex_ = static_cast<int>(registry_.size());
   registry_.push_back(c);
+  registryPhases_.push_back(c->framePhases_);
 }
 
 void Scene::AwakeAndEnable(Component* c) {
@@ -327,22 +329,32 @@ void Scene::RunPendingStarts() {
 }
 
 template <class F>
-void Scene::ForEachLive(F&& f) {
+void Scene::ForEachLive(uint8_t phase, F&& f) {
   size_t n = registry_.size();  // components added during the pass wait a frame
+  const uint64_t wanted = phase * 0x0101010101010101ull;
   for (size_t i = 0; i < n; ++i) {
+    // Most components have nothing to run: skip eight at a time.
+    while (i + 8 <= n) {
+      uint64_t eight;
+      std::memcpy(&eight, registryPhases_.data() + i, sizeof eight);
+      if (eight & wanted) break;
+      i += 8;
+    }
+    if (i >= n) break;
+    if (!(registryPhases_[i] & phase)) continue;
     Component* c = registry_[i];
     if (c && c->started_ && c->liveEnabled_ && !c->destroyPending_) f(c);
   }
 }
 
 void Scene::RunFixedUpdate() {
-  ForEachLive([](Component* c) { c->FixedUpdate(); });
+  ForEachLive(Component::kFixedPhase, [](Component* c) { c->FixedUpdate(); });
 }
 void Scene::RunUpdate() {
-  ForEachLive([](Component* c) { c->Update(); });
+  ForEachLive(Component::kUpdatePhase, [](Component* c) { c->Update(); });
 }
 void Scene::RunLateUpdate() {
-  ForEachLive([](Component* c) { c->LateUpdate(); });
+  ForEachLive(Component::kLatePhase, [](Component* c) { c->LateUpdate(); });
 }
 
 void Scene::DisableTree(GameObject* o) {
@@ -369,7 +381,8 @@ void Scene::KillTokens(GameObject* o) {
     c->KillToken();
     if (c->registryIndex_ >= 0) {
       registry_[c->registryIndex_] = nullptr;
-      registryHoles_ = true;
+      registryPhases_[c->registryIndex_] = 0;
+      ++registryHoles_;
     }
   }
   for (auto& ch : o->children_) KillTokens(ch.get());
@@ -406,7 +419,8 @@ void Scene::DestroyComponentNow(Component* c) {
   c->KillToken();
   if (c->registryIndex_ >= 0) {
     registry_[c->registryIndex_] = nullptr;
-    registryHoles_ = true;
+    registryPhases_[c->registryIndex_] = 0;
+    ++registryHoles_;
   }
   auto& comps = c->gameObject_->components_;
   for (size_t i = 0; i < comps.size(); ++i) {
@@ -430,16 +444,20 @@ void Scene::ProcessDestroyed() {
     for (auto& o : objects)
       if (GameObject* p = o.get()) DestroyObjectNow(p);
   }
-  if (registryHoles_) {
+  // Compacting walks the whole registry: wait until holes are a good part of
+  // it (the frame loop skips them cheaply), not after every destroyed effect.
+  if (registryHoles_ > 0 && registryHoles_ * 8 >= registry_.size()) {
     size_t w = 0;
     for (size_t r = 0; r < registry_.size(); ++r) {
       if (!registry_[r]) continue;
       registry_[w] = registry_[r];
+      registryPhases_[w] = registryPhases_[r];
       registry_[w]->registryIndex_ = static_cast<int>(w);
       ++w;
     }
     registry_.resize(w);
-    registryHoles_ = false;
+    registryPhases_.resize(w);
+    registryHoles_ = 0;
   }
 }
 
@@ -478,7 +496,8 @@ void Scene::Clear() {
   pendingComponents_.clear();
   pendingStarts_.clear();
   registry_.clear();
-  registryHoles_ = false;
+  registryPhases_.clear();
+  registryHoles_ = 0;
 }
 
 size_t Scene::objectCount() const {

@@ -8,6 +8,7 @@
 // that can outlive an object holds a Ref<T>, which reads empty once the object
 // is really destroyed.
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -145,6 +146,13 @@ class Component : public Object {
  private:
   friend class GameObject;
   friend class Scene;
+  // Which of FixedUpdate, Update and LateUpdate the class overrides (bits of
+  // FramePhase*); the frame loop skips a component for the others without
+  // touching it. Unknown (the override is not visible): all three.
+  static constexpr uint8_t kFixedPhase = 1, kUpdatePhase = 2, kLatePhase = 4, kAllPhases = 7;
+  template <class T>
+  static constexpr uint8_t PhasesOf();
+  uint8_t framePhases_ = kAllPhases;
   GameObject* gameObject_ = nullptr;
   bool enabled_ = true;
   bool awoken_ = false;
@@ -191,6 +199,7 @@ class GameObject : public Object {
   T* AddComponent(Args&&... args) {
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     T* raw = c.get();
+    raw->Component::framePhases_ = Component::PhasesOf<T>();
     Attach(std::move(c));
     return raw;
   }
@@ -312,16 +321,32 @@ class Scene {
   void DestroyCallbacks(GameObject* o);
   void KillTokens(GameObject* o);
   template <class F>
-  void ForEachLive(F&& f);
+  void ForEachLive(uint8_t phase, F&& f);
 
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<Component*> registry_;  // null holes compacted at end of frame
+  std::vector<uint8_t> registryPhases_;  // each entry's framePhases_, 0 for a hole (walked densely)
   std::vector<Ref<Component>> pendingStarts_;
   std::vector<Ref<GameObject>> pendingObjects_;
   std::vector<Ref<Component>> pendingComponents_;
-  bool registryHoles_ = false;
+  size_t registryHoles_ = 0;  // null entries not compacted yet
   bool isPlaying_ = true;
 };
+
+template <class T>
+constexpr uint8_t Component::PhasesOf() {
+  // &T::Update names Component::Update exactly when no class from T up to
+  // Component declares its own (an inaccessible one counts as declared).
+  using Hook = void (Component::*)();
+  uint8_t phases = 0;
+  if constexpr (!requires { &T::FixedUpdate; }) phases |= kFixedPhase;
+  else if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), Hook>) phases |= kFixedPhase;
+  if constexpr (!requires { &T::Update; }) phases |= kUpdatePhase;
+  else if constexpr (!std::is_same_v<decltype(&T::Update), Hook>) phases |= kUpdatePhase;
+  if constexpr (!requires { &T::LateUpdate; }) phases |= kLatePhase;
+  else if constexpr (!std::is_same_v<decltype(&T::LateUpdate), Hook>) phases |= kLatePhase;
+  return phases;
+}
 
 template <class T>
 T* Component::GetComponent() const {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -43,12 +44,23 @@ bool ReadAll(int fd, void* data, size_t size) {
 std::vector<double> DefaultAngles() {
   std::vector<double> angles;
   for (int a = -80; a <= 80; a += 4) angles.push_back(a);
-  for (double a : {-86.0, -83.0, 83.0, 86.0}) angles.push_back(a);
+  for (double a : {-kMaxAimDegrees, -82.0, 82.0, kMaxAimDegrees}) angles.push_back(a);
   return angles;
+}
+
+SearchPlan DefaultSearch() {
+  SearchPlan plan;
+  for (int a = -80; a <= 80; a += 10) plan.coarse.push_back(a);
+  plan.coarse.push_back(-kMaxAimDegrees);
+  plan.coarse.push_back(kMaxAimDegrees);
+  plan.refine = {5, 2.5};
+  plan.keep = 3;
+  return plan;
 }
 
 double Rate(const ShotOutcome& o) {
   if (!o.ok) return -2e9;
+  if (!o.shot) return -1.5e9;  // the board did not move: the turn would repeat forever
   if (o.won) return 1e9;
   if (o.lost) return -1e9;
   double rate = o.lifeRemoved + 10.0 * o.blocksDestroyed;
@@ -70,7 +82,13 @@ ShotOutcome Measure(const BoardState& before, const BoardState& after) {
   o.blocksDestroyed = before.blocks - after.blocks;
   o.lowestRow = after.lowestRow;
   o.rows = after.rows;
+  o.shot = after.round != before.round || after.won || after.lost;
   return o;
+}
+
+bool SameOutcome(const ShotOutcome& a, const ShotOutcome& b) {
+  return a.ok == b.ok && a.won == b.won && a.lost == b.lost && a.lifeRemoved == b.lifeRemoved &&
+         a.blocksDestroyed == b.blocksDestroyed && a.lowestRow == b.lowestRow && a.shot == b.shot;
 }
 
 // A candidate being tried in a forked copy.
@@ -84,7 +102,8 @@ struct Child {
 // Forks a copy that shoots `angle` and writes its ShotOutcome to a pipe.
 // The copy never returns: it leaves with _exit so no destructor of the
 // shared scene runs twice.
-bool Spawn(GameSession& session, const BoardState& before, double angle, size_t index, double timeout, Child& child) {
+bool Spawn(GameSession& session, const BoardState& before, double angle, size_t index, const BotOptions& options,
+           Child& child) {
   int fds[2];
   if (pipe(fds) != 0) return false;
   std::fflush(nullptr);
@@ -98,6 +117,7 @@ bool Spawn(GameSession& session, const BoardState& before, double angle, size_t 
     close(fds[0]);
     std::string error;
     ShotOutcome o;
+    if (options.trialFrameSeconds > 0) session.SetFrameSeconds(options.trialFrameSeconds);
     if (session.Shoot(angle, error)) o = Measure(before, session.State());
     WriteAll(fds[1], &o, sizeof o);
     _exit(0);
@@ -107,7 +127,7 @@ bool Spawn(GameSession& session, const BoardState& before, double angle, size_t 
   child.fd = fds[0];
   child.index = index;
   child.deadline = std::chrono::steady_clock::now() +
-                   std::chrono::milliseconds(static_cast<long long>(timeout * 1000));
+                   std::chrono::milliseconds(static_cast<long long>(options.childTimeoutSeconds * 1000));
   return true;
 }
 
@@ -125,18 +145,25 @@ ShotOutcome Collect(Child& child, bool timedOut) {
   return o;
 }
 
-// Tries every angle, at most `jobs` at a time; outcomes in the angles' order.
-std::vector<ShotOutcome> TryAll(GameSession& session, const std::vector<double>& angles, const BotOptions& options) {
+// Tries the angles, at most `jobs` at a time; outcomes in the angles' order.
+// Once a candidate wins, the later ones are not needed (the earliest win is
+// taken whatever else wins): they are not started, or killed, and stay "not
+// ok". Every candidate before the earliest win always runs, so the choice
+// does not depend on how many copies run at once.
+std::vector<ShotOutcome> TryAll(GameSession& session, const std::vector<double>& angles, const BotOptions& options,
+                                int& trials) {
   const BoardState before = session.State();
   std::vector<ShotOutcome> outcomes(angles.size());
   std::vector<Child> running;
-  size_t next = 0;
+  size_t next = 0, end = angles.size();
   const int jobs = options.jobs < 1 ? 1 : options.jobs;
-  while (next < angles.size() || !running.empty()) {
-    while (next < angles.size() && static_cast<int>(running.size()) < jobs) {
+  while (next < end || !running.empty()) {
+    while (next < end && static_cast<int>(running.size()) < jobs) {
       Child c;
-      if (Spawn(session, before, angles[next], next, options.childTimeoutSeconds, c))
+      if (Spawn(session, before, angles[next], next, options, c)) {
         running.push_back(c);
+        ++trials;
+      }
       // A copy that cannot be made leaves its outcome "not ok".
       ++next;
     }
@@ -154,10 +181,65 @@ std::vector<ShotOutcome> TryAll(GameSession& session, const std::vector<double>&
       bool late = now >= running[i].deadline;
       if (!ready && !late) continue;
       outcomes[running[i].index] = Collect(running[i], !ready);
+      if (outcomes[running[i].index].won) end = std::min(end, running[i].index + 1);
+      running.erase(running.begin() + static_cast<long>(i));
+    }
+    for (size_t i = running.size(); i-- > 0;) {
+      if (running[i].index < end) continue;
+      Collect(running[i], true);
       running.erase(running.begin() + static_cast<long>(i));
     }
   }
   return outcomes;
+}
+
+// The best of the candidates (ties to the earlier one).
+size_t Best(const std::vector<ShotOutcome>& outcomes) {
+  size_t best = 0;
+  for (size_t i = 1; i < outcomes.size(); ++i)
+    if (Rate(outcomes[i]) > Rate(outcomes[best])) best = i;
+  return best;
+}
+
+struct Choice {
+  double angle = 0;
+  ShotOutcome outcome;
+};
+
+// One turn's search: the fixed candidates, or coarse to fine.
+Choice Search(GameSession& session, const BotOptions& options, int& trials) {
+  if (!options.angles.empty()) {
+    std::vector<ShotOutcome> outcomes = TryAll(session, options.angles, options, trials);
+    size_t best = Best(outcomes);
+    return {options.angles[best], outcomes[best]};
+  }
+  const SearchPlan plan = DefaultSearch();
+  std::vector<double> tried = plan.coarse;
+  std::vector<ShotOutcome> outcomes = TryAll(session, tried, options, trials);
+  for (double step : plan.refine) {
+    if (outcomes[Best(outcomes)].won) break;
+    // The `keep` best so far, best first (stable: ties keep the earlier).
+    std::vector<size_t> order(tried.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return Rate(outcomes[a]) > Rate(outcomes[b]); });
+    std::vector<double> more;
+    for (size_t k = 0; k < order.size() && k < static_cast<size_t>(plan.keep); ++k) {
+      if (!outcomes[order[k]].ok || !outcomes[order[k]].shot) break;
+      for (double a : {tried[order[k]] - step, tried[order[k]] + step}) {
+        if (a < -kMaxAimDegrees || a > kMaxAimDegrees) continue;
+        bool known = std::find(tried.begin(), tried.end(), a) != tried.end() ||
+                     std::find(more.begin(), more.end(), a) != more.end();
+        if (!known) more.push_back(a);
+      }
+    }
+    if (more.empty()) break;
+    std::vector<ShotOutcome> got = TryAll(session, more, options, trials);
+    tried.insert(tried.end(), more.begin(), more.end());
+    outcomes.insert(outcomes.end(), got.begin(), got.end());
+  }
+  size_t best = Best(outcomes);
+  return {tried[best], outcomes[best]};
 }
 
 }  // namespace
@@ -170,18 +252,17 @@ LevelResult PlayLevel(int level, const BotOptions& options, const std::function<
   if (options.extraBalls) scenario.config["startExtraBall"] = *options.extraBalls;
   GameSession session(scenario);
   if (!session.SetUp(result.error) || !session.StartLevel(level, result.error)) return result;
-  const std::vector<double> angles = options.angles.empty() ? DefaultAngles() : options.angles;
   BoardState state = session.State();
   for (int turn = 1; turn <= options.turnLimit && state.started && !state.won; ++turn) {
-    std::vector<ShotOutcome> outcomes = TryAll(session, angles, options);
-    size_t best = 0;
-    for (size_t i = 1; i < outcomes.size(); ++i)
-      if (Rate(outcomes[i]) > Rate(outcomes[best])) best = i;
+    Choice choice = Search(session, options, result.trials);
     BoardState before = state;
-    if (!session.Shoot(angles[best], result.error)) break;
+    if (!session.Shoot(choice.angle, result.error)) break;
     state = session.State();
     result.turns = turn;
-    if (onTurn) onTurn({turn, angles[best], before.blocks - state.blocks, state.score});
+    if (SameOutcome(choice.outcome, Measure(before, state))) ++result.foretold;
+    if (onTurn)
+      onTurn({turn, choice.angle, before.blocks - state.blocks, state.score,
+              {state.blocks, state.allLife, state.lowestRow, state.rows, state.balls}});
   }
   state = session.State();
   result.won = state.won;

@@ -302,3 +302,71 @@ TEST_F(SceneTest, SiblingOrderCanBeChanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// Frame hooks reached in different ways: the frame loop must find each one,
+// whatever is registered around it.
+class Silent : public Component {};
+class UpdateInBase : public Component {
+ public:
+  void Update() override {
+    if (g_calls) g_calls->push_back(name + ":Update");
+  }
+  std::string name;
+};
+class UpdateFromBase : public UpdateInBase {};
+class PrivateLate : public Component {
+ public:
+  std::string name;
+
+ private:
+  void LateUpdate() override {
+    if (g_calls) g_calls->push_back(name + ":LateUpdate");
+  }
+};
+class FixedOnly : public Component {
+ public:
+  void FixedUpdate() override {
+    if (g_calls) g_calls->push_back(name + ":FixedUpdate");
+  }
+  std::string name;
+};
+
+}  // namespace
+
+TEST_F(SceneTest, FrameHooksRunAmongManyComponentsWithout) {
+  // Runs of hookless components of every length around the ones with hooks,
+  // and destroyed ones leaving holes, so skipping over the hookless ones is
+  // exercised at every alignment.
+  std::vector<GameObject*> doomed;
+  Calls expectedUpdate, expectedLate, expectedFixed;
+  for (int i = 0; i < 12; ++i) {
+    GameObject* go = GameObject::Create("o" + std::to_string(i));
+    for (int k = 0; k < i; ++k) go->AddComponent<Silent>();
+    std::string n = std::to_string(i);
+    if (i % 3 == 0) {
+      go->AddComponent<UpdateFromBase>()->name = n;
+      expectedUpdate.push_back(n + ":Update");
+    } else if (i % 3 == 1) {
+      go->AddComponent<PrivateLate>()->name = n;
+      expectedLate.push_back(n + ":LateUpdate");
+    } else {
+      go->AddComponent<FixedOnly>()->name = n;
+      expectedFixed.push_back(n + ":FixedUpdate");
+    }
+    if (i % 4 == 3) {
+      GameObject* gone = GameObject::Create("gone");
+      gone->AddComponent<UpdateInBase>()->name = "gone";
+      doomed.push_back(gone);
+    }
+  }
+  for (GameObject* g : doomed) Destroy(g);
+  Engine::Instance().Step(0.02);  // starts everything, then the doomed go
+  calls.clear();
+  Engine::Instance().Step(0.02);
+  Calls expected = expectedFixed;
+  expected.insert(expected.end(), expectedUpdate.begin(), expectedUpdate.end());
+  expected.insert(expected.end(), expectedLate.begin(), expectedLate.end());
+  EXPECT_EQ(calls, expected);
+}
