@@ -63,7 +63,7 @@ double Rate(const ShotOutcome& o) {
   if (!o.shot) return -1.5e9;  // the board did not move: the turn would repeat forever
   if (o.won) return 1e9;
   if (o.lost) return -1e9;
-  double rate = o.lifeRemoved + 10.0 * o.blocksDestroyed;
+  double rate = o.lifeRemoved + 10.0 * o.blocksDestroyed + 5.0 * o.ballsGained;
   if (o.lowestRow >= 0) {
     int margin = (o.rows - 1) - o.lowestRow;  // rows left before the losing one
     if (margin < 3) rate -= 400.0 * (3 - margin);
@@ -83,12 +83,14 @@ ShotOutcome Measure(const BoardState& before, const BoardState& after) {
   o.lowestRow = after.lowestRow;
   o.rows = after.rows;
   o.shot = after.round != before.round || after.won || after.lost;
+  o.ballsGained = after.balls - before.balls;
   return o;
 }
 
 bool SameOutcome(const ShotOutcome& a, const ShotOutcome& b) {
   return a.ok == b.ok && a.won == b.won && a.lost == b.lost && a.lifeRemoved == b.lifeRemoved &&
-         a.blocksDestroyed == b.blocksDestroyed && a.lowestRow == b.lowestRow && a.shot == b.shot;
+         a.blocksDestroyed == b.blocksDestroyed && a.lowestRow == b.lowestRow && a.shot == b.shot &&
+         a.ballsGained == b.ballsGained;
 }
 
 // A candidate being tried in a forked copy.

@@ -29,7 +29,7 @@ struct BotOptions {
   // coarse-to-fine search of SearchPlan.
   std::vector<double> angles;
   // Frame length of the trial copies; 0: the session's normal frame.
-  double trialFrameSeconds = 0.1;
+  double trialFrameSeconds = 0.05;
 };
 
 // The coarse-to-fine search: `coarse` first, then for each step of `refine`
@@ -55,6 +55,7 @@ struct ShotOutcome {
   int lowestRow = -1;    // lowest row still holding a block after the turn (-1: none)
   int rows = 0;          // rows on the board; a block in the last one loses the game
   bool shot = true;      // the balls flew (false: the game refused the aim, nothing moved)
+  int ballsGained = 0;   // add-ball cells collected
 };
 
 // -80..80 degrees in steps of 4, then the shallow bank shots along the walls
@@ -63,8 +64,10 @@ std::vector<double> DefaultAngles();
 
 // Higher is better: a win beats everything and a loss (or a shot that never
 // flew) loses to everything;
-// otherwise lives removed, plus 10 per block destroyed, minus 400 per row the
-// lowest block stands within three rows of the losing row.
+// otherwise lives removed, plus 10 per block destroyed, plus 5 per ball
+// gained (more balls for every later turn; sometimes the only way to free
+// what rests on a collectable cell), minus 400 per row the lowest block
+// stands within three rows of the losing row.
 double Rate(const ShotOutcome& outcome);
 
 // The board after a turn, for progress output.
