@@ -104,8 +104,9 @@ struct Child {
 // Forks a copy that shoots `angle` and writes its ShotOutcome to a pipe.
 // The copy never returns: it leaves with _exit so no destructor of the
 // shared scene runs twice.
+// `frameSeconds` 0: the session's normal frame.
 bool Spawn(GameSession& session, const BoardState& before, double angle, size_t index, const BotOptions& options,
-           Child& child) {
+           double frameSeconds, Child& child) {
   int fds[2];
   if (pipe(fds) != 0) return false;
   std::fflush(nullptr);
@@ -119,7 +120,7 @@ bool Spawn(GameSession& session, const BoardState& before, double angle, size_t 
     close(fds[0]);
     std::string error;
     ShotOutcome o;
-    if (options.trialFrameSeconds > 0) session.SetFrameSeconds(options.trialFrameSeconds);
+    if (frameSeconds > 0) session.SetFrameSeconds(frameSeconds);
     if (session.Shoot(angle, error)) o = Measure(before, session.State());
     WriteAll(fds[1], &o, sizeof o);
     _exit(0);
@@ -153,7 +154,7 @@ ShotOutcome Collect(Child& child, bool timedOut) {
 // ok". Every candidate before the earliest win always runs, so the choice
 // does not depend on how many copies run at once.
 std::vector<ShotOutcome> TryAll(GameSession& session, const std::vector<double>& angles, const BotOptions& options,
-                                int& trials) {
+                                int& trials, double frameSeconds) {
   const BoardState before = session.State();
   std::vector<ShotOutcome> outcomes(angles.size());
   std::vector<Child> running;
@@ -162,7 +163,7 @@ std::vector<ShotOutcome> TryAll(GameSession& session, const std::vector<double>&
   while (next < end || !running.empty()) {
     while (next < end && static_cast<int>(running.size()) < jobs) {
       Child c;
-      if (Spawn(session, before, angles[next], next, options, c)) {
+      if (Spawn(session, before, angles[next], next, options, frameSeconds, c)) {
         running.push_back(c);
         ++trials;
       }
@@ -195,40 +196,34 @@ std::vector<ShotOutcome> TryAll(GameSession& session, const std::vector<double>&
   return outcomes;
 }
 
-// The best of the candidates (ties to the earlier one).
-size_t Best(const std::vector<ShotOutcome>& outcomes) {
-  size_t best = 0;
-  for (size_t i = 1; i < outcomes.size(); ++i)
-    if (Rate(outcomes[i]) > Rate(outcomes[best])) best = i;
-  return best;
-}
-
 struct Choice {
   double angle = 0;
   ShotOutcome outcome;
 };
 
+// The candidates of one turn, best first (ties keep the order tried).
+std::vector<Choice> Ranked(const std::vector<double>& angles, const std::vector<ShotOutcome>& outcomes) {
+  std::vector<Choice> ranked;
+  for (size_t i = 0; i < angles.size(); ++i) ranked.push_back({angles[i], outcomes[i]});
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const Choice& a, const Choice& b) { return Rate(a.outcome) > Rate(b.outcome); });
+  return ranked;
+}
+
 // One turn's search: the fixed candidates, or coarse to fine.
-Choice Search(GameSession& session, const BotOptions& options, int& trials) {
-  if (!options.angles.empty()) {
-    std::vector<ShotOutcome> outcomes = TryAll(session, options.angles, options, trials);
-    size_t best = Best(outcomes);
-    return {options.angles[best], outcomes[best]};
-  }
+std::vector<Choice> Search(GameSession& session, const BotOptions& options, int& trials) {
+  const double frame = options.trialFrameSeconds;
+  if (!options.angles.empty()) return Ranked(options.angles, TryAll(session, options.angles, options, trials, frame));
   const SearchPlan plan = DefaultSearch();
   std::vector<double> tried = plan.coarse;
-  std::vector<ShotOutcome> outcomes = TryAll(session, tried, options, trials);
+  std::vector<ShotOutcome> outcomes = TryAll(session, tried, options, trials, frame);
   for (double step : plan.refine) {
-    if (outcomes[Best(outcomes)].won) break;
-    // The `keep` best so far, best first (stable: ties keep the earlier).
-    std::vector<size_t> order(tried.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return Rate(outcomes[a]) > Rate(outcomes[b]); });
+    std::vector<Choice> ranked = Ranked(tried, outcomes);
+    if (ranked.front().outcome.won) break;
     std::vector<double> more;
-    for (size_t k = 0; k < order.size() && k < static_cast<size_t>(plan.keep); ++k) {
-      if (!outcomes[order[k]].ok || !outcomes[order[k]].shot) break;
-      for (double a : {tried[order[k]] - step, tried[order[k]] + step}) {
+    for (size_t k = 0; k < ranked.size() && k < static_cast<size_t>(plan.keep); ++k) {
+      if (!ranked[k].outcome.ok || !ranked[k].outcome.shot) break;
+      for (double a : {ranked[k].angle - step, ranked[k].angle + step}) {
         if (a < -kMaxAimDegrees || a > kMaxAimDegrees) continue;
         bool known = std::find(tried.begin(), tried.end(), a) != tried.end() ||
                      std::find(more.begin(), more.end(), a) != more.end();
@@ -236,12 +231,32 @@ Choice Search(GameSession& session, const BotOptions& options, int& trials) {
       }
     }
     if (more.empty()) break;
-    std::vector<ShotOutcome> got = TryAll(session, more, options, trials);
+    std::vector<ShotOutcome> got = TryAll(session, more, options, trials, frame);
     tried.insert(tried.end(), more.begin(), more.end());
     outcomes.insert(outcomes.end(), got.begin(), got.end());
   }
-  size_t best = Best(outcomes);
-  return {tried[best], outcomes[best]};
+  return Ranked(tried, outcomes);
+}
+
+// With longer trial frames a trial is nearly, not exactly, the real shot:
+// the best few are played once more at the game's own frame length, best
+// first, and the first that neither loses nor fails (a ball that never
+// comes home, say) is taken; if all do, the best of those replays. The
+// outcome returned is the exact one.
+Choice Verified(GameSession& session, const std::vector<Choice>& ranked, const BotOptions& options, int& trials) {
+  if (options.trialFrameSeconds <= 0) return ranked.front();
+  constexpr size_t kMaxReplays = 4;
+  std::vector<Choice> replayed;
+  for (size_t k = 0; k < ranked.size() && k < kMaxReplays; ++k) {
+    if (!ranked[k].outcome.ok) break;
+    Choice c{ranked[k].angle, TryAll(session, {ranked[k].angle}, options, trials, 0).front()};
+    if (c.outcome.ok && c.outcome.shot && !c.outcome.lost) return c;
+    replayed.push_back(c);
+  }
+  if (replayed.empty()) return ranked.front();
+  // The first of the best (max_element keeps the first of equals).
+  return *std::max_element(replayed.begin(), replayed.end(),
+                           [](const Choice& a, const Choice& b) { return Rate(a.outcome) < Rate(b.outcome); });
 }
 
 }  // namespace
@@ -256,12 +271,18 @@ LevelResult PlayLevel(int level, const BotOptions& options, const std::function<
   if (!session.SetUp(result.error) || !session.StartLevel(level, result.error)) return result;
   BoardState state = session.State();
   for (int turn = 1; turn <= options.turnLimit && state.started && !state.won; ++turn) {
-    Choice choice = Search(session, options, result.trials);
+    const std::vector<Choice> ranked = Search(session, options, result.trials);
+    const Choice choice = Verified(session, ranked, options, result.trials);
     BoardState before = state;
     if (!session.Shoot(choice.angle, result.error)) break;
     state = session.State();
     result.turns = turn;
-    if (SameOutcome(choice.outcome, Measure(before, state))) ++result.foretold;
+    // How well the fast trial of the angle played foretold the real shot.
+    for (const Choice& c : ranked)
+      if (c.angle == choice.angle) {
+        if (SameOutcome(c.outcome, Measure(before, state))) ++result.foretold;
+        break;
+      }
     if (onTurn)
       onTurn({turn, choice.angle, before.blocks - state.blocks, state.score,
               {state.blocks, state.allLife, state.lowestRow, state.rows, state.balls}});
