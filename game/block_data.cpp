@@ -149,6 +149,10 @@ void BlockData::LinkMultiCellBlocks(BlockRows& rows) {
     for (int c = 0; c < columnCount; ++c) {
       const BlockDataPtr& anchor = rows[r][c];
       if (!anchor || !anchor->blockOffset) continue;
+      // A destroyed block covers nothing: its cells move on their own, or
+      // it would hold up everything above it (for good, once it is on the
+      // last row, which it never leaves as a whole).
+      if (anchor->remainLife() <= 0) continue;
       const BlockOffset& extent = *anchor->blockOffset;
       if (extent.rowOffset <= 1 && extent.columnOffset <= 1) continue;
       auto covered = std::make_shared<std::vector<BlockDataPtr>>();

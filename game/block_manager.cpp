@@ -287,6 +287,19 @@ void BlockManager::BackLastMap(bool useLastLast) {
 
 // --------------------------------------------------------------- the advance
 
+namespace {
+// A block whose life is gone (not one that never had any: rays, add-ball and
+// random-direction cells, the undamageable obstacles). It holds nothing up
+// and makes room like an empty cell; otherwise what rests on a destroyed
+// block that stays, or on one standing on something that stays, would hang
+// in the air above an empty-looking cell for good (off the screen, the level
+// could never be won).
+bool IsWreck(const BlockData& cell) {
+  return cell.blockType() != BlockType::_0_Null && cell.remainLife() <= 0 && BlockData::BlockCanReflect(cell) &&
+         !BlockData::isAllLifeBlock(cell) && cell.blockType() != BlockType::_24_RandomDirBall;
+}
+}  // namespace
+
 void BlockManager::ComputeMoves(BlockRows& rows) {
   const int length = static_cast<int>(rows.size());
   auto below = [&rows, length](int r, int c) -> BlockData* {
@@ -296,7 +309,9 @@ void BlockManager::ComputeMoves(BlockRows& rows) {
   for (int r = length - 1; r >= 0; --r) {
     for (int c = 0; c < static_cast<int>(rows[r].size()); ++c) {
       BlockData& cell = *rows[r][c];
-      if (!BlockData::BlockCanMove(cell)) {
+      if (IsWreck(cell)) {
+        cell.lastMove = 1;
+      } else if (!BlockData::BlockCanMove(cell)) {
         cell.lastMove = 0;
       } else if (BlockDataPtr anchor = cell.parentBlockData()) {
         cell.lastMove = anchor->lastMove;

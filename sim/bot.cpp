@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -43,15 +44,26 @@ bool ReadAll(int fd, void* data, size_t size) {
 std::vector<double> DefaultAngles() {
   std::vector<double> angles;
   for (int a = -80; a <= 80; a += 4) angles.push_back(a);
-  for (double a : {-86.0, -83.0, 83.0, 86.0}) angles.push_back(a);
+  for (double a : {-kMaxAimDegrees, -82.0, 82.0, kMaxAimDegrees}) angles.push_back(a);
   return angles;
+}
+
+SearchPlan DefaultSearch() {
+  SearchPlan plan;
+  for (int a = -80; a <= 80; a += 10) plan.coarse.push_back(a);
+  plan.coarse.push_back(-kMaxAimDegrees);
+  plan.coarse.push_back(kMaxAimDegrees);
+  plan.refine = {5, 2.5};
+  plan.keep = 3;
+  return plan;
 }
 
 double Rate(const ShotOutcome& o) {
   if (!o.ok) return -2e9;
+  if (!o.shot) return -1.5e9;  // the board did not move: the turn would repeat forever
   if (o.won) return 1e9;
   if (o.lost) return -1e9;
-  double rate = o.lifeRemoved + 10.0 * o.blocksDestroyed;
+  double rate = o.lifeRemoved + 10.0 * o.blocksDestroyed + 5.0 * o.ballsGained;
   if (o.lowestRow >= 0) {
     int margin = (o.rows - 1) - o.lowestRow;  // rows left before the losing one
     if (margin < 3) rate -= 400.0 * (3 - margin);
@@ -70,7 +82,15 @@ ShotOutcome Measure(const BoardState& before, const BoardState& after) {
   o.blocksDestroyed = before.blocks - after.blocks;
   o.lowestRow = after.lowestRow;
   o.rows = after.rows;
+  o.shot = after.round != before.round || after.won || after.lost;
+  o.ballsGained = after.balls - before.balls;
   return o;
+}
+
+bool SameOutcome(const ShotOutcome& a, const ShotOutcome& b) {
+  return a.ok == b.ok && a.won == b.won && a.lost == b.lost && a.lifeRemoved == b.lifeRemoved &&
+         a.blocksDestroyed == b.blocksDestroyed && a.lowestRow == b.lowestRow && a.shot == b.shot &&
+         a.ballsGained == b.ballsGained;
 }
 
 // A candidate being tried in a forked copy.
@@ -84,7 +104,9 @@ struct Child {
 // Forks a copy that shoots `angle` and writes its ShotOutcome to a pipe.
 // The copy never returns: it leaves with _exit so no destructor of the
 // shared scene runs twice.
-bool Spawn(GameSession& session, const BoardState& before, double angle, size_t index, double timeout, Child& child) {
+// `frameSeconds` 0: the session's normal frame.
+bool Spawn(GameSession& session, const BoardState& before, double angle, size_t index, const BotOptions& options,
+           double frameSeconds, Child& child) {
   int fds[2];
   if (pipe(fds) != 0) return false;
   std::fflush(nullptr);
@@ -98,6 +120,7 @@ bool Spawn(GameSession& session, const BoardState& before, double angle, size_t 
     close(fds[0]);
     std::string error;
     ShotOutcome o;
+    if (frameSeconds > 0) session.SetFrameSeconds(frameSeconds);
     if (session.Shoot(angle, error)) o = Measure(before, session.State());
     WriteAll(fds[1], &o, sizeof o);
     _exit(0);
@@ -107,7 +130,7 @@ bool Spawn(GameSession& session, const BoardState& before, double angle, size_t 
   child.fd = fds[0];
   child.index = index;
   child.deadline = std::chrono::steady_clock::now() +
-                   std::chrono::milliseconds(static_cast<long long>(timeout * 1000));
+                   std::chrono::milliseconds(static_cast<long long>(options.childTimeoutSeconds * 1000));
   return true;
 }
 
@@ -125,18 +148,25 @@ ShotOutcome Collect(Child& child, bool timedOut) {
   return o;
 }
 
-// Tries every angle, at most `jobs` at a time; outcomes in the angles' order.
-std::vector<ShotOutcome> TryAll(GameSession& session, const std::vector<double>& angles, const BotOptions& options) {
+// Tries the angles, at most `jobs` at a time; outcomes in the angles' order.
+// Once a candidate wins, the later ones are not needed (the earliest win is
+// taken whatever else wins): they are not started, or killed, and stay "not
+// ok". Every candidate before the earliest win always runs, so the choice
+// does not depend on how many copies run at once.
+std::vector<ShotOutcome> TryAll(GameSession& session, const std::vector<double>& angles, const BotOptions& options,
+                                int& trials, double frameSeconds) {
   const BoardState before = session.State();
   std::vector<ShotOutcome> outcomes(angles.size());
   std::vector<Child> running;
-  size_t next = 0;
+  size_t next = 0, end = angles.size();
   const int jobs = options.jobs < 1 ? 1 : options.jobs;
-  while (next < angles.size() || !running.empty()) {
-    while (next < angles.size() && static_cast<int>(running.size()) < jobs) {
+  while (next < end || !running.empty()) {
+    while (next < end && static_cast<int>(running.size()) < jobs) {
       Child c;
-      if (Spawn(session, before, angles[next], next, options.childTimeoutSeconds, c))
+      if (Spawn(session, before, angles[next], next, options, frameSeconds, c)) {
         running.push_back(c);
+        ++trials;
+      }
       // A copy that cannot be made leaves its outcome "not ok".
       ++next;
     }
@@ -154,10 +184,79 @@ std::vector<ShotOutcome> TryAll(GameSession& session, const std::vector<double>&
       bool late = now >= running[i].deadline;
       if (!ready && !late) continue;
       outcomes[running[i].index] = Collect(running[i], !ready);
+      if (outcomes[running[i].index].won) end = std::min(end, running[i].index + 1);
+      running.erase(running.begin() + static_cast<long>(i));
+    }
+    for (size_t i = running.size(); i-- > 0;) {
+      if (running[i].index < end) continue;
+      Collect(running[i], true);
       running.erase(running.begin() + static_cast<long>(i));
     }
   }
   return outcomes;
+}
+
+struct Choice {
+  double angle = 0;
+  ShotOutcome outcome;
+};
+
+// The candidates of one turn, best first (ties keep the order tried).
+std::vector<Choice> Ranked(const std::vector<double>& angles, const std::vector<ShotOutcome>& outcomes) {
+  std::vector<Choice> ranked;
+  for (size_t i = 0; i < angles.size(); ++i) ranked.push_back({angles[i], outcomes[i]});
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const Choice& a, const Choice& b) { return Rate(a.outcome) > Rate(b.outcome); });
+  return ranked;
+}
+
+// One turn's search: the fixed candidates, or coarse to fine.
+std::vector<Choice> Search(GameSession& session, const BotOptions& options, int& trials) {
+  const double frame = options.trialFrameSeconds;
+  if (!options.angles.empty()) return Ranked(options.angles, TryAll(session, options.angles, options, trials, frame));
+  const SearchPlan plan = DefaultSearch();
+  std::vector<double> tried = plan.coarse;
+  std::vector<ShotOutcome> outcomes = TryAll(session, tried, options, trials, frame);
+  for (double step : plan.refine) {
+    std::vector<Choice> ranked = Ranked(tried, outcomes);
+    if (ranked.front().outcome.won) break;
+    std::vector<double> more;
+    for (size_t k = 0; k < ranked.size() && k < static_cast<size_t>(plan.keep); ++k) {
+      if (!ranked[k].outcome.ok || !ranked[k].outcome.shot) break;
+      for (double a : {ranked[k].angle - step, ranked[k].angle + step}) {
+        if (a < -kMaxAimDegrees || a > kMaxAimDegrees) continue;
+        bool known = std::find(tried.begin(), tried.end(), a) != tried.end() ||
+                     std::find(more.begin(), more.end(), a) != more.end();
+        if (!known) more.push_back(a);
+      }
+    }
+    if (more.empty()) break;
+    std::vector<ShotOutcome> got = TryAll(session, more, options, trials, frame);
+    tried.insert(tried.end(), more.begin(), more.end());
+    outcomes.insert(outcomes.end(), got.begin(), got.end());
+  }
+  return Ranked(tried, outcomes);
+}
+
+// With longer trial frames a trial is nearly, not exactly, the real shot:
+// the best few are played once more at the game's own frame length, best
+// first, and the first that neither loses nor fails (a ball that never
+// comes home, say) is taken; if all do, the best of those replays. The
+// outcome returned is the exact one.
+Choice Verified(GameSession& session, const std::vector<Choice>& ranked, const BotOptions& options, int& trials) {
+  if (options.trialFrameSeconds <= 0) return ranked.front();
+  constexpr size_t kMaxReplays = 4;
+  std::vector<Choice> replayed;
+  for (size_t k = 0; k < ranked.size() && k < kMaxReplays; ++k) {
+    if (!ranked[k].outcome.ok) break;
+    Choice c{ranked[k].angle, TryAll(session, {ranked[k].angle}, options, trials, 0).front()};
+    if (c.outcome.ok && c.outcome.shot && !c.outcome.lost) return c;
+    replayed.push_back(c);
+  }
+  if (replayed.empty()) return ranked.front();
+  // The first of the best (max_element keeps the first of equals).
+  return *std::max_element(replayed.begin(), replayed.end(),
+                           [](const Choice& a, const Choice& b) { return Rate(a.outcome) < Rate(b.outcome); });
 }
 
 }  // namespace
@@ -170,18 +269,23 @@ LevelResult PlayLevel(int level, const BotOptions& options, const std::function<
   if (options.extraBalls) scenario.config["startExtraBall"] = *options.extraBalls;
   GameSession session(scenario);
   if (!session.SetUp(result.error) || !session.StartLevel(level, result.error)) return result;
-  const std::vector<double> angles = options.angles.empty() ? DefaultAngles() : options.angles;
   BoardState state = session.State();
   for (int turn = 1; turn <= options.turnLimit && state.started && !state.won; ++turn) {
-    std::vector<ShotOutcome> outcomes = TryAll(session, angles, options);
-    size_t best = 0;
-    for (size_t i = 1; i < outcomes.size(); ++i)
-      if (Rate(outcomes[i]) > Rate(outcomes[best])) best = i;
+    const std::vector<Choice> ranked = Search(session, options, result.trials);
+    const Choice choice = Verified(session, ranked, options, result.trials);
     BoardState before = state;
-    if (!session.Shoot(angles[best], result.error)) break;
+    if (!session.Shoot(choice.angle, result.error)) break;
     state = session.State();
     result.turns = turn;
-    if (onTurn) onTurn({turn, angles[best], before.blocks - state.blocks, state.score});
+    // How well the fast trial of the angle played foretold the real shot.
+    for (const Choice& c : ranked)
+      if (c.angle == choice.angle) {
+        if (SameOutcome(c.outcome, Measure(before, state))) ++result.foretold;
+        break;
+      }
+    if (onTurn)
+      onTurn({turn, choice.angle, before.blocks - state.blocks, state.score,
+              {state.blocks, state.allLife, state.lowestRow, state.rows, state.balls}});
   }
   state = session.State();
   result.won = state.won;

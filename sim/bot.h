@@ -1,11 +1,16 @@
 #pragma once
 // The level-validation bot: plays a level through the real game core, one
-// turn at a time. At each turn it tries every candidate angle in a forked
+// turn at a time. At each turn it tries candidate angles, each in a forked
 // copy of the process (the game's managers are process-wide, so a copy is
 // the only way to try a shot without disturbing the game), reads back what
 // the shot did, picks the best by Rate() and then plays that shot itself.
-// The result depends only on the level, the seed and the options (not on
-// how many copies run at once).
+// The search is coarse to fine: a coarse fan of angles, then finer angles
+// around the best few. The copies run their frames longer than the real
+// game (the balls move in fixed steps either way), which plays nearly the
+// same shot for a fraction of the per-frame work; the parent plays the
+// chosen shot at the normal frame length and counts how often the trial
+// foretold it exactly. The result depends only on the level, the seed and
+// the options (not on how many copies run at once).
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -20,8 +25,25 @@ struct BotOptions {
   int turnLimit = 150;             // turns per level before the bot gives up (a loss)
   double childTimeoutSeconds = 30; // a candidate running longer is dropped
   int jobs = 2;                    // candidate shots tried at once
-  std::vector<double> angles;      // empty: DefaultAngles()
+  // Set: exactly these candidates each turn (no refinement). Empty: the
+  // coarse-to-fine search of SearchPlan.
+  std::vector<double> angles;
+  // Frame length of the trial copies; 0: the session's normal frame.
+  double trialFrameSeconds = 0.05;
 };
+
+// The coarse-to-fine search: `coarse` first, then for each step of `refine`
+// the angles that far either side of the `keep` best tried so far (only
+// angles not tried yet and within the aimable range).
+struct SearchPlan {
+  std::vector<double> coarse;
+  std::vector<double> refine;
+  int keep = 3;
+};
+SearchPlan DefaultSearch();
+
+// Angles whose aim the game accepts (it refuses 85 degrees and flatter).
+constexpr double kMaxAimDegrees = 84;
 
 // What one shot did, as a forked copy reports it.
 struct ShotOutcome {
@@ -32,21 +54,37 @@ struct ShotOutcome {
   int blocksDestroyed = 0;
   int lowestRow = -1;    // lowest row still holding a block after the turn (-1: none)
   int rows = 0;          // rows on the board; a block in the last one loses the game
+  bool shot = true;      // the balls flew (false: the game refused the aim, nothing moved)
+  int ballsGained = 0;   // add-ball cells collected
 };
 
-// -80..80 degrees in steps of 4, then the shallow bank shots along the walls.
+// -80..80 degrees in steps of 4, then the shallow bank shots along the walls
+// (the exhaustive search the coarse-to-fine one is measured against).
 std::vector<double> DefaultAngles();
 
-// Higher is better: a win beats everything and a loss loses to everything;
-// otherwise lives removed, plus 10 per block destroyed, minus 400 per row the
-// lowest block stands within three rows of the losing row.
+// Higher is better: a win beats everything and a loss (or a shot that never
+// flew) loses to everything;
+// otherwise lives removed, plus 10 per block destroyed, plus 5 per ball
+// gained (more balls for every later turn; sometimes the only way to free
+// what rests on a collectable cell), minus 400 per row the lowest block
+// stands within three rows of the losing row.
 double Rate(const ShotOutcome& outcome);
+
+// The board after a turn, for progress output.
+struct BoardStateSummary {
+  int blocks = 0;     // blocks with life left
+  int allLife = 0;    // their lives
+  int lowestRow = -1;
+  int rows = 0;
+  int balls = 0;
+};
 
 struct TurnReport {
   int turn = 0;
   double angle = 0;
   int blocksDestroyed = 0;
   int score = 0;
+  BoardStateSummary board;  // after the turn
 };
 
 struct LevelResult {
@@ -55,6 +93,8 @@ struct LevelResult {
   int turns = 0;
   int score = 0;
   int stars = 0;
+  int trials = 0;           // candidate shots tried in copies
+  int foretold = 0;         // turns whose real shot did exactly what its trial reported
   std::string error;  // set when the level could not be played at all
 };
 

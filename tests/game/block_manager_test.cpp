@@ -18,6 +18,7 @@ struct MoveCase {
   const char* name;
   std::vector<std::tuple<int, int, int>> cells;  // row, column, type on a 6-row board
   std::vector<std::tuple<int, int, int>> moves;  // row, column, expected lastMove
+  std::vector<std::pair<int, int>> destroyed = {};  // cells whose life is gone
 };
 
 class MoveRuleTest : public ::testing::TestWithParam<MoveCase> {};
@@ -31,6 +32,7 @@ TEST_P(MoveRuleTest, LastMove) {
     rows.push_back(row);
   }
   for (auto [r, col, type] : c.cells) rows[r][col]->Init(type, 5, false);
+  for (auto [r, col] : c.destroyed) rows[r][col]->remainLife(0);
   BlockData::LinkMultiCellBlocks(rows);
   BlockManager::ComputeMoves(rows);
   for (auto [r, col, expected] : c.moves) EXPECT_EQ(rows[r][col]->lastMove, expected) << "cell " << r << ":" << col;
@@ -61,7 +63,30 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"TallBlockOnCantMoveStays",
                  {{4, 6, T::Block1x3}, {5, 6, T::_10_CantMove}}, {{4, 6, 0}, {3, 6, 0}, {2, 6, 0}}},
         MoveCase{"TallBlockFreeMovesWhole", {{4, 6, T::Block1x3}}, {{4, 6, 1}, {3, 6, 1}, {2, 6, 1}}},
-        MoveCase{"StaysTypesNeverMove", {{2, 7, T::_20_Dead}, {2, 8, T::_12_OddCantMove}}, {{2, 7, 0}, {2, 8, 0}}}),
+        MoveCase{"StaysTypesNeverMove", {{2, 7, T::_20_Dead}, {2, 8, T::_12_OddCantMove}}, {{2, 7, 0}, {2, 8, 0}}},
+        // Once an unmovable block is destroyed, what rested on it falls again.
+        MoveCase{"DestroyedCantMoveLetsTheStackFall",
+                 {{5, 0, T::_11_CantMoveDoubleLife}, {4, 0, T::_1_Normal}, {3, 0, T::_10_CantMove}, {2, 0, T::_1_Normal}},
+                 {{5, 0, 1}, {4, 0, 1}, {3, 0, 1}, {2, 0, 1}},
+                 {{5, 0}, {3, 0}}},
+        MoveCase{"DestroyedCantMoveOnALiveOneMakesRoom",
+                 {{5, 1, T::_10_CantMove}, {4, 1, T::_12_OddCantMove}, {3, 1, T::_1_Normal}},
+                 {{5, 1, 0}, {4, 1, 1}, {3, 1, 1}},
+                 {{4, 1}}},
+        MoveCase{"DestroyedBlockOnTheDeadBlockMakesRoom",
+                 {{5, 2, T::_20_Dead}, {4, 2, T::_1_Normal}, {3, 2, T::_2_NormalDoubleLife}},
+                 {{5, 2, 0}, {4, 2, 1}, {3, 2, 1}},
+                 {{4, 2}}},
+        // Cells that never have life are no wrecks: a ray still rests on what stays.
+        MoveCase{"RayOnACantMoveStays", {{5, 7, T::_10_CantMove}, {4, 7, T::_7_HorizontalRay}}, {{4, 7, 0}}, {{4, 7}}},
+        MoveCase{"DestroyedTallBlockOnTheLastRowLetsTheColumnFall",
+                 {{5, 6, T::Block1x3}, {2, 6, T::_1_Normal}}, {{5, 6, 1}, {4, 6, 1}, {3, 6, 1}, {2, 6, 1}},
+                 {{5, 6}}},
+        MoveCase{"DestroyedWideBlockCoversNothing",
+                 {{4, 3, T::Block3x1}, {5, 5, T::_10_CantMove}, {3, 3, T::_1_Normal}}, {{4, 3, 1}, {4, 4, 1}, {3, 3, 1}},
+                 {{4, 3}}},
+        MoveCase{"DestroyedBlockUnderAWideBlockMakesRoom",
+                 {{4, 3, T::Block2x1}, {5, 4, T::_10_CantMove}}, {{5, 4, 1}, {4, 3, 1}, {4, 4, 1}}, {{5, 4}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --------------------------------------------------------------- the advance

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,36 @@ TEST(Bot, TheSameSeedPlaysTheSameGame) {
   EXPECT_EQ(ra.turns, rb.turns);
 }
 
+// The coarse-to-fine search (the tool's default) refines around its best
+// candidates; which copies finish first must not change what it picks.
+TEST(Bot, TheSearchDoesNotDependOnHowManyCopiesRun) {
+  sim::BotOptions o;
+  o.turnLimit = 1;  // level 3 takes more than one turn, so nothing cuts the search short
+  o.jobs = 3;
+  o.childTimeoutSeconds = 120;
+  std::vector<double> a, b;
+  sim::LevelResult ra = sim::PlayLevel(3, o, [&](const sim::TurnReport& t) { a.push_back(t.angle); });
+  o.jobs = 1;
+  sim::LevelResult rb = sim::PlayLevel(3, o, [&](const sim::TurnReport& t) { b.push_back(t.angle); });
+  ASSERT_TRUE(ra.error.empty()) << ra.error;
+  ASSERT_FALSE(a.empty());
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(ra.score, rb.score);
+  ASSERT_FALSE(ra.won);
+  // More than the coarse fan was tried: the refinement ran.
+  EXPECT_GT(ra.trials, static_cast<int>(sim::DefaultSearch().coarse.size()));
+  EXPECT_LE(ra.foretold, ra.turns);
+}
+
+// Every candidate is an aim the game accepts (it refuses 85 degrees and
+// flatter: nothing would fly and the turn would repeat until the limit).
+TEST(Bot, CandidatesAreAimsTheGameAccepts) {
+  std::vector<double> all = sim::DefaultAngles();
+  sim::SearchPlan plan = sim::DefaultSearch();
+  all.insert(all.end(), plan.coarse.begin(), plan.coarse.end());
+  for (double a : all) EXPECT_LE(std::abs(a), sim::kMaxAimDegrees) << a;
+}
+
 TEST(Bot, RateOrdersWinsSafetyAndDamage) {
   sim::ShotOutcome win{true, true, false, 1, 1, -1, 12};
   sim::ShotOutcome loss{true, false, true, 50, 5, 11, 12};
@@ -63,6 +94,13 @@ TEST(Bot, RateOrdersWinsSafetyAndDamage) {
   EXPECT_GT(sim::Rate(safe), sim::Rate(danger));
   EXPECT_GT(sim::Rate(danger), sim::Rate(loss));
   EXPECT_GT(sim::Rate(loss), sim::Rate(failed));
+  sim::ShotOutcome refused = safe;
+  refused.shot = false;
+  refused.lifeRemoved = refused.blocksDestroyed = 0;
+  EXPECT_GT(sim::Rate(loss), sim::Rate(refused));
+  sim::ShotOutcome gained = safe;
+  gained.ballsGained = 2;
+  EXPECT_GT(sim::Rate(gained), sim::Rate(safe));
 }
 
 TEST(Bot, LevelListsParse) {

@@ -108,12 +108,18 @@ const RuleCase kCases[] = {
        for (int r = 0; r < 7; ++r) Put(b, r, 7, 1, 2);
      },
      "pile up above an undamageable block"},
-    {"DeadBlockWithAPileThatFits",
+    {"DeadBlockWithAPileThatFitsWithTwoRowsToSpare",
      [](LevelBoard& b) {
        Put(b, 9, 7, 20, 0);
-       for (int r = 0; r < 6; ++r) Put(b, r, 7, 1, 2);
+       for (int r = 0; r < 4; ++r) Put(b, r, 7, 1, 2);
      },
      nullptr},
+    {"DeadBlockWithAPileThatFitsWithoutRoomForGifts",
+     [](LevelBoard& b) {
+       Put(b, 9, 7, 20, 0);
+       for (int r = 0; r < 5; ++r) Put(b, r, 7, 1, 2);
+     },
+     "pile up above an undamageable block"},
     {"TwoBlackHoleExits",
      [](LevelBoard& b) {
        Put(b, 6, 1, 60, 0);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <optional>
 
 #include "game/level_manager.h"
+#include "platform/engine.h"
 #include "sim/bot.h"
 #include "tools/bot/png.h"
 
@@ -28,12 +30,46 @@ namespace {
 const char* kUsage =
     "usage: brickvolley-bot [--levels 1-1240] [--extra-balls N] [--report FILE.md] [--chart FILE.png]\n"
     "                       [--jobs N] [--level-jobs N] [--seed N] [--turn-limit N] [--no-zero] [--quiet]\n"
+    "                       [--trial-frame SECONDS] [--exhaustive] [--turns]\n"
     "       brickvolley-bot --replot REPORT.md --chart FILE.png [--turn-limit N]\n"
     "Plays each level with the validation bot. With the default extra balls each\n"
     "level is also played with 0 extra balls (the difficulty measure) unless\n"
     "--no-zero is given. Exit status 1 when a level was lost with the default\n"
     "extra balls, 2 on bad arguments. --jobs: candidate shots tried at once per\n"
-    "level; --level-jobs: levels played at once (total processes: the product).\n";
+    "level; --level-jobs: levels played at once (total processes: the product).\n"
+    "--trial-frame: frame length of the trial copies (default 0.05, 0: the game's\n"
+    "1/60 s); --exhaustive: every angle of -80..80 in steps of 4 plus bank shots,\n"
+    "at the game's frame length, instead of the coarse-to-fine search (the\n"
+    "reference the fast search is measured against); --turns: print every turn.\n";
+
+// CPU time of this process and every process it has waited for (the level
+// workers and, through them, the trial copies).
+double CpuSeconds() {
+  double total = 0;
+  for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    rusage u{};
+    getrusage(who, &u);
+    total += static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+             static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  }
+  return total;
+}
+
+// What the run cost, over both passes.
+struct Cost {
+  double cpu = 0;
+  long turns = 0, trials = 0, foretold = 0;
+  std::string Describe() const {
+    char buf[256];
+    std::snprintf(buf, sizeof buf,
+                  "%.0f CPU s for %ld turns: %.2f CPU s a turn, %.1f trial shots a turn; the trial foretold the "
+                  "real shot exactly in %.1f%% of turns",
+                  cpu, turns, turns ? cpu / static_cast<double>(turns) : 0.0,
+                  turns ? static_cast<double>(trials) / static_cast<double>(turns) : 0.0,
+                  turns ? 100.0 * static_cast<double>(foretold) / static_cast<double>(turns) : 0.0);
+    return buf;
+  }
+};
 
 struct Row {
   sim::LevelResult main;
@@ -66,7 +102,7 @@ std::string Percent(int part, int whole) {
 
 bool WriteReport(const std::string& path, const std::string& command, const std::string& levels,
                  const std::string& mainBalls, const std::vector<Row>& rows, int planned, bool withZero,
-                 const sim::BotOptions& options, const std::string& chart) {
+                 const sim::BotOptions& options, const std::string& chart, const Cost& cost) {
   std::ofstream out(path);
   int wins = 0, zeroWins = 0, zeroPlayed = 0;
   std::vector<int> lost;
@@ -83,8 +119,13 @@ bool WriteReport(const std::string& path, const std::string& command, const std:
   out << "- Levels: " << levels << " — " << rows.size() << " of " << planned << " played\n";
   out << "- Extra balls: " << mainBalls << (withZero ? "; difficulty pass with 0 extra balls" : "") << "\n";
   out << "- Seed " << options.seed << ", turn limit " << options.turnLimit << " per level, "
-      << (options.angles.empty() ? sim::DefaultAngles().size() : options.angles.size())
-      << " candidate angles per turn\n";
+      << (options.angles.empty() ? "coarse-to-fine search of the angles"
+                                 : std::to_string(options.angles.size()) + " candidate angles per turn")
+      << ", trial frames of "
+      << (options.trialFrameSeconds > 0 ? std::to_string(options.trialFrameSeconds).substr(0, 5) + " s"
+                                        : std::string("1/60 s"))
+      << "\n";
+  out << "- Cost: " << cost.Describe() << "\n";
   if (!chart.empty()) out << "- Chart: `" << chart << "` (turns needed against level number)\n";
   out << "- A level still unfinished at the turn limit counts as a loss.\n";
   out << "\n## Summary\n\n";
@@ -154,15 +195,26 @@ bool WriteChart(const std::string& path, const std::vector<Row>& rows, int turnL
 
 // A level's results as a worker process sends them back.
 struct Wire {
-  int level, won, turns, score, stars, hasZero, zwon, zturns, zscore, zstars;
+  int level, won, turns, score, stars, trials, foretold, hasZero, zwon, zturns, zscore, zstars, ztrials, zforetold;
   char error[200];
 };
 
+bool g_turns = false;  // --turns: print every turn
+
+void PrintTurn(int level, const char* pass, const sim::TurnReport& t) {
+  if (!g_turns) return;
+  std::printf("  level %d%s turn %d: angle %g, %d destroyed, %d blocks (%d lives) left, lowest row %d of %d, %d balls, "
+              "score %d\n",
+              level, pass, t.turn, t.angle, t.blocksDestroyed, t.board.blocks, t.board.allLife, t.board.lowestRow,
+              t.board.rows, t.board.balls, t.score);
+  std::fflush(stdout);
+}
+
 Row Play(int level, const sim::BotOptions& options, const sim::BotOptions* zero) {
   Row row;
-  row.main = sim::PlayLevel(level, options);
+  row.main = sim::PlayLevel(level, options, [&](const sim::TurnReport& t) { PrintTurn(level, "", t); });
   if (zero) {
-    row.zero = sim::PlayLevel(level, *zero);
+    row.zero = sim::PlayLevel(level, *zero, [&](const sim::TurnReport& t) { PrintTurn(level, " (0 extra)", t); });
     row.hasZero = true;
   }
   return row;
@@ -195,8 +247,8 @@ void PlayAll(const std::vector<int>& levels, int workers, const sim::BotOptions&
         close(fds[0]);
         Row r = Play(levels[next], options, zero);
         Wire w{};
-        w = {r.main.level, r.main.won, r.main.turns, r.main.score, r.main.stars, r.hasZero,
-             r.zero.won, r.zero.turns, r.zero.score, r.zero.stars, {}};
+        w = {r.main.level, r.main.won, r.main.turns, r.main.score, r.main.stars, r.main.trials, r.main.foretold,
+             r.hasZero, r.zero.won, r.zero.turns, r.zero.score, r.zero.stars, r.zero.trials, r.zero.foretold, {}};
         std::string e = !r.main.error.empty() ? r.main.error : r.zero.error;
         std::strncpy(w.error, e.c_str(), sizeof w.error - 1);
         sim::WriteAll(fds[1], &w, sizeof w);
@@ -229,9 +281,9 @@ void PlayAll(const std::vector<int>& levels, int workers, const sim::BotOptions&
       if (!got) {
         r.main.error = "the worker process died";
       } else {
-        r.main = {w.level, w.won != 0, w.turns, w.score, w.stars, w.error};
+        r.main = {w.level, w.won != 0, w.turns, w.score, w.stars, w.trials, w.foretold, w.error};
         r.hasZero = w.hasZero != 0;
-        r.zero = {w.level, w.zwon != 0, w.zturns, w.zscore, w.zstars, ""};
+        r.zero = {w.level, w.zwon != 0, w.zturns, w.zscore, w.zstars, w.ztrials, w.zforetold, ""};
       }
       finished[running[i].index] = r;
       running.erase(running.begin() + static_cast<long>(i));
@@ -258,10 +310,10 @@ std::optional<std::vector<Row>> ReadReport(const std::string& path, std::string&
                         zres, &zturns);
     if (n < 5) continue;
     Row r;
-    r.main = {level, std::string(res) == "win", turns, score, stars, ""};
+    r.main = {level, std::string(res) == "win", turns, score, stars, 0, 0, ""};
     if (n == 7) {
       r.hasZero = true;
-      r.zero = {level, std::string(zres) == "win", zturns, 0, 0, ""};
+      r.zero = {level, std::string(zres) == "win", zturns, 0, 0, 0, 0, ""};
     }
     rows.push_back(r);
   }
@@ -295,6 +347,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (a == "--quiet") {
       quiet = true;
+    } else if (a == "--turns") {
+      g_turns = true;
     } else if (a == "--no-zero") {
       zeroPass = false;
     } else if (a == "--levels" && hasValue) {
@@ -305,6 +359,15 @@ int main(int argc, char** argv) {
       replot = argv[++i];
     } else if (a == "--chart" && hasValue) {
       chart = argv[++i];
+    } else if (a == "--exhaustive") {
+      options.angles = sim::DefaultAngles();
+      options.trialFrameSeconds = 0;
+    } else if (a == "--trial-frame" && hasValue) {
+      char* end = nullptr;
+      double f = std::strtod(argv[++i], &end);
+      if (!*argv[i] || *end || !(f >= 0 && f <= engine::Time::kMaximumDeltaTime))
+        return bad("--trial-frame takes seconds from 0 to 0.333");
+      options.trialFrameSeconds = f;
     } else if (a == "--extra-balls" && hasValue) {
       if (!Int(argv[++i], 0, 1000, v)) return bad("--extra-balls takes a number 0-1000");
       options.extraBalls = v;
@@ -345,10 +408,13 @@ int main(int argc, char** argv) {
   std::vector<Row> rows;
   int lost = 0;
   auto started = std::chrono::steady_clock::now();
+  const double cpuAtStart = CpuSeconds();
+  Cost cost;
   auto flush = [&] {
+    cost.cpu = CpuSeconds() - cpuAtStart;
     if (!report.empty())
       WriteReport(report, command, levelsText, mainBalls, rows, static_cast<int>(levels->size()), withZero, options,
-                  chart);
+                  chart, cost);
     if (!chart.empty() && !WriteChart(chart, rows, options.turnLimit, error))
       std::fprintf(stderr, "brickvolley-bot: chart: %s\n", error.c_str());
   };
@@ -356,6 +422,12 @@ int main(int argc, char** argv) {
     int level = row.main.level;
     if (!row.main.won) ++lost;
     rows.push_back(row);
+    for (const sim::LevelResult* r : {&row.main, &row.zero}) {
+      if (r == &row.zero && !row.hasZero) continue;
+      cost.turns += r->turns;
+      cost.trials += r->trials;
+      cost.foretold += r->foretold;
+    }
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!quiet || !row.main.won) {
       std::printf("[%zu/%zu %.0fs] level %d: %s", i + 1, levels->size(), elapsed, level, Describe(row.main).c_str());
@@ -368,5 +440,11 @@ int main(int argc, char** argv) {
   flush();
   int wins = static_cast<int>(rows.size()) - lost;
   std::printf("%d of %zu levels won with %s\n", wins, rows.size(), mainBalls.c_str());
+  if (withZero) {
+    int zeroWins = 0;
+    for (const Row& r : rows) zeroWins += r.hasZero && r.zero.won;
+    std::printf("%d of %zu levels won with 0 extra balls\n", zeroWins, rows.size());
+  }
+  std::printf("%s\n", cost.Describe().c_str());
   return lost == 0 ? 0 : 1;
 }

@@ -171,9 +171,10 @@ std::vector<std::string> BoardProblems(const Layer& typesIn, const Layer& livesI
         int pile = 0;
         for (int above = 0; above < r; ++above)
           if (types[above][c] != 0 && !Stays(types[above][c])) ++pile;
-        if (r - pile < firstVisible)
+        if (r - pile - kDeadBlockSpareRows < firstVisible)
           problems.push_back(Cell(r, c) + ": " + std::to_string(pile) +
-                             " blocks pile up above an undamageable block, some of them off screen for good");
+                             " blocks pile up above an undamageable block, some of them off screen for good "
+                             "(or once the game drops a gift or two onto the pile)");
       }
     }
   }

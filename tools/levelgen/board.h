@@ -11,6 +11,10 @@ namespace levelgen {
 constexpr int kColumns = 11;
 // Rows of the level board on screen at once; the last one is the floor row.
 constexpr int kVisibleRows = 12;
+// On-screen rows above an undamageable block left free beyond what piles onto
+// it: the game drops gifts (rays, add-ball cells) into empty cells on screen
+// during play, and each one in that column lifts the pile by a row.
+constexpr int kDeadBlockSpareRows = 2;
 
 using Row = std::array<int, kColumns>;
 using Layer = std::vector<std::vector<int>>;

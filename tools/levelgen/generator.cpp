@@ -227,7 +227,7 @@ class Builder {
             ++pile;
             if (!Plain(above, c)) ++fixedPile;
           }
-          const int room = r - firstVisible_;
+          const int room = r - firstVisible_ - kDeadBlockSpareRows;
           if (underHole || fixedPile > room) continue;
           // Cells that need no carving come first.
           cands.push_back({{r, c}, (pile <= room ? 8.0 : 1.0) + Neighbours(r, c)});
@@ -238,7 +238,7 @@ class Builder {
       int pile = 0;
       for (int above = 0; above < p.row; ++above)
         if (board_.types[above][p.column] != 0 && !Stays(board_.types[above][p.column])) ++pile;
-      for (int above = 0; above < p.row && pile > p.row - firstVisible_; ++above) {
+      for (int above = 0; above < p.row && pile > p.row - firstVisible_ - kDeadBlockSpareRows; ++above) {
         if (!Plain(above, p.column)) continue;
         board_.types[above][p.column] = 0;
         --pile;

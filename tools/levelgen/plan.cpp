@@ -193,7 +193,7 @@ LevelPlan PlanLevel(int level, Rng& rng) {
     }
   }
   plan.contentRows = std::max(plan.contentRows, 4);
-  plan.gapRows = level <= 30 ? 5 : level <= 600 ? 4 : 3;
+  plan.gapRows = level <= 30 ? 5 : 4;
 
   plan.configBalls = 5 + static_cast<int>(std::floor(55.0 * d)) + (boss ? 2 : 0) + (plan.intro ? 2 : 0);
   const int balls = plan.configBalls + kStartExtraBall;
