@@ -18,7 +18,11 @@ using T = BlockType;
 
 class PoolManagerTest : public testing::Test {
  protected:
-  void SetUp() override { board_test::ResetGameState(); }
+  void SetUp() override {
+    board_test::ResetGameState();
+    // The ball manager installs its own maker; these cases are about templates.
+    PoolManager::instance().SetFactory(PoolType::ball, nullptr);
+  }
   void TearDown() override {
     engine::Templates::Unregister("Prefabs/Ball");
     board_test::ResetGameState();
@@ -75,9 +79,8 @@ TEST_F(PoolManagerTest, ResourcePathsAndMissingTemplates) {
   engine::LogCapture log;
   EXPECT_EQ(PoolManager::instance().InstantiateObj("Nothing"), nullptr);
   EXPECT_TRUE(log.Contains("PoolManager: no template Prefabs/Nothing"));
-  PoolManager::instance().SetFactory(PoolType::ball, nullptr);  // balls have no template file
   engine::GameObject* ball = PoolManager::instance().GetObj(PoolType::ball);
-  EXPECT_EQ(ball->name(), "Ball") << "an empty object keeps the pool working";
+  EXPECT_EQ(ball->name(), "Ball") << "an empty object keeps the pool working (balls have no template file)";
   EXPECT_TRUE(log.Contains("PoolManager: no template Prefabs/Ball; made an empty object"));
   // The aim line's dots come from their shipped template, quietly.
   engine::Resources::SetRoot(BV_ASSETS_DIR);
