@@ -28,8 +28,10 @@ struct BotOptions {
   // Set: exactly these candidates each turn (no refinement). Empty: the
   // coarse-to-fine search of SearchPlan.
   std::vector<double> angles;
-  // Frame length of the trial copies; 0: the session's normal frame.
-  double trialFrameSeconds = 0.05;
+  // Frame length of the trial copies; 0: the session's normal frame, so a
+  // trial plays exactly the shot the game will (longer frames are cheaper
+  // but foretell the real shot less often with the windows' timers).
+  double trialFrameSeconds = 0;
 };
 
 // The coarse-to-fine search: `coarse` first, then for each step of `refine`

@@ -37,7 +37,7 @@ const char* kUsage =
     "--no-zero is given. Exit status 1 when a level was lost with the default\n"
     "extra balls, 2 on bad arguments. --jobs: candidate shots tried at once per\n"
     "level; --level-jobs: levels played at once (total processes: the product).\n"
-    "--trial-frame: frame length of the trial copies (default 0.05, 0: the game's\n"
+    "--trial-frame: frame length of the trial copies (default 0: the game's\n"
     "1/60 s); --exhaustive: every angle of -80..80 in steps of 4 plus bank shots,\n"
     "at the game's frame length, instead of the coarse-to-fine search (the\n"
     "reference the fast search is measured against); --turns: print every turn.\n";
