@@ -38,6 +38,10 @@ nlohmann::json RunScenario(const nlohmann::json& scenario) {
   return nlohmann::json::parse(run.output.dump());
 }
 
+nlohmann::json Click(const std::string& window, const std::string& widget) {
+  return {{"do", "click"}, {"window", window}, {"widget", widget}};
+}
+
 bool Has(const nlohmann::json& list, const std::string& name) {
   for (auto& entry : list)
     if (entry == name) return true;
@@ -48,7 +52,7 @@ bool Has(const nlohmann::json& list, const std::string& name) {
 nlohmann::json PlayLevelOne() {
   return {{{"do", "launch"}},
           kSettle,
-          {{"do", "click"}, {"window", "MapPreviewWindow"}, {"widget", "playBtn"}},
+          Click("MapPreviewWindow", "playBtn"),
           kSettle};
 }
 
@@ -74,15 +78,15 @@ TEST(Runner, ALevelIsWonAndTheWinWindowLeadsToTheNextLevel) {
   s["actions"] = {{{"do", "launch"}},
                   kSettle,
                   {{"do", "dump"}},
-                  {{"do", "click"}, {"window", "MapPreviewWindow"}, {"widget", "playBtn"}},
+                  Click("MapPreviewWindow", "playBtn"),
                   kSettle,
                   {{"do", "shoot"}, {"angle", 0}},
                   {{"do", "seconds"}, {"t", 3}},
                   {{"do", "dump"}},
-                  {{"do", "click"}, {"window", "GameWinWindow"}, {"widget", "nextLevelBtn"}},
+                  Click("GameWinWindow", "nextLevelBtn"),
                   kSettle,
                   {{"do", "dump"}},
-                  {{"do", "click"}, {"window", "MapPreviewWindow"}, {"widget", "playBtn"}},
+                  Click("MapPreviewWindow", "playBtn"),
                   kSettle};
   nlohmann::json out = RunScenario(s);
   EXPECT_TRUE(out["errors"].empty()) << out["errors"];
@@ -137,7 +141,7 @@ TEST(Runner, ALossOffersASecondChanceThatDiamondsBuy) {
                                        {{"do", "shoot"}, {"angle", -30}},
                                        kSettle,
                                        {{"do", "dump"}},
-                                       {{"do", "click"}, {"window", "LoseChanceWindow"}, {"widget", "threeRowBtn"}},
+                                       Click("LoseChanceWindow", "threeRowBtn"),
                                        kSettle,
                                        {{"do", "dump"}},
                                        {{"do", "shoot"}, {"angle", 10}}});
@@ -173,8 +177,8 @@ TEST(Runner, AnUnansweredOrUnaffordableChanceEndsInTheLoseWindow) {
   const Case cases[] = {
       {"countdown", 500, {{{"do", "seconds"}, {"t", 11}}}},
       {"no diamonds", 0,
-       {{{"do", "click"}, {"window", "LoseChanceWindow"}, {"widget", "threeRowBtn"}}, kSettle}},
-      {"closed", 500, {{{"do", "click"}, {"window", "LoseChanceWindow"}, {"widget", "closeBtn"}}, kSettle}},
+       {Click("LoseChanceWindow", "threeRowBtn"), kSettle}},
+      {"closed", 500, {Click("LoseChanceWindow", "closeBtn"), kSettle}},
   };
   for (const Case& c : cases) {
     nlohmann::json s = WallLevel();
@@ -202,11 +206,11 @@ TEST(Runner, PauseThenRestartPlaysTheLevelFromItsStart) {
   s["maps"]["1"] = Map(12, {{6, 5, 2, 40}});
   s["actions"] = Then(PlayLevelOne(), {{{"do", "shoot"}, {"angle", 0}},
                                        {{"do", "dump"}},
-                                       {{"do", "click"}, {"window", "MainGameWindow"}, {"widget", "pauseBtn"}},
+                                       Click("MainGameWindow", "pauseBtn"),
                                        kSettle,
                                        {{"do", "dump"}},
                                        {{"do", "shoot"}, {"angle", 0}},
-                                       {{"do", "click"}, {"window", "PauseWindow"}, {"widget", "restartBtn"}},
+                                       Click("PauseWindow", "restartBtn"),
                                        kSettle,
                                        {{"do", "dump"}}});
   nlohmann::json out = RunScenario(s);
@@ -236,7 +240,7 @@ TEST(Runner, TheSelectionStartsTheEndlessModeWhichEndsInTheLoseWindow) {
   nlohmann::json actions = {{{"do", "launch"}},
                             kSettle,
                             {{"do", "dump"}},
-                            {{"do", "click"}, {"window", "ChoseLevelWindow"}, {"widget", "unLimitedModelBtn"}},
+                            Click("ChoseLevelWindow", "unLimitedModelBtn"),
                             kSettle,
                             {{"do", "dump"}}};
   // Bank shots along the wall hit little, so the rows come down.
@@ -269,15 +273,15 @@ TEST(Runner, ALevelIsChosenOnTheMapThroughItsListItem) {
   s["actions"] = {{{"do", "launch"}},
                   kSettle,
                   // Level 10 is locked: its button takes no tap.
-                  {{"do", "click"}, {"window", "ChoseLevelWindow"}, {"widget", "LevelListScrollRect#9/startGameBtn"}},
-                  {{"do", "click"}, {"window", "ChoseLevelWindow"}, {"widget", "LevelListScrollRect#900"}},
-                  {{"do", "click"}, {"window", "ChoseLevelWindow"}, {"widget", "LevelListScrollRect#1/nothing"}},
-                  {{"do", "click"}, {"window", "ChoseLevelWindow"}, {"widget", "LevelListScrollRect#x"}},
+                  Click("ChoseLevelWindow", "LevelListScrollRect#9/startGameBtn"),
+                  Click("ChoseLevelWindow", "LevelListScrollRect#900"),
+                  Click("ChoseLevelWindow", "LevelListScrollRect#1/nothing"),
+                  Click("ChoseLevelWindow", "LevelListScrollRect#x"),
                   {{"do", "dump"}},
-                  {{"do", "click"}, {"window", "ChoseLevelWindow"}, {"widget", "LevelListScrollRect#2"}},
+                  Click("ChoseLevelWindow", "LevelListScrollRect#2"),
                   kSettle,
                   {{"do", "dump"}},
-                  {{"do", "click"}, {"window", "MapPreviewWindow"}, {"widget", "playBtn"}},
+                  Click("MapPreviewWindow", "playBtn"),
                   kSettle};
   nlohmann::json out = RunScenario(s);
   const std::string w = "ChoseLevelWindow";
@@ -308,12 +312,12 @@ TEST(Runner, TheBallShopSellsTheBallOnAListCardForDiamonds) {
     nlohmann::json s = {{"prefs", {{"PLAYER_MAX_LEVEL", 5}, {"PLAYER_DIAMOND_KEY", c.diamonds}}}};
     s["actions"] = {{{"do", "launch"}},
                     kSettle,
-                    {{"do", "click"}, {"window", "ChoseLevelWindow"}, {"widget", "ballShopBtn"}},
+                    Click("ChoseLevelWindow", "ballShopBtn"),
                     kSettle,
-                    {{"do", "click"}, {"window", "BallShopWindow"}, {"widget", "ballListRect#3"}},
+                    Click("BallShopWindow", "ballListRect#3"),
                     kSettle,
                     {{"do", "dump"}},
-                    {{"do", "click"}, {"window", "BallShopWindow"}, {"widget", "closeBtn"}},
+                    Click("BallShopWindow", "closeBtn"),
                     kSettle};
     nlohmann::json out = RunScenario(s);
     EXPECT_TRUE(out["errors"].empty()) << c.diamonds << ": " << out["errors"];
@@ -351,13 +355,13 @@ TEST(Runner, TheSameScenarioGivesTheSameOutputEveryRun) {
 TEST(Runner, ActionsThatCannotRunAreReportedAndTheRunGoesOn) {
   nlohmann::json s = OneBlockLevel();
   s["actions"] = {{{"do", "shoot"}, {"angle", 0}},  // nothing loaded yet
-                  {{"do", "click"}, {"window", "PauseWindow"}, {"widget", "goonBtn"}},
+                  Click("PauseWindow", "goonBtn"),
                   {{"do", "launch"}},
                   kSettle,
                   {{"do", "shoot"}, {"angle", 0}},  // still in the preview
-                  {{"do", "click"}, {"window", "MapPreviewWindow"}, {"widget", "noSuchBtn"}},
-                  {{"do", "click"}, {"window", "MapPreviewWindow"}, {"widget", "levelText"}},
-                  {{"do", "click"}, {"window", "MapPreviewWindow"}, {"widget", "playBtn#x"}},
+                  Click("MapPreviewWindow", "noSuchBtn"),
+                  Click("MapPreviewWindow", "levelText"),
+                  Click("MapPreviewWindow", "playBtn#x"),
                   {{"do", "dump"}}};
   nlohmann::json out = RunScenario(s);
   EXPECT_EQ(out["errors"], nlohmann::json::array({
