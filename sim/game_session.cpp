@@ -282,8 +282,7 @@ struct GameSession::Impl {
       return;
     }
     if (auto* toggle = target->GetComponent<engine::Toggle>()) {
-      if (!toggle->isActiveAndEnabled() || !toggle->IsInteractable()) return Error(a, name + " cannot be clicked now");
-      toggle->isOn(!toggle->isOn());
+      if (!toggle->Click()) Error(a, name + " cannot be clicked now");
       return;
     }
     Error(a, name + " is not a button or toggle");

@@ -118,9 +118,12 @@ void Toggle::Set(bool on, bool notify) {
   if (notify) onValueChanged.Invoke(on);
 }
 
-void Toggle::OnPointerClick(PointerEventData&) {
-  if (!isActiveAndEnabled() || !IsInteractable()) return;
+void Toggle::OnPointerClick(PointerEventData&) { Click(); }
+
+bool Toggle::Click() {
+  if (!isActiveAndEnabled() || !IsInteractable()) return false;
   isOn(!isOn_);
+  return true;
 }
 
 void ToggleGroup::Register(Toggle* t) {

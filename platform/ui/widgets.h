@@ -73,6 +73,8 @@ class Toggle : public Selectable, public IPointerClickHandler {
   void group(ToggleGroup* g);
 
   void OnPointerClick(PointerEventData&) override;
+  // A click from code (the scenario runner): false when the toggle cannot be clicked now.
+  bool Click();
   void Start() override;
   void OnDestroy() override;
 
