@@ -68,6 +68,7 @@ double Rate(const ShotOutcome& o) {
     int margin = (o.rows - 1) - o.lowestRow;  // rows left before the losing one
     if (margin < 3) rate -= 400.0 * (3 - margin);
   }
+  for (size_t m = 0; m < o.lifeNearFloor.size(); ++m) rate -= 0.5 * static_cast<double>(o.lifeNearFloor.size() - m) * o.lifeNearFloor[m];
   return rate;
 }
 
@@ -84,13 +85,14 @@ ShotOutcome Measure(const BoardState& before, const BoardState& after) {
   o.rows = after.rows;
   o.shot = after.round != before.round || after.won || after.lost;
   o.ballsGained = after.balls - before.balls;
+  o.lifeNearFloor = after.lifeNearFloor;
   return o;
 }
 
 bool SameOutcome(const ShotOutcome& a, const ShotOutcome& b) {
   return a.ok == b.ok && a.won == b.won && a.lost == b.lost && a.lifeRemoved == b.lifeRemoved &&
          a.blocksDestroyed == b.blocksDestroyed && a.lowestRow == b.lowestRow && a.shot == b.shot &&
-         a.ballsGained == b.ballsGained;
+         a.ballsGained == b.ballsGained && a.lifeNearFloor == b.lifeNearFloor;
 }
 
 // A candidate being tried in a forked copy.

@@ -11,6 +11,7 @@
 // chosen shot at the normal frame length and counts how often the trial
 // foretold it exactly. The result depends only on the level, the seed and
 // the options (not on how many copies run at once).
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -58,6 +59,8 @@ struct ShotOutcome {
   int rows = 0;          // rows on the board; a block in the last one loses the game
   bool shot = true;      // the balls flew (false: the game refused the aim, nothing moved)
   int ballsGained = 0;   // add-ball cells collected
+  // Lives left just above the losing row after the shot (see BoardState).
+  std::array<int, 4> lifeNearFloor{};
 };
 
 // -80..80 degrees in steps of 4, then the shallow bank shots along the walls
@@ -69,7 +72,10 @@ std::vector<double> DefaultAngles();
 // otherwise lives removed, plus 10 per block destroyed, plus 5 per ball
 // gained (more balls for every later turn; sometimes the only way to free
 // what rests on a collectable cell), minus 400 per row the lowest block
-// stands within three rows of the losing row.
+// stands within three rows of the losing row, minus the lives left just
+// above the losing row, weighted by how soon they land (2 for the next row
+// down, then 1.5, 1 and 0.5). Without that last term the bot chases the
+// biggest damage anywhere and lets a dense bottom row walk down to the floor.
 double Rate(const ShotOutcome& outcome);
 
 // The board after a turn, for progress output.

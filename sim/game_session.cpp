@@ -552,6 +552,9 @@ BoardState GameSession::State() const {
       if (cell && cell->remainLife() > 0 && !BlockData::isAddBallType(cell->blockType()) && !BlockData::isAllLifeBlock(*cell)) {
         ++b.blocks;
         b.lowestRow = r;
+        const int margin = b.rows - 1 - r;  // rows to go before the losing one
+        if (margin >= 1 && margin <= static_cast<int>(b.lifeNearFloor.size()))
+          b.lifeNearFloor[static_cast<size_t>(margin - 1)] += cell->remainLife();
       }
   b.lost = !b.started && !b.won &&
            (s.IsOpen("LoseChanceWindow") || s.IsOpen("GameLoseWindow"));

@@ -4,6 +4,7 @@
 // a scenario's actions through it; the level-validation bot plays shots and
 // reads the board between them. The game's managers are process-wide, so
 // only one session may exist at a time (the bot tries shots in forked copies).
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ struct BoardState {
   int blocks = 0;        // blocks with life left (extra-ball blocks not counted)
   int lowestRow = -1;    // index of the lowest row holding such a block, -1 if none
   int rows = 0;          // rows on the board; the last one loses the game
+  // Lives left in the rows just above the losing one: [0] the row next to
+  // it (it must be cleared by the next shot), [1] the one above, and so on.
+  std::array<int, 4> lifeNearFloor{};
   int score = 0;
   int stars = 0;
   int balls = 0;

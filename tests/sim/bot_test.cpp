@@ -103,6 +103,23 @@ TEST(Bot, RateOrdersWinsSafetyAndDamage) {
   EXPECT_GT(sim::Rate(gained), sim::Rate(safe));
 }
 
+// Damage to the rows about to land is worth more than the same damage
+// higher up: a shot that clears the bottom wins over one that scores more
+// above a wall that then walks to the floor.
+TEST(Bot, RatePrefersClearingTheRowsAboutToLand) {
+  // Before the shot the row three above the losing one holds 300 lives.
+  sim::ShotOutcome high{true, false, false, 300, 6, 9, 40};  // all of it taken higher up
+  high.lifeNearFloor = {0, 0, 300, 150};
+  sim::ShotOutcome low{true, false, false, 200, 3, 9, 40};  // all of it taken from that row
+  low.lifeNearFloor = {0, 0, 100, 150};
+  EXPECT_GT(sim::Rate(low), sim::Rate(high));
+  // The sooner a life lands, the more it weighs.
+  sim::ShotOutcome soon = low, late = low;
+  soon.lifeNearFloor = {100, 0, 0, 150};
+  late.lifeNearFloor = {0, 0, 0, 250};
+  EXPECT_GT(sim::Rate(late), sim::Rate(soon));
+}
+
 TEST(Bot, LevelListsParse) {
   struct Case {
     const char* text;
