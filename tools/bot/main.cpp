@@ -88,8 +88,8 @@ bool Int(const char* text, int min, int max, int& out) {
 std::string Describe(const sim::LevelResult& r) {
   if (!r.error.empty()) return "error: " + r.error;
   char buf[128];
-  std::snprintf(buf, sizeof buf, "%s in %d turns (score %d, %d stars)", r.won ? "win" : "LOSS", r.turns, r.score,
-                r.stars);
+  std::snprintf(buf, sizeof buf, "%s in %d turn%s (score %d, %d star%s)", r.won ? "win" : "LOSS", r.turns,
+                r.turns == 1 ? "" : "s", r.score, r.stars, r.stars == 1 ? "" : "s");
   return buf;
 }
 
