@@ -289,12 +289,15 @@ void BlockManager::BackLastMap(bool useLastLast) {
 
 namespace {
 // A block whose life is gone (not one that never had any: rays, add-ball and
-// random-direction cells, the undamageable obstacles). It holds nothing up
-// and makes room like an empty cell; otherwise what rests on a destroyed
-// block that stays, or on one standing on something that stays, would hang
-// in the air above an empty-looking cell for good (off the screen, the level
-// could never be won).
+// random-direction cells, the undamageable obstacles), or an add-ball cell a
+// ball has already collected (its life below zero: it is hidden, but its
+// record stays). It holds nothing up and makes room like an empty cell;
+// otherwise what rests on a destroyed block that stays, on collected gifts
+// piled on the dead block, or on one standing on something that stays, would
+// hang in the air above an empty-looking cell for good (off the screen, the
+// level could never be won).
 bool IsWreck(const BlockData& cell) {
+  if (BlockData::isAddBallType(cell.blockType())) return cell.remainLife() < 0;
   return cell.blockType() != BlockType::_0_Null && cell.remainLife() <= 0 && BlockData::BlockCanReflect(cell) &&
          !BlockData::isAllLifeBlock(cell) && cell.blockType() != BlockType::_24_RandomDirBall;
 }

@@ -19,6 +19,7 @@ struct MoveCase {
   std::vector<std::tuple<int, int, int>> cells;  // row, column, type on a 6-row board
   std::vector<std::tuple<int, int, int>> moves;  // row, column, expected lastMove
   std::vector<std::pair<int, int>> destroyed = {};  // cells whose life is gone
+  std::vector<std::pair<int, int>> collected = {};  // add-ball cells a ball has passed
 };
 
 class MoveRuleTest : public ::testing::TestWithParam<MoveCase> {};
@@ -33,6 +34,7 @@ TEST_P(MoveRuleTest, LastMove) {
   }
   for (auto [r, col, type] : c.cells) rows[r][col]->Init(type, 5, false);
   for (auto [r, col] : c.destroyed) rows[r][col]->remainLife(0);
+  for (auto [r, col] : c.collected) rows[r][col]->SubLife(1);
   BlockData::LinkMultiCellBlocks(rows);
   BlockManager::ComputeMoves(rows);
   for (auto [r, col, expected] : c.moves) EXPECT_EQ(rows[r][col]->lastMove, expected) << "cell " << r << ":" << col;
@@ -86,7 +88,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {{4, 3, T::Block3x1}, {5, 5, T::_10_CantMove}, {3, 3, T::_1_Normal}}, {{4, 3, 1}, {4, 4, 1}, {3, 3, 1}},
                  {{4, 3}}},
         MoveCase{"DestroyedBlockUnderAWideBlockMakesRoom",
-                 {{4, 3, T::Block2x1}, {5, 4, T::_10_CantMove}}, {{5, 4, 1}, {4, 3, 1}, {4, 4, 1}}, {{5, 4}}}),
+                 {{4, 3, T::Block2x1}, {5, 4, T::_10_CantMove}}, {{5, 4, 1}, {4, 3, 1}, {4, 4, 1}}, {{5, 4}}},
+        // A gift still to collect holds what rests on it; a collected one is gone.
+        MoveCase{"GiftOnTheDeadBlockHolds",
+                 {{5, 8, T::_20_Dead}, {4, 8, T::_22_AddTwoBall}, {3, 8, T::_1_Normal}}, {{4, 8, 0}, {3, 8, 0}}},
+        MoveCase{"CollectedGiftsOnTheDeadBlockMakeRoom",
+                 {{5, 8, T::_20_Dead}, {4, 8, T::_22_AddTwoBall}, {3, 8, T::_21_AddOneBall}, {2, 8, T::_2_NormalDoubleLife}},
+                 {{4, 8, 1}, {3, 8, 1}, {2, 8, 1}},
+                 {},
+                 {{4, 8}, {3, 8}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --------------------------------------------------------------- the advance
