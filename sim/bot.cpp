@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <set>
 
 #include "sim/game_session.h"
@@ -272,9 +273,16 @@ LevelResult PlayLevel(int level, const BotOptions& options, const std::function<
   GameSession session(scenario);
   if (!session.SetUp(result.error) || !session.StartLevel(level, result.error)) return result;
   BoardState state = session.State();
+  std::mt19937_64 aim(static_cast<uint64_t>(options.seed) * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(level));
   for (int turn = 1; turn <= options.turnLimit && state.started && !state.won; ++turn) {
-    const std::vector<Choice> ranked = Search(session, options, result.trials);
-    const Choice choice = Verified(session, ranked, options, result.trials);
+    std::vector<Choice> ranked;
+    Choice choice;
+    if (options.randomAim) {
+      choice.angle = std::uniform_real_distribution<double>(-kMaxAimDegrees, kMaxAimDegrees)(aim);
+    } else {
+      ranked = Search(session, options, result.trials);
+      choice = Verified(session, ranked, options, result.trials);
+    }
     BoardState before = state;
     if (!session.Shoot(choice.angle, result.error)) break;
     state = session.State();

@@ -33,6 +33,10 @@ struct BotOptions {
   // trial plays exactly the shot the game will (longer frames are cheaper
   // but foretell the real shot less often with the windows' timers).
   double trialFrameSeconds = 0;
+  // A player who does not look ahead: each turn one aim drawn uniformly from
+  // the aimable range (from the seed and the level), no trials. What such
+  // play earns measures how much the stars ask for.
+  bool randomAim = false;
 };
 
 // The coarse-to-fine search: `coarse` first, then for each step of `refine`

@@ -37,7 +37,8 @@ TEST(LevelgenCommand, HelpAndBadArgumentsAnswerWithoutWriting) {
   EXPECT_NE(help.output.find("--seed N"), std::string::npos) << help.output;
 
   bvtest::TempDir dir;
-  for (const char* bad : {"--seed 12x", "--seed -3", "--seed 99999999999999999999", "--out", "--frobnicate"}) {
+  for (const char* bad : {"--seed 12x", "--seed -3", "--seed 99999999999999999999", "--out", "--frobnicate",
+                          "--star-scores /nonexistent/star-scores.txt"}) {
     CommandRun run = Levelgen(std::string(bad) + " --out " + Quoted(dir.path()));
     EXPECT_EQ(run.status, 2) << bad << "\n" << run.output;
   }

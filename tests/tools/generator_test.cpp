@@ -186,6 +186,40 @@ TEST(LevelDesign, ThreeStarsNeedAClearNearPar) {
   }
 }
 
+TEST(StarScores, ReadsLevelScoreLinesAndRefusesAnythingElse) {
+  bvtest::TempDir dir;
+  const auto path = dir / "scores.txt";
+  std::ofstream(path) << "# reference scores\n\n1 2130\n  7 90   # a comment\n1240 8770\n";
+  std::string error;
+  auto scores = levelgen::ReadStarScores(path, error);
+  ASSERT_TRUE(scores) << error;
+  EXPECT_EQ(*scores, (std::map<int, int>{{1, 2130}, {7, 90}, {1240, 8770}}));
+
+  for (const char* bad : {"1", "1 x", "x 1", "0 5", "1241 5", "3 0", "3 -2", "1 2 3"}) {
+    std::ofstream(path, std::ios::trunc) << "2 50\n" << bad << "\n";
+    EXPECT_FALSE(levelgen::ReadStarScores(path, error)) << bad;
+    EXPECT_NE(error.find("scores.txt:2:"), std::string::npos) << bad << ": " << error;
+  }
+  EXPECT_FALSE(levelgen::ReadStarScores(dir / "missing.txt", error));
+  EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
+}
+
+TEST(StarScores, ThreeStarsTakeNinetyPercentOfTheReferenceScore) {
+  std::vector<GeneratedLevel> levels(3);
+  for (int i = 0; i < 3; ++i) {
+    levels[i].level = i + 1;
+    levels[i].stars.countedCells = 40;
+    levels[i].stars.starMultiple = 12;
+  }
+  // 0.9 x 2000 / 40 = 45; 0.9 x 100 / 40 = 2.25, raised to the floor of 5;
+  // level 3 has no score and keeps its estimate.
+  levelgen::ApplyStarScores(levels, {{1, 2000}, {2, 100}});
+  EXPECT_EQ(levels[0].stars.starMultiple, 45);
+  EXPECT_EQ(levels[1].stars.starMultiple, 5);
+  EXPECT_EQ(levels[2].stars.starMultiple, 12);
+  EXPECT_LE(40 * levels[0].stars.starMultiple, 0.9 * 2000);
+}
+
 TEST(LevelDesign, LevelHundredSuitsTheHundredBallVolley) {
   const GeneratedLevel& hundred = DefaultLevels()[levelgen::kHundredLevel - 1];
   const levelgen::LevelBoard& b = hundred.board;

@@ -15,6 +15,18 @@ inline const std::vector<levelgen::GeneratedLevel>& DefaultLevels() {
   return levels;
 }
 
+// The default design with the star multipliers set from the checked-in bot
+// scores: what the game ships.
+inline const std::vector<levelgen::GeneratedLevel>& ShippedDesign() {
+  static const std::vector<levelgen::GeneratedLevel> levels = [] {
+    std::vector<levelgen::GeneratedLevel> out = DefaultLevels();
+    std::string error;
+    if (auto scores = levelgen::ReadStarScores(BV_STAR_SCORES, error)) levelgen::ApplyStarScores(out, *scores);
+    return out;
+  }();
+  return levels;
+}
+
 inline std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;

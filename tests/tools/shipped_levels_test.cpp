@@ -51,12 +51,22 @@ TEST_F(ShippedLevels, EveryLevelAndTheHundredBoardLoadWithoutALoggedError) {
 }
 
 TEST_F(ShippedLevels, AreWhatTheGeneratorWritesForTheDefaultSeed) {
-  const auto& levels = levelgen_test::DefaultLevels();
+  const auto& levels = levelgen_test::ShippedDesign();
   const std::filesystem::path map = std::filesystem::path(BV_ASSETS_DIR) / "map";
   for (const auto& level : levels)
     ASSERT_EQ(ReadFile(map / ("mapdata" + std::to_string(level.level) + ".txt")), levelgen::MapText(level.board))
         << "level " << level.level << " is stale: run brickvolley-levelgen --out assets/";
-  EXPECT_EQ(ReadFile(map / "gamedata_savelv.txt"), levelgen::ConfigText(levels));
+  EXPECT_EQ(ReadFile(map / "gamedata_savelv.txt"), levelgen::ConfigText(levels))
+      << "the configuration lines are stale: run brickvolley-levelgen --out assets/";
+}
+
+// Every level's three stars come from the bot's score, none from the
+// estimate alone (which gave three stars for any clear).
+TEST_F(ShippedLevels, EveryLevelHasAStarScore) {
+  std::string error;
+  auto scores = levelgen::ReadStarScores(BV_STAR_SCORES, error);
+  ASSERT_TRUE(scores) << error;
+  for (int level = 1; level <= LevelManager::MaxLevel; ++level) EXPECT_TRUE(scores->count(level)) << "level " << level;
 }
 
 TEST_F(ShippedLevels, PassTheGeneratorsOwnCheck) {

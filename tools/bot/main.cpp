@@ -30,8 +30,9 @@ namespace {
 const char* kUsage =
     "usage: brickvolley-bot [--levels 1-1240] [--extra-balls N] [--report FILE.md] [--chart FILE.png]\n"
     "                       [--jobs N] [--level-jobs N] [--seed N] [--turn-limit N] [--no-zero] [--quiet]\n"
-    "                       [--trial-frame SECONDS] [--exhaustive] [--turns]\n"
-    "       brickvolley-bot --replot REPORT.md --chart FILE.png [--turn-limit N]\n"
+    "                       [--trial-frame SECONDS] [--exhaustive] [--random-aim] [--turns]\n"
+    "                       [--star-scores FILE]\n"
+    "       brickvolley-bot --replot REPORT.md [--chart FILE.png] [--turn-limit N] [--star-scores FILE]\n"
     "Plays each level with the validation bot. With the default extra balls each\n"
     "level is also played with 0 extra balls (the difficulty measure) unless\n"
     "--no-zero is given. Exit status 1 when a level was lost with the default\n"
@@ -40,7 +41,11 @@ const char* kUsage =
     "--trial-frame: frame length of the trial copies (default 0: the game's\n"
     "1/60 s); --exhaustive: every angle of -80..80 in steps of 4 plus bank shots,\n"
     "at the game's frame length, instead of the coarse-to-fine search (the\n"
-    "reference the fast search is measured against); --turns: print every turn.\n";
+    "reference the fast search is measured against); --random-aim: one aim drawn\n"
+    "at random each turn, no look-ahead (what play without skill earns: the\n"
+    "measure of how much the stars ask); --turns: print every turn;\n"
+    "--star-scores: write \"level score\" of every level won with the default\n"
+    "record, the table brickvolley-levelgen sets the star multipliers from.\n";
 
 // CPU time of this process and every process it has waited for (the level
 // workers and, through them, the trial copies).
@@ -100,6 +105,39 @@ std::string Percent(int part, int whole) {
   return buf;
 }
 
+// How many levels ended with 3, 2, 1 and 0 stars (the default-record pass).
+std::string StarTally(const std::vector<Row>& rows) {
+  int count[4] = {};
+  for (const Row& r : rows) ++count[std::clamp(r.main.stars, 0, 3)];
+  const int n = static_cast<int>(rows.size());
+  std::string text;
+  for (int stars = 3; stars >= 0; --stars)
+    text += (stars < 3 ? ", " : "") + std::to_string(stars) + (stars == 1 ? " star " : " stars ") +
+            Percent(count[stars], n);
+  return text;
+}
+
+// The scores of the levels won in the default-record pass, one "level score"
+// line each: the reference brickvolley-levelgen sets three stars from.
+bool WriteStarScores(const std::string& path, const std::string& command, const std::vector<Row>& rows,
+                     std::string& error) {
+  std::vector<const Row*> won;
+  for (const Row& r : rows)
+    if (r.main.won) won.push_back(&r);
+  std::sort(won.begin(), won.end(), [](const Row* a, const Row* b) { return a->main.level < b->main.level; });
+  std::ofstream out(path, std::ios::trunc);
+  out << "# The validation bot's score on each level it won with the default record,\n"
+      << "# from `" << command << "`.\n"
+      << "# brickvolley-levelgen sets three stars at 90% of it.\n";
+  for (const Row* r : won) out << r->main.level << " " << r->main.score << "\n";
+  out.close();
+  if (!out) {
+    error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
 bool WriteReport(const std::string& path, const std::string& command, const std::string& levels,
                  const std::string& mainBalls, const std::vector<Row>& rows, int planned, bool withZero,
                  const sim::BotOptions& options, const std::string& chart, const Cost& cost) {
@@ -119,11 +157,15 @@ bool WriteReport(const std::string& path, const std::string& command, const std:
   out << "- Levels: " << levels << " — " << rows.size() << " of " << planned << " played\n";
   out << "- Extra balls: " << mainBalls << (withZero ? "; difficulty pass with 0 extra balls" : "") << "\n";
   out << "- Seed " << options.seed << ", turn limit " << options.turnLimit << " per level, "
-      << (options.angles.empty() ? "coarse-to-fine search of the angles"
-                                 : std::to_string(options.angles.size()) + " candidate angles per turn")
-      << ", trial frames of "
-      << (options.trialFrameSeconds > 0 ? std::to_string(options.trialFrameSeconds).substr(0, 5) + " s"
-                                        : std::string("1/60 s"))
+      << (options.randomAim ? std::string("one random aim per turn, no look-ahead")
+          : options.angles.empty()
+              ? "coarse-to-fine search of the angles"
+              : std::to_string(options.angles.size()) + " candidate angles per turn")
+      << (options.randomAim ? std::string()
+                            : ", trial frames of " +
+                                  (options.trialFrameSeconds > 0
+                                       ? std::to_string(options.trialFrameSeconds).substr(0, 5) + " s"
+                                       : std::string("1/60 s")))
       << "\n";
   out << "- Cost: " << cost.Describe() << "\n";
   if (!chart.empty()) out << "- Chart: `" << chart << "` (turns needed against level number)\n";
@@ -132,6 +174,7 @@ bool WriteReport(const std::string& path, const std::string& command, const std:
   out << "| Measure | Win rate |\n|---|---|\n";
   out << "| " << mainBalls << " | " << Percent(wins, static_cast<int>(rows.size())) << " |\n";
   if (withZero) out << "| 0 extra balls | " << Percent(zeroWins, zeroPlayed) << " |\n";
+  out << "\nStars with " << mainBalls << ": " << StarTally(rows) << "\n";
   out << "\nLevels lost with " << mainBalls << ": ";
   if (lost.empty()) out << "none";
   for (size_t i = 0; i < lost.size(); ++i) out << (i ? ", " : "") << lost[i];
@@ -329,7 +372,7 @@ std::optional<std::vector<Row>> ReadReport(const std::string& path, std::string&
 int main(int argc, char** argv) {
   sim::BotOptions options;
   std::string levelsText = "1-" + std::to_string(LevelManager::MaxLevel);
-  std::string report, chart, replot;
+  std::string report, chart, replot, starScores;
   bool quiet = false, zeroPass = true;
   int levelJobs = 1;
   std::string command = "brickvolley-bot";
@@ -357,11 +400,15 @@ int main(int argc, char** argv) {
       report = argv[++i];
     } else if (a == "--replot" && hasValue) {
       replot = argv[++i];
+    } else if (a == "--star-scores" && hasValue) {
+      starScores = argv[++i];
     } else if (a == "--chart" && hasValue) {
       chart = argv[++i];
     } else if (a == "--exhaustive") {
       options.angles = sim::DefaultAngles();
       options.trialFrameSeconds = 0;
+    } else if (a == "--random-aim") {
+      options.randomAim = true;
     } else if (a == "--trial-frame" && hasValue) {
       char* end = nullptr;
       double f = std::strtod(argv[++i], &end);
@@ -390,8 +437,11 @@ int main(int argc, char** argv) {
   std::string error;
   if (!replot.empty()) {  // redraw the chart from an earlier report, playing nothing
     auto rows = ReadReport(replot, error);
-    if (!rows || chart.empty() || !WriteChart(chart, *rows, options.turnLimit, error)) {
-      std::fprintf(stderr, "brickvolley-bot: %s\n", chart.empty() ? "--replot needs --chart FILE.png" : error.c_str());
+    if (chart.empty() && starScores.empty()) error = "--replot needs --chart FILE.png or --star-scores FILE";
+    if (!rows || (chart.empty() && starScores.empty()) ||
+        (!chart.empty() && !WriteChart(chart, *rows, options.turnLimit, error)) ||
+        (!starScores.empty() && !WriteStarScores(starScores, command, *rows, error))) {
+      std::fprintf(stderr, "brickvolley-bot: %s\n", error.c_str());
       return 2;
     }
     return 0;
@@ -438,6 +488,8 @@ int main(int argc, char** argv) {
     if ((i + 1) % 10 == 0) flush();  // a stopped run still leaves its report
   });
   flush();
+  if (!starScores.empty() && !WriteStarScores(starScores, command, rows, error))
+    std::fprintf(stderr, "brickvolley-bot: %s\n", error.c_str());
   int wins = static_cast<int>(rows.size()) - lost;
   std::printf("%d of %zu levels won with %s\n", wins, rows.size(), mainBalls.c_str());
   if (withZero) {
@@ -445,6 +497,7 @@ int main(int argc, char** argv) {
     for (const Row& r : rows) zeroWins += r.hasZero && r.zero.won;
     std::printf("%d of %zu levels won with 0 extra balls\n", zeroWins, rows.size());
   }
+  std::printf("stars with %s: %s\n", mainBalls.c_str(), StarTally(rows).c_str());
   std::printf("%s\n", cost.Describe().c_str());
   return lost == 0 ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <sstream>
 #include <set>
 #include <stdexcept>
 
@@ -484,6 +485,41 @@ std::vector<GeneratedLevel> GenerateAll(uint64_t seed, const std::function<void(
     if (progress) progress(level);
   }
   return levels;
+}
+
+std::optional<std::map<int, int>> ReadStarScores(const std::filesystem::path& path, std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = "cannot read " + path.string();
+    return std::nullopt;
+  }
+  std::map<int, int> scores;
+  int number = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++number;
+    line = line.substr(0, line.find('#'));
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    std::istringstream fields(line);
+    long long level = 0, score = 0;
+    std::string rest;
+    if (!(fields >> level >> score) || (fields >> rest) || level < 1 || level > kLevelCount || score < 1 ||
+        score > 1000000000) {
+      error = path.string() + ":" + std::to_string(number) + ": expected \"level score\" (level 1-" +
+              std::to_string(kLevelCount) + ", score above 0), got \"" + line + "\"";
+      return std::nullopt;
+    }
+    scores[static_cast<int>(level)] = static_cast<int>(score);
+  }
+  return scores;
+}
+
+void ApplyStarScores(std::vector<GeneratedLevel>& levels, const std::map<int, int>& scores) {
+  for (GeneratedLevel& level : levels) {
+    auto it = scores.find(level.level);
+    if (it == scores.end() || level.stars.countedCells <= 0) continue;
+    const double perCell = kThreeStarShare * it->second / level.stars.countedCells;
+    level.stars.starMultiple = std::max(5, static_cast<int>(std::floor(perCell)));
+  }
 }
 
 std::string Describe(const GeneratedLevel& level) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,21 @@ double LifeBudget(const LevelPlan& plan, int rows);
 // Every level from the seed, in order (a level that repeats an earlier
 // board is drawn again, so the result depends on the levels before it).
 std::vector<GeneratedLevel> GenerateAll(uint64_t seed, const std::function<void(int)>& progress = {});
+
+// Three stars need this share of the validation bot's score on the level.
+// The bot sees each shot's outcome before it takes it, so near its score is
+// good play; a player aiming at random reaches it on about a third of the
+// levels it wins (the estimate alone gave three stars for any clear).
+constexpr double kThreeStarShare = 0.9;
+
+// Reference scores per level: lines "level score", "#" starts a comment.
+// Answers nothing with the reason in `error` for a line it cannot read, a
+// level outside 1..kLevelCount or a score below 1.
+std::optional<std::map<int, int>> ReadStarScores(const std::filesystem::path& path, std::string& error);
+// Sets the multiplier of every level with a reference score so that three
+// stars take kThreeStarShare of it (never below the estimate's floor of 5);
+// levels without one keep the estimate.
+void ApplyStarScores(std::vector<GeneratedLevel>& levels, const std::map<int, int>& scores);
 
 // One line about a level's design: chapter, shapes, features, size, balls, stars.
 std::string Describe(const GeneratedLevel& level);

@@ -4,6 +4,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -14,12 +15,16 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: brickvolley-levelgen [--seed N] [--out DIR] [--check DIR]\n"
+    "usage: brickvolley-levelgen [--seed N] [--star-scores FILE|none] [--out DIR] [--check DIR]\n"
     "\n"
     "Writes DIR/map/mapdata1.txt ... mapdata1240.txt and DIR/map/gamedata_savelv.txt\n"
-    "(DIR defaults to assets/), the same bytes for the same seed.\n"
+    "(DIR defaults to assets/), the same bytes for the same seed and star scores.\n"
     "\n"
     "  --seed N     seed of the level design (default 20261222)\n"
+    "  --star-scores FILE\n"
+    "               reference scores (\"level score\" lines, as brickvolley-bot\n"
+    "               --star-scores writes them): three stars take 90% of a level's\n"
+    "               score (default " BV_STAR_SCORES "; none: the estimate only)\n"
     "  --out DIR    assets folder to write into (default assets/)\n"
     "  --check DIR  load every level in DIR through the game's loader and report\n"
     "               problems; exits 1 if there is any. Without --out only checks.\n"
@@ -44,6 +49,7 @@ int main(int argc, char** argv) {
   std::optional<std::filesystem::path> out;
   std::optional<std::filesystem::path> check;
   bool list = false;
+  std::string starScores = BV_STAR_SCORES;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](const char* name) -> std::optional<std::string> {
@@ -65,6 +71,10 @@ int main(int argc, char** argv) {
         std::cerr << "brickvolley-levelgen: --seed wants a decimal number from 0 to 2^64-1, got \"" << *v << "\"\n";
         return 2;
       }
+    } else if (arg == "--star-scores") {
+      auto v = value("--star-scores");
+      if (!v) return 2;
+      starScores = *v;
     } else if (arg == "--out") {
       auto v = value("--out");
       if (!v) return 2;
@@ -78,9 +88,21 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  std::map<int, int> scores;
+  if (starScores != "none") {
+    std::string error;
+    auto read = levelgen::ReadStarScores(starScores, error);
+    if (!read) {
+      std::cerr << "brickvolley-levelgen: " << error << "\n";
+      return 2;
+    }
+    scores = std::move(*read);
+  }
   if (list) {
     try {
-      for (const levelgen::GeneratedLevel& level : levelgen::GenerateAll(seed)) std::cout << levelgen::Describe(level) << "\n";
+      auto levels = levelgen::GenerateAll(seed);
+      levelgen::ApplyStarScores(levels, scores);
+      for (const levelgen::GeneratedLevel& level : levels) std::cout << levelgen::Describe(level) << "\n";
     } catch (const std::exception& e) {
       std::cerr << "brickvolley-levelgen: " << e.what() << "\n";
       return 1;
@@ -96,6 +118,9 @@ int main(int argc, char** argv) {
         if (level % 100 == 0 || level == levelgen::kLevelCount)
           std::cout << "levelgen: designed " << level << "/" << levelgen::kLevelCount << " levels\n";
       });
+      levelgen::ApplyStarScores(levels, scores);
+      std::cout << "levelgen: " << scores.size() << " star scores from "
+                << (starScores == "none" ? std::string("nowhere (the estimate only)") : starScores) << "\n";
       std::string error;
       if (!levelgen::WriteLevels(*out, levels,
                                  [](int level) {
