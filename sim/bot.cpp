@@ -69,7 +69,8 @@ double Rate(const ShotOutcome& o) {
     int margin = (o.rows - 1) - o.lowestRow;  // rows left before the losing one
     if (margin < 3) rate -= 400.0 * (3 - margin);
   }
-  for (size_t m = 0; m < o.lifeNearFloor.size(); ++m) rate -= 0.5 * static_cast<double>(o.lifeNearFloor.size() - m) * o.lifeNearFloor[m];
+  const size_t watched = o.lifeNearFloor.size();
+  for (size_t m = 0; m < watched; ++m) rate -= 0.5 * static_cast<double>(watched - m) * o.lifeNearFloor[m];
   return rate;
 }
 

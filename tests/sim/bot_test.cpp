@@ -52,6 +52,27 @@ TEST(Bot, TheSameSeedPlaysTheSameGame) {
   EXPECT_EQ(ra.turns, rb.turns);
 }
 
+// The random-aim player tries nothing ahead and replays the same game for
+// the same seed; another seed aims elsewhere.
+TEST(Bot, RandomAimPlaysWithoutTrialsAndRepeatsForTheSameSeed) {
+  sim::BotOptions o = SampleOptions();
+  o.randomAim = true;
+  o.turnLimit = 4;
+  auto play = [&](long long seed) {
+    o.seed = seed;
+    std::vector<double> angles;
+    sim::LevelResult r = sim::PlayLevel(9, o, [&](const sim::TurnReport& t) { angles.push_back(t.angle); });
+    EXPECT_TRUE(r.error.empty()) << r.error;
+    EXPECT_EQ(r.trials, 0);
+    for (double a : angles) EXPECT_LE(std::abs(a), sim::kMaxAimDegrees);
+    return angles;
+  };
+  const std::vector<double> first = play(1);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(play(1), first);
+  EXPECT_NE(play(2), first);
+}
+
 // The coarse-to-fine search (the tool's default) refines around its best
 // candidates; which copies finish first must not change what it picks.
 TEST(Bot, TheSearchDoesNotDependOnHowManyCopiesRun) {

@@ -128,7 +128,7 @@ bool WriteStarScores(const std::string& path, const std::string& command, const 
   std::ofstream out(path, std::ios::trunc);
   out << "# The validation bot's score on each level it won with the default record,\n"
       << "# from `" << command << "`.\n"
-      << "# brickvolley-levelgen sets three stars at 90% of it.\n";
+      << "# brickvolley-levelgen sets the three-star score of each level from it.\n";
   for (const Row* r : won) out << r->main.level << " " << r->main.score << "\n";
   out.close();
   if (!out) {
