@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tools/bot/png.h"
 
@@ -56,6 +57,36 @@ TEST(Png, WritesTheImageItWasGiven) {
   std::string row1 = std::string("\0", 1) + std::string("\x10\x20\x30\x10\x20\x30\xff\x00\x00", 9);
   EXPECT_EQ(raw, row0 + row1);
   std::remove(path.c_str());
+}
+
+// The chart's labels: a glyph lands where it is asked to, scaled; a
+// character the font lacks shows as a box rather than vanishing.
+TEST(Png, TextDrawsGlyphsScaledAndBoxesUnknownCharacters) {
+  auto lit = [](const bot::Image& img, int x, int y) {
+    const size_t at = (static_cast<size_t>(y) * img.width + x) * 3;
+    return img.rgb[at] == 0 && img.rgb[at + 1] == 0 && img.rgb[at + 2] == 0;
+  };
+  auto rows = [&](const bot::Image& img, int scale) {
+    std::vector<std::string> out;
+    for (int y = 0; y < 7 * scale; y += scale) {
+      std::string row;
+      for (int x = 0; x < 5 * scale; x += scale) row += lit(img, x, y) ? '#' : '.';
+      out.push_back(row);
+    }
+    return out;
+  };
+  const std::vector<std::string> one = {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."};
+  for (int scale : {1, 2}) {
+    bot::Image img(12 * scale, 7 * scale, 0xffffff);
+    EXPECT_EQ(img.Text(0, 0, "1", 0x000000, scale), 5 * scale);
+    EXPECT_EQ(rows(img, scale), one) << "scale " << scale;
+    if (scale == 2) EXPECT_TRUE(lit(img, 5, 1));  // each pixel is scale x scale
+  }
+  bot::Image box(5, 7, 0xffffff);
+  box.Text(0, 0, "?", 0x000000);
+  EXPECT_EQ(rows(box, 1), (std::vector<std::string>{"#####", "#...#", "#...#", "#...#", "#...#", "#...#", "#####"}));
+  EXPECT_EQ(bot::Image::TextWidth("level", 2), (5 * 6 - 1) * 2);
+  EXPECT_EQ(bot::Image::TextWidth(""), 0);
 }
 
 TEST(Png, AnUnwritablePathIsAnError) {

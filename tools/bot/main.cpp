@@ -204,7 +204,10 @@ bool WriteChart(const std::string& path, const std::vector<Row>& rows, int turnL
     error = "no levels played";
     return false;
   }
-  const int margin = 20, plotH = 400;
+  constexpr uint32_t kWon = 0x3b6fd4, kLost = 0xd43b3b, kZeroWon = 0x555555, kZeroLost = 0xf0a000;
+  constexpr uint32_t kInk = 0x000000, kGrid = 0xe4e4e4;
+  const int text = 2;                       // font scale of the labels
+  const int left = 56, right = 24, top = 52, bottom = 52, plotH = 400;
   int maxTurns = 10;
   for (const Row& r : rows) maxTurns = std::max({maxTurns, r.main.turns, r.hasZero ? r.zero.turns : 0});
   maxTurns = std::min(((maxTurns + 9) / 10) * 10, ((turnLimit + 9) / 10) * 10);
@@ -214,9 +217,20 @@ bool WriteChart(const std::string& path, const std::vector<Row>& rows, int turnL
   const int span = maxLevel - minLevel + 1;
   const int colW = span <= 200 ? 4 : span <= 400 ? 2 : 1;
   const int plotW = std::max(200, span * colW);
-  bot::Image img(plotW + 2 * margin, plotH + 2 * margin, 0xffffff);
-  auto yOf = [&](int turns) { return margin + plotH - static_cast<int>(static_cast<long long>(turns) * plotH / maxTurns); };
-  for (int t = 10; t <= maxTurns; t += 10) img.Rect(margin, yOf(t), margin + plotW - 1, yOf(t), 0xe4e4e4);
+  const int glyphH = 7 * text;
+  const std::pair<uint32_t, const char*> legend[] = {
+      {kWon, "won"}, {kLost, "lost"}, {kZeroWon, "0 extra: won"}, {kZeroLost, "0 extra: lost"}};
+  int legendW = 0;
+  for (const auto& [color, label] : legend) legendW += glyphH + 6 + bot::Image::TextWidth(label, text) + 18;
+  const int legendX = left + 80;
+  bot::Image img(std::max(left + plotW + right, legendX + legendW), top + plotH + bottom, 0xffffff);
+  auto yOf = [&](int turns) { return top + plotH - static_cast<int>(static_cast<long long>(turns) * plotH / maxTurns); };
+  auto xOf = [&](int level) { return left + (level - minLevel) * colW; };
+  for (int t = 10; t <= maxTurns; t += 10) {
+    img.Rect(left, yOf(t), left + plotW - 1, yOf(t), kGrid);
+    const std::string label = std::to_string(t);
+    img.Text(left - 6 - bot::Image::TextWidth(label, text), yOf(t) - glyphH / 2, label, kInk, text);
+  }
   // A sampled run (every fifth level, say) widens each column up to the next
   // level played, so the curve stays readable.
   std::vector<const Row*> sorted;
@@ -224,15 +238,38 @@ bool WriteChart(const std::string& path, const std::vector<Row>& rows, int turnL
   std::sort(sorted.begin(), sorted.end(), [](const Row* a, const Row* b) { return a->main.level < b->main.level; });
   for (size_t i = 0; i < sorted.size(); ++i) {
     const Row& r = *sorted[i];
-    int x0 = margin + (r.main.level - minLevel) * colW;
-    int x1 = i + 1 < sorted.size() ? margin + (sorted[i + 1]->main.level - minLevel) * colW - 1 : x0 + colW - 1;
+    int x0 = xOf(r.main.level);
+    int x1 = i + 1 < sorted.size() ? xOf(sorted[i + 1]->main.level) - 1 : x0 + colW - 1;
     if (x1 - x0 > 1) --x1;  // a one-pixel gap between wide columns
-    img.Rect(x0, yOf(r.main.turns), x1, margin + plotH - 1, r.main.won ? 0x3b6fd4 : 0xd43b3b);
+    img.Rect(x0, yOf(r.main.turns), x1, top + plotH - 1, r.main.won ? kWon : kLost);
     if (r.hasZero)
-      img.Rect(x0, yOf(r.zero.turns) - 1, x1, yOf(r.zero.turns) + 1, r.zero.won ? 0x555555 : 0xf0a000);
+      img.Rect(x0, yOf(r.zero.turns) - 1, x1, yOf(r.zero.turns) + 1, r.zero.won ? kZeroWon : kZeroLost);
   }
-  img.Rect(margin - 1, margin, margin - 1, margin + plotH, 0x000000);          // turns axis
-  img.Rect(margin - 1, margin + plotH, margin + plotW, margin + plotH, 0x000000);  // level axis
+  img.Rect(left - 1, top, left - 1, top + plotH, kInk);             // turns axis
+  img.Rect(left - 1, top + plotH, left + plotW, top + plotH, kInk);  // level axis
+  // Level ticks at a round step, about ten along the axis.
+  int step = 1;
+  for (int s : {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000})
+    if (span / s <= 12) {
+      step = s;
+      break;
+    }
+  for (int level = ((minLevel + step - 1) / step) * step; level <= maxLevel; level += step) {
+    const int x = xOf(level);
+    img.Rect(x, top + plotH, x, top + plotH + 4, kInk);
+    const std::string label = std::to_string(level);
+    img.Text(x - bot::Image::TextWidth(label, text) / 2, top + plotH + 8, label, kInk, text);
+  }
+  img.Text(left + plotW - bot::Image::TextWidth("level", text), top + plotH + 8 + glyphH + 6, "level", kInk, text);
+  img.Text(4, top - glyphH - 18, "turns", kInk, text);
+  // Legend along the top.
+  const int legendY = top - glyphH - 18;
+  int x = legendX;
+  for (const auto& [color, label] : legend) {
+    img.Rect(x, legendY, x + glyphH - 1, legendY + glyphH - 1, color);
+    x += glyphH + 6;
+    x += img.Text(x, legendY, label, kInk, text) + 18;
+  }
   return bot::WritePng(img, path, error);
 }
 
