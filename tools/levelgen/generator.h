@@ -52,8 +52,8 @@ std::vector<GeneratedLevel> GenerateAll(uint64_t seed, const std::function<void(
 
 // Three stars need this share of the validation bot's score on the level.
 // The bot sees each shot's outcome before it takes it, so near its score is
-// good play; a player aiming at random reaches it on about a third of the
-// levels it wins (the estimate alone gave three stars for any clear).
+// good play; a player aiming at random reaches it on about two in five of
+// the levels it wins (the estimate alone gave three stars for any clear).
 constexpr double kThreeStarShare = 0.9;
 
 // Reference scores per level: lines "level score", "#" starts a comment.

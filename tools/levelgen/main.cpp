@@ -88,8 +88,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // Only designing needs the scores; a check reads the files as they are.
   std::map<int, int> scores;
-  if (starScores != "none") {
+  if (starScores != "none" && (list || out || !check)) {
     std::string error;
     auto read = levelgen::ReadStarScores(starScores, error);
     if (!read) {
