@@ -5,12 +5,11 @@
 // the only way to try a shot without disturbing the game), reads back what
 // the shot did, picks the best by Rate() and then plays that shot itself.
 // The search is coarse to fine: a coarse fan of angles, then finer angles
-// around the best few. The copies run their frames longer than the real
-// game (the balls move in fixed steps either way), which plays nearly the
-// same shot for a fraction of the per-frame work; the parent plays the
-// chosen shot at the normal frame length and counts how often the trial
-// foretold it exactly. The result depends only on the level, the seed and
-// the options (not on how many copies run at once).
+// around the best few. The copies run at the game's frame length unless
+// told to run longer frames (cheaper, but with the windows' timers they
+// foretell the real shot less often); the parent counts how often a trial
+// foretold the shot it then played. The result depends only on the level,
+// the seed and the options (not on how many copies run at once).
 #include <array>
 #include <cstddef>
 #include <functional>

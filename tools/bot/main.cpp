@@ -472,12 +472,12 @@ int main(int argc, char** argv) {
     }
   }
   std::string error;
-  if (!replot.empty()) {  // redraw the chart from an earlier report, playing nothing
+  if (!replot.empty()) {  // the chart or the score table from an earlier report, playing nothing
+    if (chart.empty() && starScores.empty()) return bad("--replot needs --chart FILE.png or --star-scores FILE");
     auto rows = ReadReport(replot, error);
-    if (chart.empty() && starScores.empty()) error = "--replot needs --chart FILE.png or --star-scores FILE";
-    if (!rows || (chart.empty() && starScores.empty()) ||
-        (!chart.empty() && !WriteChart(chart, *rows, options.turnLimit, error)) ||
-        (!starScores.empty() && !WriteStarScores(starScores, command, *rows, error))) {
+    const bool ok = rows && (chart.empty() || WriteChart(chart, *rows, options.turnLimit, error)) &&
+                    (starScores.empty() || WriteStarScores(starScores, command, *rows, error));
+    if (!ok) {
       std::fprintf(stderr, "brickvolley-bot: %s\n", error.c_str());
       return 2;
     }
