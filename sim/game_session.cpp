@@ -35,6 +35,7 @@
 #include "screens/player_data_manager.h"
 #include "screens/player_data_store.h"
 #include "screens/game_scene.h"
+#include "screens/sound_manager.h"
 #include "platform/audio.h"
 #include "platform/camera.h"
 #include "platform/system_language.h"
@@ -128,6 +129,10 @@ struct GameSession::Impl {
     LocalLanguageLocalizationManager::isDebugCurrLanuage = false;
     orvia::LanguageLocalizationManager::isDebugCurrLanuage = false;
     engine::Audio::UseHeadless();
+    // The ball-hit sound's throttle reads the wall clock; here the session's
+    // own time stands in for it, or the sounds reported would depend on how
+    // fast the machine runs the scenario.
+    SoundManager::SetWallClock(&gameTime_);
     GameSetting::ResetForTests();
     TurnState::Instance().Reset();
     WatchEvents();
@@ -149,6 +154,7 @@ struct GameSession::Impl {
     logListener_ = 0;
     engine::Engine::Instance().Reset();
     engine::Audio::SetBackend(nullptr);
+    SoundManager::SetWallClock(nullptr);
     engine::SystemLanguage::SetProvider(nullptr);
     engine::Resources::ClearOverrides();
   }
@@ -474,6 +480,10 @@ struct GameSession::Impl {
   bool dragging_ = false;
   bool setUp_ = false;
   double frameSeconds_ = kFrameSeconds;
+  // The session's unscaled game time, as a clock.
+  struct GameTimeClock : engine::Clock {
+    double Now() override { return engine::Time::unscaledTimeAsDouble(); }
+  } gameTime_;
 };
 
 GameSession::GameSession(const Scenario& scenario) : impl_(std::make_unique<Impl>(scenario)) {}

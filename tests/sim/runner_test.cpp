@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -343,6 +344,13 @@ TEST(Runner, TheSameScenarioGivesTheSameOutputEveryRun) {
   nlohmann::json a = RunScenario(s), b = RunScenario(s);
   EXPECT_EQ(a.dump(), b.dump());
   EXPECT_EQ(a["final"]["round"], 2);
+  // The ball-hit sound plays at most once per 0.05 s of the session's time,
+  // not the machine's: the first shot's hits lie further apart than that in
+  // game time, though the machine runs the whole shot in a few milliseconds
+  // (on the machine's clock only its first hit would sound, or more when the
+  // machine is slowed down: the output would vary from run to run).
+  const auto& sounds = a["snapshots"][0]["sounds"];
+  EXPECT_GE(std::count(sounds.begin(), sounds.end(), "ballCollider"), 2) << sounds;
 
   // And a level played to its win.
   nlohmann::json win = OneBlockLevel();
