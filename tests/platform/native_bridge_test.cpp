@@ -259,8 +259,10 @@ TEST_F(NativeBridgeTest, TipsShowOnlyWithOpenNativeTipsOrWhenForced) {
 }
 
 TEST_F(NativeBridgeTest, MetaDataComesFromTheShippedManifest) {
-  EXPECT_EQ(GamePlugin::getAndroidMetaData("OVChannelID"), "desktop");
-  EXPECT_EQ(GamePlugin::getAndroidMetaData("NoSuchKey"), "");
+  // The shipped manifest names no channel: the app configuration's stands.
+  engine::LogCapture shipped;
+  EXPECT_EQ(GamePlugin::getAndroidMetaData("OVChannelID"), "");
+  EXPECT_TRUE(Errors(shipped).empty());
   struct Case {
     std::string manifest, value;
     bool error;
@@ -332,7 +334,7 @@ TEST_F(NativeBridgeTest, EveryCallIsAnsweredOnADesktopWithoutAnError) {
   EXPECT_EQ(GamePlugin::GetCountry(), "VN");
   EXPECT_FALSE(GamePlugin::GetOSVersion().empty());
   EXPECT_EQ(GamePlugin::GetIdfv(), "");
-  EXPECT_EQ(GamePlugin::getAndroidMetaData("OVChannelID"), "desktop");
+  EXPECT_EQ(GamePlugin::getAndroidMetaData("OVChannelID"), "");
   GamePlugin::ShowTips("tip", 0);
   EXPECT_TRUE(log.Contains("Tip: tip"));
   EXPECT_EQ(GamePlugin::Dp2Px(16), 16);

@@ -66,6 +66,29 @@ TEST_F(FontTest, EachScriptFallsBackToAFaceThatHasIt) {
   }
 }
 
+TEST_F(FontTest, HanCharactersTakeTheRegionalFaceOfTheTextLanguage) {
+  struct Case {
+    std::string language;
+    long index;  // face of the CJK collection
+  };
+  for (const Case& c : std::vector<Case>{{"ja", 0}, {"ko", 1}, {"zh-Hans", 2}, {"zh-Hant", 3}, {"", 2}, {"vi", 2}}) {
+    auto segments = fonts->Segments("直す 직", false, c.language);
+    ASSERT_EQ(segments.size(), 1u) << c.language;
+    EXPECT_EQ(fonts->face(segments[0].face).index, c.index) << c.language;
+  }
+  // 直 is drawn differently in Japanese and Chinese.
+  auto pixels = [](SDL_Surface* s) {
+    std::string bytes;
+    for (int y = 0; y < s->h; ++y) bytes.append(static_cast<const char*>(s->pixels) + y * s->pitch, s->w * 4);
+    SDL_FreeSurface(s);
+    return bytes;
+  };
+  std::string ja = pixels(fonts->Render("直", 64, false, 0, "ja"));
+  std::string zh = pixels(fonts->Render("直", 64, false, 0, "zh-Hans"));
+  ASSERT_EQ(ja.size(), zh.size());
+  EXPECT_NE(ja, zh);
+}
+
 TEST_F(FontTest, MetricsScaleWithSizeAndShapeThaiMarksWithoutAdvance) {
   float w = fonts->Measure("Hello", 40, false);
   EXPECT_GT(w, 40);
