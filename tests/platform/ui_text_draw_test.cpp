@@ -74,6 +74,9 @@ TEST(TextLayoutTest, WrapsWordsCjkAndThaiClustersDeterministically) {
   EXPECT_EQ(lines("abcdefghijklmno"), (std::vector<std::string>{"abcdefghij", "klmno"}));
   // Wide characters are one em: five fit in 111 units at size 20.
   EXPECT_EQ(lines("一二三四五六七"), (std::vector<std::string>{"一二三四五", "六七"}));
+  // Korean breaks between words; a word longer than the line still breaks.
+  EXPECT_EQ(lines("가나다 라마바사"), (std::vector<std::string>{"가나다 ", "라마바사"}));
+  EXPECT_EQ(lines("가나다라마바사"), (std::vector<std::string>{"가나다라마", "바사"}));
   EXPECT_EQ(lines("a\n\nb"), (std::vector<std::string>{"a", "", "b"}));
   // Thai marks stay on their base letter: สวัสดี has marks on ว and ด.
   for (auto& l : lines("สวัสดีสวัสดีสวัสดี")) {
