@@ -14,7 +14,9 @@
 #include "platform/application.h"
 #include "platform/camera.h"
 #include "platform/log.h"
+#include "reward/notification_manager.h"
 #include "screens/debug_window.h"
+#include "screens/language_localization_manager.h"
 #include "screens/local_language_localization_manager.h"
 #include "screens/localized_text.h"
 #include "screens/main_game_window.h"
@@ -117,6 +119,12 @@ Scene Build(const Options& options) {
   // Touches belong to the board only while no window lies above the HUD.
   GameInputManager::SetPointerBlocked([] { return GameUIManager::GetInstance()->GetLayerThanTNum<MainGameWindow>() > 0; });
 
+  // Reminder texts come from the library table.
+  NotificationManager::hooks().localize = [](const std::string& key, const std::vector<std::string>& args) {
+    const std::string text = orvia::LanguageLocalizationManager::Localize(key);
+    return args.empty() ? text : FormatText(text, {args[0]});
+  };
+
   GameUIManager::GetInstance();
   orvia::uiframework::ResourcesMgr::GetInstance()->SetLoadExtraPath("UI/");
   engine::GameObject::Create("SoundManager")->AddComponent<SoundManager>();
@@ -185,6 +193,7 @@ void ClearHooks() {
   GameInputManager::SetPointerBlocked({});
   GameSetting::SetCameraProvider({});
   GameSetting::SetTipsSink({});
+  NotificationManager::hooks().localize = {};
 }
 
 }  // namespace game_scene
