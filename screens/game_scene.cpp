@@ -31,6 +31,7 @@
 #include "screens/end_windows.h"
 #include "screens/game_visuals.h"
 #include "screens/map_preview_window.h"
+#include "screens/wheel_window.h"
 
 using orvia::uiframework::GameUIManager;
 
@@ -68,6 +69,8 @@ void RegisterWindows() {
   RegisterWindow<GameLoseWindow>();
   RegisterShopWindows();
   RegisterWindow<BallShopWindow>();
+  RegisterWheelWindow();
+  RegisterWindow<WheelWindow>();
 }
 
 }  // namespace
