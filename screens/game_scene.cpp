@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "config/game_config_manager.h"
 #include "game/ball_manager.h"
 #include "game/block_manager.h"
 #include "game/bound_manager.h"
@@ -19,11 +20,13 @@
 #include "platform/native/web_view_plugin.h"
 #include "config/config_manager.h"
 #include "reward/game_utils.h"
+#include "reward/notification_manager.h"
 #include "screens/comment_prompt_window.h"
 #include "screens/image_manager.h"
 #include "screens/lang.h"
 #include "platform/ui/font_asset.h"
 #include "screens/debug_window.h"
+#include "screens/language_localization_manager.h"
 #include "screens/local_language_localization_manager.h"
 #include "screens/localized_text.h"
 #include "screens/main_game_window.h"
@@ -38,6 +41,7 @@
 #include "screens/end_windows.h"
 #include "screens/game_visuals.h"
 #include "screens/map_preview_window.h"
+#include "screens/wheel_window.h"
 
 using orvia::uiframework::GameUIManager;
 
@@ -77,6 +81,8 @@ void RegisterWindows() {
   RegisterWindow<BallShopWindow>();
   RegisterWindow<CommentPromptWindow>();
   OrviaGames::i18n::LangText::Register();
+  RegisterWheelWindow();
+  RegisterWindow<WheelWindow>();
 }
 
 // The native side's answers that need the game: its tips are the toast, its
@@ -91,6 +97,24 @@ void InstallNativeSide() {
     return record && record->shouldOpenNativeTips();
   });
   GameUtils::SetDeviceIdProvider([] { return GamePlugin::GetAndroidID(); });
+}
+
+// What a loaded configuration record reaches in this scene. The reward
+// economy's hook (initRedEnvelope) and the ad facade's (initAds) are filled
+// by their own wiring.
+void WireConfigHooks() {
+  GameConfigManager::GameHooks& hooks = GameConfigManager::hooks();
+  hooks.configLoadOver = [] { GameSetting::ConfigLoadOverEvent().BroadCastEvent(); };
+  hooks.isPaused = [] {
+    BallManager* balls = BallManager::Instance();
+    return balls && balls->isPause();
+  };
+  hooks.pauseAllBalls = [] {
+    if (BallManager* balls = BallManager::Instance()) balls->PauseAllBall(true);
+  };
+  hooks.resumeAllBalls = [] {
+    if (BallManager* balls = BallManager::Instance()) balls->PauseAllBall(false);
+  };
 }
 
 }  // namespace
@@ -143,6 +167,12 @@ Scene Build(const Options& options) {
   // Touches belong to the board only while no window lies above the HUD.
   GameInputManager::SetPointerBlocked([] { return GameUIManager::GetInstance()->GetLayerThanTNum<MainGameWindow>() > 0; });
 
+  // Reminder texts come from the library table.
+  NotificationManager::hooks().localize = [](const std::string& key, const std::vector<std::string>& args) {
+    const std::string text = orvia::LanguageLocalizationManager::Localize(key);
+    return args.empty() ? text : FormatText(text, {args[0]});
+  };
+
   GameUIManager::GetInstance();
   orvia::uiframework::ResourcesMgr::GetInstance()->SetLoadExtraPath("UI/");
   engine::GameObject::Create("SoundManager")->AddComponent<SoundManager>();
@@ -174,8 +204,14 @@ Scene Build(const Options& options) {
   d.openWindow = [](const std::string& w) { OpenWindow(w); };
   d.closeWindow = [](const std::string& w) { CloseWindow(w); };
   d.setUIResourcePrefix = [](const std::string& p) { orvia::uiframework::ResourcesMgr::GetInstance()->SetLoadExtraPath(p); };
-  // The shipped record's defaults stand until a configuration loader is part of the scene.
-  d.startConfigLoad = [] {};
+  WireConfigHooks();
+  const std::string configUrl = options.configUrl;
+  if (options.startConfigLoader)
+    d.startConfigLoad = [configUrl] {
+      if (GameConfigManager* config = GameConfigManager::Instance()) config->Init(configUrl);
+    };
+  else
+    d.startConfigLoad = [] {};
   d.localize = [](const std::string& key) { return LocalLanguageLocalizationManager::Localize(key); };
   d.playerMaxLevel = [] { return PlayerDataManager::Instance().PlayerMaxLevel(); };
   d.playRandomBGMusic = [] {
@@ -203,6 +239,7 @@ Scene Build(const Options& options) {
 }
 
 void ClearHooks() {
+  GameConfigManager::SetGameHooks({});
   BrickManager::hooks() = {};
   BrickManager::holdStartUpChoice = false;
   BallManager::hooks() = {};
@@ -216,6 +253,7 @@ void ClearHooks() {
   engine::native::WebViewPlugin::SetCommentPrompt(nullptr);
   GamePlugin::SetTipsGate(nullptr);
   GameUtils::SetDeviceIdProvider(nullptr);
+  NotificationManager::hooks().localize = {};
 }
 
 }  // namespace game_scene
