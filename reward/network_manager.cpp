@@ -220,6 +220,7 @@ void NetworkManager::DispatchOne(const HandlerLookup& lookup) {
   }
   if (text.find("TIPS") != std::string::npos) {
     if (network.link.showTips) network.link.showTips(DropCharacters(text, 5));
+    if (network.link.onTipsReply) network.link.onTipsReply(m.Type());
     return;
   }
   try {
