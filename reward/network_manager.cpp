@@ -185,6 +185,10 @@ void MessageHandlerTable::AddMessageEvent(const std::string& receiveType, Handle
   handlers_[receiveType] = std::move(handler);
 }
 
+void MessageHandlerTable::AddTipsEvent(const std::string& receiveType, std::function<void()> onTips) {
+  tipsHandlers_[receiveType] = std::move(onTips);
+}
+
 bool MessageHandlerTable::Has(const std::string& receiveType) const {
   auto it = handlers_.find(receiveType);
   return it != handlers_.end() && it->second;
@@ -203,13 +207,18 @@ std::string DropCharacters(const std::string& text, size_t count) {
 }  // namespace
 
 void MessageHandlerTable::DispatchOne(NetworkManager& network) {
-  network.DispatchOne([this](const std::string& type) -> const Handler* {
-    auto it = handlers_.find(type);
-    return it == handlers_.end() ? nullptr : &it->second;
-  });
+  network.DispatchOne(
+      [this](const std::string& type) -> const Handler* {
+        auto it = handlers_.find(type);
+        return it == handlers_.end() ? nullptr : &it->second;
+      },
+      [this](const std::string& type) -> const std::function<void()>* {
+        auto it = tipsHandlers_.find(type);
+        return it == tipsHandlers_.end() ? nullptr : &it->second;
+      });
 }
 
-void NetworkManager::DispatchOne(const HandlerLookup& lookup) {
+void NetworkManager::DispatchOne(const HandlerLookup& lookup, const TipsLookup& tips) {
   NetworkManager& network = *this;
   if (!network.HasBufferedMessage()) return;
   Message m = network.GetBufferedMessage();
@@ -221,6 +230,8 @@ void NetworkManager::DispatchOne(const HandlerLookup& lookup) {
   if (text.find("TIPS") != std::string::npos) {
     if (network.link.showTips) network.link.showTips(DropCharacters(text, 5));
     if (network.link.onTipsReply) network.link.onTipsReply(m.Type());
+    const std::function<void()>* onTips = tips ? tips(m.Type()) : nullptr;
+    if (onTips && *onTips) (*onTips)();
     return;
   }
   try {

@@ -76,7 +76,9 @@ class NetworkManager : public orvia::Manager<NetworkManager> {
   // text or a failing handler is caught and logged; dispatch goes on.
   using Handler = std::function<void(const GCBase&)>;
   using HandlerLookup = std::function<const Handler*(const std::string& receiveType)>;
-  void DispatchOne(const HandlerLookup& lookup);
+  // What runs instead of the handler when a reply of a type is a "TIPS" toast.
+  using TipsLookup = std::function<const std::function<void()>*(const std::string& receiveType)>;
+  void DispatchOne(const HandlerLookup& lookup, const TipsLookup& tips = {});
 
   // Reports `request` failed on a coming frame: the global handler, then its
   // own error action. Failures never reach callers inside SendMessage.
@@ -108,12 +110,19 @@ class MessageHandlerTable {
   bool Has(const std::string& receiveType) const;
   // False when the type has no entry.
   bool Remove(const std::string& receiveType) { return handlers_.erase(receiveType) > 0; }
+  // Runs instead of the handler when a reply of this type is a "TIPS" toast,
+  // so a caller waiting for the answer can let go; the last one wins.
+  void AddTipsEvent(const std::string& receiveType, std::function<void()> onTips);
   // The dispatch step: handles at most one queued message.
   void DispatchOne(NetworkManager& network);
-  void Clear() { handlers_.clear(); }
+  void Clear() {
+    handlers_.clear();
+    tipsHandlers_.clear();
+  }
 
  private:
   std::map<std::string, Handler> handlers_;
+  std::map<std::string, std::function<void()>> tipsHandlers_;
 };
 
 template <class Reply>
