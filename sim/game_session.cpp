@@ -130,6 +130,7 @@ struct GameSession::Impl {
     // The runner reports the log whatever a loaded record says of it. The
     // app configuration switches the log to its debug flag when first read:
     // read it here, before the runner's switch, not halfway through a run.
+    AppConfig::Reset();  // every run reads it afresh, so every run logs the same
     AppConfig::Instance();
     GameConfigHelper::SetDebugBuild(true);
     engine::Log::SetEnabled(true);
