@@ -193,6 +193,7 @@ void MessageHandlerTable::DispatchOne(NetworkManager& network) {
   }
   if (text.find("TIPS") != std::string::npos) {
     if (network.link.showTips) network.link.showTips(DropCharacters(text, 5));
+    if (network.link.onTipsReply) network.link.onTipsReply(m.Type());
     return;
   }
   try {

@@ -49,6 +49,8 @@ struct RewardLink {
   std::function<std::string()> serverBaseUrl;   // without the trailing "/"
   std::function<std::string()> gamePackage;     // reported package name ("gamePackage" header)
   std::function<void(const std::string&)> showTips;
+  // A "TIPS" answer came for this reply type (its handler will not run).
+  std::function<void(const std::string& receiveType)> onTipsReply;
 };
 
 class NetworkManager : public orvia::Manager<NetworkManager> {
@@ -85,6 +87,8 @@ class MessageHandlerTable {
 
   void AddMessageEvent(const std::string& receiveType, Handler handler);
   bool Has(const std::string& receiveType) const;
+  // False when the type has no entry.
+  bool Remove(const std::string& receiveType) { return handlers_.erase(receiveType) > 0; }
   // The dispatch step: handles at most one queued message.
   void DispatchOne(NetworkManager& network);
   void Clear() { handlers_.clear(); }

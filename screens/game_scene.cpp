@@ -20,6 +20,7 @@
 #include "screens/main_game_window.h"
 #include "screens/player_data_manager.h"
 #include "screens/player_data_store.h"
+#include "screens/reward_wiring.h"
 #include "screens/screen_widgets.h"
 #include "screens/sound_manager.h"
 #include "screens/tips_manager.h"
@@ -171,6 +172,7 @@ Scene Build(const Options& options) {
   DebugWindow::startGame = [] {
     if (BrickManager* director = BrickManager::Instance()) director->StartGame();
   };
+  reward_wiring::Install();
   scene.director = engine::GameObject::Create("BrickManager")->AddComponent<BrickManager>();
   return scene;
 }
@@ -185,6 +187,7 @@ void ClearHooks() {
   GameInputManager::SetPointerBlocked({});
   GameSetting::SetCameraProvider({});
   GameSetting::SetTipsSink({});
+  reward_wiring::Clear();
 }
 
 }  // namespace game_scene
