@@ -5,6 +5,7 @@
 
 #include "config/app_config.h"
 #include "config/app_platform.h"
+#include "config/local_server.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
@@ -144,7 +145,8 @@ void RedEnvelopeManager::Init(const RedPacketConfig& config, std::shared_ptr<Red
   std::vector<std::string> urls;
   if (config.redPacketServerUrl)
     for (const std::string& u : *config.redPacketServerUrl)
-      if (!u.empty()) urls.push_back(u);
+      if (std::string resolved = LocalServer::Resolve(u); !resolved.empty() && !LocalServer::NamesLocalServer(resolved))
+        urls.push_back(resolved);
   if (urls.empty()) {
     // Nothing to talk to: stay as we are (off on a first Init) rather than
     // send every request to an empty address.
@@ -199,7 +201,9 @@ void RedEnvelopeManager::SendLoginMsg() {
   login->deviceudid = GameUtils::GetUDID();
   login->gamePackage = GetFakerPackName();
   login->realGamePackage = AppPlatform::ApplicationIdentifier();
-  if (AppConfig* app = AppConfig::Instance()) login->channelId = app->GetChannelID();
+  // Loading the app configuration here would switch the log by its debug
+  // flag in the middle of play; the channel comes through a hook.
+  if (hooks().channelId) login->channelId = hooks().channelId();
   login->Android_id = login->deviceidfa;
   engine::Ref<RedEnvelopeManager> self(this);
   Send<GCLogin>(login, &RedEnvelopeManager::LoginHandle, [self] {

@@ -139,6 +139,8 @@ class RedEnvelopeManager : public engine::Component {
     std::function<void(engine::Vec3)> checkGoldList;
     // An interstitial ad under a placement key; empty: BrickADManager's.
     std::function<void(const std::string&)> showInterstitial;
+    // The distribution channel sent with the login; empty: "".
+    std::function<std::string()> channelId;
   };
   static Hooks& hooks();
 

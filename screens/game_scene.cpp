@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "config/game_config_manager.h"
 #include "game/ball_manager.h"
 #include "game/block_manager.h"
 #include "game/bound_manager.h"
@@ -67,6 +68,24 @@ void RegisterWindows() {
   RegisterWindow<GameLoseWindow>();
   RegisterShopWindows();
   RegisterWindow<BallShopWindow>();
+}
+
+// What a loaded configuration record reaches in this scene. The reward
+// economy's hook (initRedEnvelope) and the ad facade's (initAds) are filled
+// by their own wiring.
+void WireConfigHooks() {
+  GameConfigManager::GameHooks& hooks = GameConfigManager::hooks();
+  hooks.configLoadOver = [] { GameSetting::ConfigLoadOverEvent().BroadCastEvent(); };
+  hooks.isPaused = [] {
+    BallManager* balls = BallManager::Instance();
+    return balls && balls->isPause();
+  };
+  hooks.pauseAllBalls = [] {
+    if (BallManager* balls = BallManager::Instance()) balls->PauseAllBall(true);
+  };
+  hooks.resumeAllBalls = [] {
+    if (BallManager* balls = BallManager::Instance()) balls->PauseAllBall(false);
+  };
 }
 
 }  // namespace
@@ -148,8 +167,14 @@ Scene Build(const Options& options) {
   d.openWindow = [](const std::string& w) { OpenWindow(w); };
   d.closeWindow = [](const std::string& w) { CloseWindow(w); };
   d.setUIResourcePrefix = [](const std::string& p) { orvia::uiframework::ResourcesMgr::GetInstance()->SetLoadExtraPath(p); };
-  // The shipped record's defaults stand until a configuration loader is part of the scene.
-  d.startConfigLoad = [] {};
+  WireConfigHooks();
+  const std::string configUrl = options.configUrl;
+  if (options.startConfigLoader)
+    d.startConfigLoad = [configUrl] {
+      if (GameConfigManager* config = GameConfigManager::Instance()) config->Init(configUrl);
+    };
+  else
+    d.startConfigLoad = [] {};
   d.localize = [](const std::string& key) { return LocalLanguageLocalizationManager::Localize(key); };
   d.playerMaxLevel = [] { return PlayerDataManager::Instance().PlayerMaxLevel(); };
   d.playRandomBGMusic = [] {
@@ -172,12 +197,13 @@ Scene Build(const Options& options) {
   DebugWindow::startGame = [] {
     if (BrickManager* director = BrickManager::Instance()) director->StartGame();
   };
-  reward_wiring::Install();
+  reward_wiring::Install(options.startConfigLoader);
   scene.director = engine::GameObject::Create("BrickManager")->AddComponent<BrickManager>();
   return scene;
 }
 
 void ClearHooks() {
+  GameConfigManager::SetGameHooks({});
   BrickManager::hooks() = {};
   BrickManager::holdStartUpChoice = false;
   BallManager::hooks() = {};

@@ -19,6 +19,12 @@ namespace reward_wiring {
 
 namespace {
 
+// Whether the scene runs the configuration loader (else the record installed
+// at build time is the loaded one).
+bool& LoaderRuns() {
+  static bool runs = false;
+  return runs;
+}
 bool& DirectlyLoaded() {
   static bool loaded = false;
   return loaded;
@@ -48,8 +54,8 @@ void InitCore(const RedPacketConfig& config, std::function<void()> onOpen, std::
 }
 
 void InitFromCurrentRecord() {
-  if (auto* manager = GameConfigManager::Instance()) {
-    manager->InitRedPacket();
+  if (LoaderRuns()) {
+    GameConfigManager::Instance()->InitRedPacket();
     return;
   }
   auto record = GameConfigHelper::GetConfig<BrickConfig>();
@@ -71,7 +77,8 @@ std::optional<RewardIconPanel> BadgePanel() {
 
 }  // namespace
 
-void Install() {
+void Install(bool loaderRuns) {
+  LoaderRuns() = loaderRuns;
   RegisterRewardComponents();
   engine::GameObject::Create("RedEnvelopeManager")->AddComponent<RedEnvelopeManager>();
 
@@ -113,23 +120,10 @@ void Install() {
     return GameSetting::ConfigLoadOverEvent().Subscribe(orvia::uiframework::Callback<>(std::move(refresh)));
   };
 
-  GameConfigManager::GameHooks hooks;
-  hooks.initRedEnvelope = InitCore;
-  hooks.configLoadOver = [] { GameSetting::ConfigLoadOverEvent().BroadCastEvent(); };
-  hooks.isPaused = [] {
-    BallManager* balls = BallManager::Instance();
-    return balls && balls->isPause();
-  };
-  hooks.pauseAllBalls = [] {
-    if (BallManager* balls = BallManager::Instance()) balls->PauseAllBall(true);
-  };
-  hooks.resumeAllBalls = [] {
-    if (BallManager* balls = BallManager::Instance()) balls->PauseAllBall(false);
-  };
-  GameConfigManager::SetGameHooks(std::move(hooks));
+  GameConfigManager::hooks().initRedEnvelope = InitCore;
 
   DirectlyLoaded() = false;
-  if (!GameConfigManager::Instance()) {
+  if (!loaderRuns) {
     // No loader in this scene: the record installed now is the loaded one.
     DirectlyLoaded() = true;
     InitFromCurrentRecord();
@@ -141,12 +135,13 @@ void Clear() {
   BrickRedPacketListener::hooks() = {};
   RedPacketPlane::hooks() = {};
   Red1AbroadPayImg::nativeLanguage() = {};
-  GameConfigManager::SetGameHooks({});
+  GameConfigManager::hooks().initRedEnvelope = {};
   DirectlyLoaded() = false;
+  LoaderRuns() = false;
 }
 
 bool IsConfigLoaded() {
-  if (auto* manager = GameConfigManager::Instance()) return manager->isLoadConfig();
+  if (LoaderRuns()) return GameConfigManager::Instance()->isLoadConfig();
   return DirectlyLoaded();
 }
 

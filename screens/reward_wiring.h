@@ -7,9 +7,9 @@
 namespace reward_wiring {
 
 // Creates the core's object and fills every hook between it and the game.
-// Without a configuration loader in the scene, the record installed now is
-// the loaded one and initialises the core at once.
-void Install();
+// Without a configuration loader in the scene (loaderRuns false), the record
+// installed now is the loaded one and initialises the core at once.
+void Install(bool loaderRuns);
 // Empties the hooks Install filled.
 void Clear();
 
