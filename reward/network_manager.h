@@ -49,8 +49,6 @@ struct RewardLink {
   std::function<std::string()> serverBaseUrl;   // without the trailing "/"
   std::function<std::string()> gamePackage;     // reported package name ("gamePackage" header)
   std::function<void(const std::string&)> showTips;
-  // A "TIPS" answer came for this reply type (its handler will not run).
-  std::function<void(const std::string& receiveType)> onTipsReply;
 };
 
 class NetworkManager : public orvia::Manager<NetworkManager> {
@@ -89,12 +87,19 @@ class MessageHandlerTable {
   bool Has(const std::string& receiveType) const;
   // False when the type has no entry.
   bool Remove(const std::string& receiveType) { return handlers_.erase(receiveType) > 0; }
+  // Runs instead of the handler when a reply of this type is a "TIPS" toast,
+  // so a caller waiting for the answer can let go; the last one wins.
+  void AddTipsEvent(const std::string& receiveType, std::function<void()> onTips);
   // The dispatch step: handles at most one queued message.
   void DispatchOne(NetworkManager& network);
-  void Clear() { handlers_.clear(); }
+  void Clear() {
+    handlers_.clear();
+    tipsHandlers_.clear();
+  }
 
  private:
   std::map<std::string, Handler> handlers_;
+  std::map<std::string, std::function<void()>> tipsHandlers_;
 };
 
 template <class Reply>

@@ -119,6 +119,11 @@ void RedEnvelopeManager::Send(std::shared_ptr<CGBase> request, void (RedEnvelope
     if (RedEnvelopeManager* core = self.get()) (core->*handler)(*typed);
   });
   if (onError) request->AddErrorAction(std::move(onError));
+  if (request->GetReceiveType() == "GCCashTrigger")
+    // A refusal as a toast answers a withdrawal too: the form must not stay locked.
+    MessageHandlerTable::Instance().AddTipsEvent("GCCashTrigger", [self] {
+      if (self) self->isHaveSub = false;
+    });
   if (TransportSlot()) {
     request->userID = CGBase::UserId();
     TransportSlot()(request, 5000);
@@ -173,10 +178,6 @@ void RedEnvelopeManager::Init(const RedPacketConfig& config, std::shared_ptr<Red
   network.link.gamePackage = [self] { return self ? self->GetFakerPackName() : std::string(); };
   network.link.showTips = [self](const std::string& text) {
     if (self) self->Tip(text);
-  };
-  // A refusal as a toast answers a withdrawal too: the form must not stay locked.
-  network.link.onTipsReply = [self](const std::string& type) {
-    if (self && type == "GCCashTrigger") self->isHaveSub = false;
   };
   isInit = true;
   NetworkManager::errorHandlerAction = [](const CGBase&) {

@@ -15,7 +15,9 @@
 #include "platform/application.h"
 #include "platform/camera.h"
 #include "platform/log.h"
+#include "reward/notification_manager.h"
 #include "screens/debug_window.h"
+#include "screens/language_localization_manager.h"
 #include "screens/local_language_localization_manager.h"
 #include "screens/localized_text.h"
 #include "screens/main_game_window.h"
@@ -31,6 +33,7 @@
 #include "screens/end_windows.h"
 #include "screens/game_visuals.h"
 #include "screens/map_preview_window.h"
+#include "screens/wheel_window.h"
 
 using orvia::uiframework::GameUIManager;
 
@@ -68,6 +71,8 @@ void RegisterWindows() {
   RegisterWindow<GameLoseWindow>();
   RegisterShopWindows();
   RegisterWindow<BallShopWindow>();
+  RegisterWheelWindow();
+  RegisterWindow<WheelWindow>();
 }
 
 // What a loaded configuration record reaches in this scene. The reward
@@ -136,6 +141,12 @@ Scene Build(const Options& options) {
   });
   // Touches belong to the board only while no window lies above the HUD.
   GameInputManager::SetPointerBlocked([] { return GameUIManager::GetInstance()->GetLayerThanTNum<MainGameWindow>() > 0; });
+
+  // Reminder texts come from the library table.
+  NotificationManager::hooks().localize = [](const std::string& key, const std::vector<std::string>& args) {
+    const std::string text = orvia::LanguageLocalizationManager::Localize(key);
+    return args.empty() ? text : FormatText(text, {args[0]});
+  };
 
   GameUIManager::GetInstance();
   orvia::uiframework::ResourcesMgr::GetInstance()->SetLoadExtraPath("UI/");
@@ -214,6 +225,7 @@ void ClearHooks() {
   GameSetting::SetCameraProvider({});
   GameSetting::SetTipsSink({});
   reward_wiring::Clear();
+  NotificationManager::hooks().localize = {};
 }
 
 }  // namespace game_scene

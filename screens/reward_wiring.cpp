@@ -103,7 +103,16 @@ void Install(bool loaderRuns) {
   };
   if (BlockManager* board = BlockManager::Instance())
     board->hooks.checkRedPacket = [] {
-      if (RedEnvelopeManager* c = RedEnvelopeManager::Instance()) c->CheckRedPacket();
+      RedEnvelopeManager* c = RedEnvelopeManager::Instance();
+      if (!c) return;
+      // The record is read on each use: one published with the economy
+      // switched off stops the offers (and hides the entry) in the same run.
+      if (!GameConfigHelper::GetConfig<BrickConfig>()->redPacketConfig.isOpenRedEnvelope) {
+        if (c->isInit) c->Hide();
+        return;
+      }
+      if (c->isInit) c->Show();
+      c->CheckRedPacket();
     };
   if (auto* effects = engine::Scene::Current().FindObjectOfType<EffectManager>()) {
     effects->hooks.redPacketPanel = [] { return BadgePanel<GetRedPacketShowPlane>(); };

@@ -705,6 +705,12 @@ bool GameSession::Shoot(double angleDegrees, std::string& error) {
   return ok;
 }
 
+std::string GameSession::ServerDatabase() const {
+  return impl_->serverDir_.empty() ? std::string() : impl_->serverDir_ + "/server.db";
+}
+
+void GameSession::StopRewardServer() { impl_->server_.Stop(); }
+
 void GameSession::SetFrameSeconds(double seconds) {
   if (seconds > 0) impl_->frameSeconds_ = seconds;
 }
