@@ -2,6 +2,7 @@
 // with a chosen player progress, for looking at and screenshotting it
 // without playing up to it.
 //   brickvolley-windows --window ChoseLevelWindow --max-level 23
+//   brickvolley-windows --window ChoseLevelWindow --open-settings
 //   brickvolley-windows --window MapPreviewWindow --level 12
 //   brickvolley-windows --window WheelWindow --spin-to 4
 #include <cstdio>
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   engine::Random::InitState(1);
   std::string window = "ChoseLevelWindow";
   int maxLevel = 23, level = 12;
+  bool openSettings = false;  // ChoseLevelWindow: pull the settings drawer out
   int spinTo = 0;  // WheelWindow: the slot (1..8) a turntable reply names
   // Our own options first; the rest go to the common parser.
   std::vector<char*> rest{argv[0]};
@@ -45,6 +47,8 @@ int main(int argc, char** argv) {
     bool hasValue = i + 1 < argc;
     if (a == "--window" && hasValue) {
       window = argv[++i];
+    } else if (a == "--open-settings") {
+      openSettings = true;
     } else if (a == "--spin-to" && hasValue) {
       char* end = nullptr;
       long v = std::strtol(argv[++i], &end, 10);
@@ -66,6 +70,7 @@ int main(int argc, char** argv) {
   engine::AppOptions options = engine::ParseAppOptions(static_cast<int>(rest.size()), rest.data());
   if (options.help) {
     std::printf("%s  --window NAME       ChoseLevelWindow (default), MapPreviewWindow or WheelWindow\n"
+                "  --open-settings     ChoseLevelWindow: open the settings drawer\n"
                 "  --spin-to N         WheelWindow: spin as if the server's reply named slot N (1..8)\n"
                 "  --max-level N       highest unlocked level (default 23)\n"
                 "  --level N           level shown by the map preview (default 12)\n",
@@ -111,7 +116,9 @@ int main(int argc, char** argv) {
         wheel->StartWheel(reply);
       }
     } else if (window == "ChoseLevelWindow") {
-      opened = GameUIManager::GetInstance()->OpenUI<ChoseLevelWindow>()->CtrlBase() != nullptr;
+      auto map = GameUIManager::GetInstance()->OpenUI<ChoseLevelWindow>();
+      opened = map->CtrlBase() != nullptr;
+      if (opened && openSettings) map->RefreshSettingPlane();
     } else {
       LevelManager::Instance().currLevel(level);
       LevelManager::Instance().LoadLevelConfig();

@@ -64,6 +64,7 @@ void ChoseLevelCtrl::BindFields() {
   Bind("redPacketPlane", redPacketPlane);
   Bind("ballIcon", ballIcon);
   Bind("choseLevelRedPacket", choseLevelRedPacket);
+  Bind("settingPanel", settingPanel);
 }
 
 // ---- ChoseLevelWindow ---------------------------------------------------------
@@ -93,6 +94,7 @@ void ChoseLevelWindow::OnLoadSuccess() {
 
   RefreshMusicState();
   RefreshSoundState();
+  if (ctrl->settingPanel) ctrl->settingPanel->SetActive(false);
   // The entry of the reward economy sits on the red-packet view once a record has loaded.
   if (ctrl->choseLevelRedPacket) {
     ctrl->choseLevelRedPacket->SetActive(false);
@@ -254,6 +256,22 @@ void ChoseLevelWindow::RefreshSettingPlane() {
   };
   engine::Ref<engine::GameObject> soundObj = ctrl->soundBtn->gameObject();
   engine::Ref<engine::GameObject> musicObj = ctrl->musicBtn->gameObject();
+  // The panel unrolls downward from the gear while the switches slide out,
+  // and rolls back up as they return (both moves take 2 x animTime).
+  if (engine::GameObject* panel = ctrl->settingPanel) {
+    engine::Transform& t = panel->transform();
+    engine::Ref<engine::GameObject> panelObj = panel;
+    if (isShowSettingPlane) {
+      panel->SetActive(true);
+      t.localScale({1, 0, 1});
+      engine::DOScaleY(t, 1, 2 * animTime);
+    } else {
+      engine::DOScaleY(t, 0, 2 * animTime).OnComplete([panelObj, weak] {
+        auto w = std::dynamic_pointer_cast<ChoseLevelWindow>(weak.lock());
+        if (panelObj && w && !w->isShowSettingPlane) panelObj->SetActive(false);
+      });
+    }
+  }
   if (isShowSettingPlane) {
     engine::Vec3 origin = ctrl->settingBtn->transform().localPosition();
     music.localPosition(origin);

@@ -28,6 +28,9 @@ class ChoseLevelCtrl : public orvia::uiframework::UICtrlBase {
   engine::GameObject* redPacketPlane = nullptr;
   engine::Image* ballIcon = nullptr;
   engine::GameObject* choseLevelRedPacket = nullptr;
+  // The drawer's backing panel behind the two switches, so the map does not
+  // show through between them; hidden while the drawer is shut.
+  engine::GameObject* settingPanel = nullptr;
 
   void BindFields() override;
 };

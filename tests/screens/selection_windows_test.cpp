@@ -307,6 +307,31 @@ TEST_F(SelectionTest, SettingsDrawerOpensAndClosesOnceAtATime) {
   EXPECT_FLOAT_EQ(y(ctrl->soundBtn), 0);
 }
 
+// The switches sit on a panel while the drawer is out, so the level buttons
+// underneath neither show through nor take the taps between them.
+TEST_F(SelectionTest, TheSettingsDrawerHasAPanelOnlyWhileOpen) {
+  auto w = OpenSelection(3);
+  ChoseLevelCtrl* ctrl = w->choseLevelCtrl;
+  ASSERT_NE(ctrl->settingPanel, nullptr);
+  EXPECT_FALSE(ctrl->settingPanel->activeSelf());
+  ctrl->settingBtn->Click();
+  EXPECT_TRUE(ctrl->settingPanel->activeSelf());
+  engine::Engine::Instance().Advance(0.5);
+  EXPECT_FLOAT_EQ(ctrl->settingPanel->transform().localScale().y, 1);
+  // Open, the panel reaches below the lower switch.
+  auto* panel = ctrl->settingPanel->GetComponent<engine::RectTransform>();
+  ASSERT_NE(panel, nullptr);
+  const float bottom = panel->localPosition().y - panel->size().y;
+  EXPECT_LT(bottom, ctrl->soundBtn->transform().localPosition().y - 60);
+  auto* image = ctrl->settingPanel->GetComponent<engine::Image>();
+  ASSERT_NE(image, nullptr);
+  EXPECT_TRUE(image->raycastTarget);
+  ctrl->settingBtn->Click();
+  EXPECT_TRUE(ctrl->settingPanel->activeSelf());  // rolls up with the switches
+  engine::Engine::Instance().Advance(0.5);
+  EXPECT_FALSE(ctrl->settingPanel->activeSelf());
+}
+
 TEST_F(SelectionTest, OpenAllLevelUnlocksEveryLevelPermanently) {
   ConfigManager<BrickConfig>::Instance().SetLoadedConfig([] {
     BrickConfig b;
