@@ -2,6 +2,7 @@
 // result (a first win of level 12 with three stars), for looking at the
 // layout and for the docs' screenshot:
 //   brickvolley-endflow-preview [--window GameWinWindow] [--language CN] --screenshot FILE --frames 150
+//   brickvolley-endflow-preview --window GameLoseWindow --mode Infinite  (an endless game's end)
 // `--window CommentPromptWindow` is that win followed by the rating prompt,
 // as the game offers it from the configured level on.
 #include <cstdio>
@@ -23,11 +24,21 @@
 
 int main(int argc, char** argv) {
   std::string windowName = "GameWinWindow";
+  GameMode mode = GameMode::Normal;  // --mode Infinite|Hundred: an endless game's end
   // The window name is not a common option: take it out before parsing.
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
     if (std::string(argv[i]) == "--window" && i + 1 < argc) {
       windowName = argv[++i];
+      continue;
+    }
+    if (std::string(argv[i]) == "--mode" && i + 1 < argc) {
+      const std::string name = argv[++i];
+      if (name != "Infinite" && name != "Hundred" && name != "Normal") {
+        std::fprintf(stderr, "unknown mode %s (Normal, Infinite or Hundred)\n", name.c_str());
+        return 2;
+      }
+      mode = name == "Infinite" ? GameMode::Infinite : name == "Hundred" ? GameMode::Hundred : GameMode::Normal;
       continue;
     }
     if (std::string(argv[i]) == "--language" && i + 1 < argc) {
@@ -54,6 +65,7 @@ int main(int argc, char** argv) {
   if (options.help || !options.error.empty()) {
     std::fprintf(options.help ? stdout : stderr, "%s\n%s  --window NAME       PauseWindow, LoseChanceWindow, GameWinWindow, GameLoseWindow\n"
                  "                      or CommentPromptWindow (the win with the rating prompt over it)\n"
+                 "  --mode NAME         Normal (default), Infinite or Hundred: which game ended\n"
                  "  --language NAME     show the texts in that language (CN, EN, JP, KR, PT, ES, ID, MaLai, PH, TH, VN)\n",
                  options.error.c_str(), engine::AppUsage(args[0]).c_str());
     return options.help ? 0 : 2;
@@ -78,9 +90,16 @@ int main(int argc, char** argv) {
     EndFlowGame& g = EndFlowGame::Get();
     g = EndFlowGame{};
     g.currLevel = [] { return 12; };
-    g.currGameModeName = [] { return FormatText(LocalLanguageLocalizationManager::Localize("第几关"), {"12"}); };
+    g.currGameModeName = [mode] {
+      if (mode == GameMode::Infinite) return LocalLanguageLocalizationManager::Localize("无尽模式");
+      if (mode == GameMode::Hundred) return LocalLanguageLocalizationManager::Localize("百球模式");
+      return FormatText(LocalLanguageLocalizationManager::Localize("第几关"), {" 12 "});
+    };
     g.levelScore = [] { return 4860; };
     g.levelStarCount = [] { return 3; };
+    g.gameMode = [mode] { return mode; };
+    g.localize = [](const std::string& key) { return LocalLanguageLocalizationManager::Localize(key); };
+    g.currShootRound = [] { return 11; };
     StarReward::starsGained = [] { return 3; };
     LevelProgressPlane::source().playerMaxLevel = [] { return 13; };
     LevelProgressPlane::source().newBreakLevel = [] { return true; };

@@ -13,7 +13,9 @@
 void DiamondPlane::OnEnable() {
   if (subscribed_) return;
   subscribed_ = true;
-  if (num) num->text(std::to_string(PlayerDataManager::Instance().PlayerDiamond()));
+  startBalance_ = PlayerDataManager::Instance().PlayerDiamond();
+  if (gain) gain->gameObject()->SetActive(false);
+  if (num) num->text(std::to_string(startBalance_));
   AutoRelease(GameSetting::PlayerDiamondChangeFEvent().Subscribe(this, &DiamondPlane::RefreshPlayDiamond));
 }
 
@@ -24,7 +26,19 @@ void DiamondPlane::OnDestroy() {
 
 void DiamondPlane::RefreshPlayDiamond() { RefreshDiamondText(); }
 
+void DiamondPlane::RefreshGain() {
+  if (!gain) return;
+  const int gained = PlayerDataManager::Instance().PlayerDiamond() - startBalance_;
+  gain->gameObject()->SetActive(gained > 0);
+  if (gained <= 0) return;
+  gain->text("+" + std::to_string(gained));
+  engine::Transform& t = gain->transform();
+  t.localScale({1, 1, 1});
+  engine::DOPunchScale(t, {0.35f, 0.35f, 0}, 0.35f, 6).SetTarget(engine::Ref<engine::Object>(gain));
+}
+
 void DiamondPlane::RefreshDiamondText() {
+  RefreshGain();
   if (!num) return;
   roll_.Kill();
   engine::Ref<engine::Text> text = num;
@@ -52,6 +66,7 @@ void StarReward::RefreshPlayerStar(float delay) {
   isOpenUpdate = false;
   if (starReward1Text) starReward1Text->text(std::to_string(P));
   if (starReward2Text) starReward2Text->text(std::to_string(P + GameSetting::StarRewardInterval));
+  if (rewardNumText) rewardNumText->text("+" + std::to_string(GameSetting::StarRewardNum));
   totalProgressValue = 10;
   startProgressValue = static_cast<float>(S - a - P + 5);
   endProgressValue = static_cast<float>(S - P + 5);

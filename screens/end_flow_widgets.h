@@ -14,7 +14,14 @@
 class DiamondPlane : public orvia::uiframework::UIFEventAutoRelease {
  public:
   engine::Text* num = nullptr;
-  void BindFields() override { Bind("num", num); }
+  // "+N": what the balance has gained since the counter was shown (every
+  // prize of the window together), hidden until there is a gain.
+  engine::Text* gain = nullptr;
+  void BindFields() override {
+    Bind("num", num);
+    Bind("gain", gain);
+  }
+  int shownFrom() const { return startBalance_; }
 
   void OnEnable() override;
   void OnDestroy() override;
@@ -25,7 +32,9 @@ class DiamondPlane : public orvia::uiframework::UIFEventAutoRelease {
   static constexpr float kRollTime = 0.3f;
 
  private:
+  void RefreshGain();
   bool subscribed_ = false;
+  int startBalance_ = 0;
   engine::Tween roll_;
 };
 
@@ -39,7 +48,9 @@ class StarReward : public engine::TemplateController {
   engine::Text* starReward1Text = nullptr;
   engine::Text* starReward2Text = nullptr;
   engine::Image* diamondProgressImg = nullptr;
+  engine::Text* rewardNumText = nullptr;  // the milestone's prize, "+50"
   void BindFields() override {
+    Bind("rewardNumText", rewardNumText);
     Bind("starReward1Text", starReward1Text);
     Bind("starReward2Text", starReward2Text);
     Bind("diamondProgressImg", diamondProgressImg);

@@ -141,6 +141,10 @@ void EndFlowGame::UseGameManagers() {
     BlockManager* b = BlockManager::Instance();
     return b ? b->currShootRound() : 0;
   };
+  g.boardCleared = [] {
+    BlockManager* b = BlockManager::Instance();
+    return b && b->CheckGameWin();
+  };
   g.levelBack = [] {
     if (ScoreManager* s = ScoreManager::Instance()) s->LevelBack();
   };
@@ -461,6 +465,9 @@ void GameLoseCtrl::BindFields() {
   Bind("otherModelObj", otherModelObj);
   Bind("otherModelCurrScore", otherModelCurrScore);
   Bind("otherModelMaxScore", otherModelMaxScore);
+  Bind("otherModelCurrTitle", otherModelCurrTitle);
+  Bind("otherModelMaxTitle", otherModelMaxTitle);
+  Bind("otherModelReason", otherModelReason);
   Bind("starReward", starReward);
 }
 
@@ -493,6 +500,10 @@ void GameLoseWindow::OnLoadSuccess() {
         SetActive(ctrl->otherModelObj, true);
         SetText(ctrl->otherModelCurrScore, std::to_string(score));
         SetText(ctrl->otherModelMaxScore, std::to_string(player.PlayerHundredMaxScore()));
+        SetText(ctrl->otherModelCurrTitle, g.Localize("本局得分"));
+        SetText(ctrl->otherModelMaxTitle, g.Localize("最高得分"));
+        SetText(ctrl->otherModelReason, g.Localize(g.boardCleared && g.boardCleared() ? "所有砖块都被击碎了！"
+                                                                                      : "100个球已全部发射完毕"));
         params["score"] = std::to_string(score);
         break;
       case GameMode::Infinite: {
@@ -501,6 +512,9 @@ void GameLoseWindow::OnLoadSuccess() {
         const int round = (g.currShootRound ? g.currShootRound() : 0) + 1;
         SetText(ctrl->otherModelCurrScore, std::to_string(round));
         SetText(ctrl->otherModelMaxScore, std::to_string(player.PlayerInfiniteMaxRound()));
+        SetText(ctrl->otherModelCurrTitle, g.Localize("本局回合"));
+        SetText(ctrl->otherModelMaxTitle, g.Localize("最多回合"));
+        SetText(ctrl->otherModelReason, g.Localize("砖块到达了底线"));
         params["Round"] = std::to_string(round);
         break;
       }

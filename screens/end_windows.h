@@ -36,6 +36,8 @@ struct EndFlowGame {
   std::function<void(int)> subOneRowAllLife, addOneNullRow;
   std::function<void(bool)> drawMap, checkGameOver;
   std::function<int()> currShootRound;
+  // No block with life is left (a cleared Hundred board).
+  std::function<bool()> boardCleared;
   // Score.
   std::function<void()> levelBack, reRound;
   std::function<int()> levelScore, levelStarCount;
@@ -189,6 +191,11 @@ class GameLoseCtrl : public orvia::uiframework::UICtrlBase {
   engine::GameObject* otherModelObj = nullptr;
   engine::Text* otherModelCurrScore = nullptr;
   engine::Text* otherModelMaxScore = nullptr;
+  // The endless modes' captions (what the two numbers count) and the line
+  // saying why the game ended.
+  engine::Text* otherModelCurrTitle = nullptr;
+  engine::Text* otherModelMaxTitle = nullptr;
+  engine::Text* otherModelReason = nullptr;
   StarReward* starReward = nullptr;
   void BindFields() override;
 };

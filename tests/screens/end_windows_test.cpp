@@ -88,6 +88,7 @@ class EndWindowsTest : public ScreensTest {
     g.levelScore = [this] { return score; };
     g.levelStarCount = [this] { return stars; };
     g.currShootRound = [this] { return round; };
+    g.boardCleared = [this] { return cleared; };
     g.commentPrompt = prompt;
     StarReward::starsGained = [this] { return starsAdded; };
     LevelProgressPlane::source().playerMaxLevel = [this] { return maxLevel; };
@@ -117,7 +118,7 @@ class EndWindowsTest : public ScreensTest {
   int clicks = 0;
   GameMode mode = GameMode::Normal;
   int level = 7, score = 1234, stars = 0, round = 0, starsAdded = 0, maxLevel = 8;
-  bool newBreak = false;
+  bool newBreak = false, cleared = false;
   std::shared_ptr<CommentPrompt> prompt = std::make_shared<CommentPrompt>();
 };
 
@@ -532,6 +533,43 @@ TEST_F(EndWindowsTest, DiamondCounterRollsToTheNewBalance) {
   EXPECT_EQ(plane->num->text(), "1321");
 }
 
+// The counter announces what the window really paid: a milestone and a chest
+// in one win are "+100", not the milestone's "+50".
+TEST_F(EndWindowsTest, TheAnnouncedGainIsEverythingTheWinPaid) {
+  struct Case {
+    bool milestone, chest;
+    const char* shown;  // nullptr: no announcement
+  };
+  const std::vector<Case> cases = {
+      {true, true, "+100"},
+      {true, false, "+50"},
+      {false, true, "+50"},
+      {false, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.milestone ? "milestone" : "-") + (c.chest ? " chest" : " -"));
+    SetDiamonds(100);
+    Player().PlayerStarRewardProgress(c.milestone ? 5 : 10);
+    Player().PlayerTotalStar(5);
+    stars = starsAdded = 2;
+    maxLevel = c.chest ? 4 : 8;
+    newBreak = c.chest;
+    auto w = GameUIManager::GetInstance()->OpenUI<GameWinWindow>();
+    auto* ctrl = w->Ctrl<GameWinCtrl>();
+    ASSERT_NE(ctrl->diamondPlane->gain, nullptr);
+    EXPECT_FALSE(ctrl->diamondPlane->gain->gameObject()->activeSelf());
+    ASSERT_NE(ctrl->starReward->rewardNumText, nullptr);
+    EXPECT_EQ(ctrl->starReward->rewardNumText->text(), "+" + std::to_string(GameSetting::StarRewardNum));
+    Frames(8.0);
+    const int paid = (c.milestone ? GameSetting::StarRewardNum : 0) + (c.chest ? GameSetting::LevelRewardNum : 0);
+    EXPECT_EQ(Player().PlayerDiamond(), 100 + paid);
+    EXPECT_EQ(ctrl->diamondPlane->gain->gameObject()->activeSelf(), c.shown != nullptr);
+    if (c.shown) EXPECT_EQ(ctrl->diamondPlane->gain->text(), c.shown);
+    GameUIManager::GetInstance()->CloseUI<GameWinWindow>();
+    Frames(0.5);
+  }
+}
+
 // ---------------------------------------------------------------- game over
 
 TEST_F(EndWindowsTest, GameOverByMode) {
@@ -578,6 +616,41 @@ TEST_F(EndWindowsTest, GameOverByMode) {
     EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"endGame", "showNative GameLose"}));
     GameUIManager::GetInstance()->CloseUI<GameLoseWindow>();
     EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"hideNative", "checkLevelCp"}));
+    Frames(0.5);
+  }
+}
+
+// An endless game's end names what its two numbers count and says in one
+// line why the game ended (the keys stand for their translations here).
+TEST_F(EndWindowsTest, GameOverNamesItsNumbersAndWhyItEnded) {
+  struct Case {
+    GameMode mode;
+    bool cleared;
+    std::string currTitle, bestTitle, reason;
+  };
+  const std::vector<Case> cases = {
+      {GameMode::Hundred, false, "本局得分", "最高得分", "100个球已全部发射完毕"},
+      {GameMode::Hundred, true, "本局得分", "最高得分", "所有砖块都被击碎了！"},
+      {GameMode::Infinite, false, "本局回合", "最多回合", "砖块到达了底线"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode) * 10 + c.cleared);
+    mode = c.mode;
+    cleared = c.cleared;
+    auto w = GameUIManager::GetInstance()->OpenUI<GameLoseWindow>();
+    auto* ctrl = w->Ctrl<GameLoseCtrl>();
+    ASSERT_NE(ctrl, nullptr);
+    ASSERT_NE(ctrl->otherModelCurrTitle, nullptr);
+    ASSERT_NE(ctrl->otherModelMaxTitle, nullptr);
+    ASSERT_NE(ctrl->otherModelReason, nullptr);
+    EXPECT_EQ(ctrl->otherModelCurrTitle->text(), c.currTitle);
+    EXPECT_EQ(ctrl->otherModelMaxTitle->text(), c.bestTitle);
+    EXPECT_EQ(ctrl->otherModelReason->text(), c.reason);
+    // Shown again (hidden and re-enabled), the captions keep their mode's words.
+    ctrl->otherModelObj->SetActive(false);
+    ctrl->otherModelObj->SetActive(true);
+    EXPECT_EQ(ctrl->otherModelCurrTitle->text(), c.currTitle);
+    GameUIManager::GetInstance()->CloseUI<GameLoseWindow>();
     Frames(0.5);
   }
 }

@@ -23,6 +23,7 @@
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/resources.h"
+#include "screens/local_language_localization_manager.h"
 #include "screens/main_game_window.h"
 #include "screens/player_data_manager.h"
 #include "game_screen_fixture.h"
@@ -202,6 +203,36 @@ TEST_F(MainGameWindowTest, ModePanelsAndTheirTexts) {
   EXPECT_EQ(w->mainGameCtrl->maxScoreText->text(), "345");
   // The closed HUD no longer listens: a round change reaches only the open one.
   GameSetting::BallShootRoundChangeEvent().BroadCastEvent();
+}
+
+// The endless panels say what their two numbers are and, in one line, what
+// the mode is, in the player's language.
+TEST_F(MainGameWindowTest, EndlessPanelsLabelTheirNumbersAndExplainTheMode) {
+  struct Case {
+    GameMode mode;
+    engine::GameObject* MainGameCtrl::*panel;
+    std::string curr, best, hint;
+  };
+  const std::vector<Case> cases = {
+      {GameMode::Infinite, &MainGameCtrl::infiniteModelObj, "回合", "最高", "每回合新增一行砖块，坚持得越久越好"},
+      {GameMode::Hundred, &MainGameCtrl::hundredModelObj, "得分", "最高", "一次发射100个球，得分越高越好"},
+  };
+  engine::GameObject::Create("BlockManager")->AddComponent<BlockManager>();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    auto w = Open(c.mode);
+    engine::GameObject* panel = w->mainGameCtrl->*c.panel;
+    ASSERT_NE(panel, nullptr);
+    for (const auto& [child, key] : {std::pair{"CurrLabel", c.curr}, {"MaxLabel", c.best}, {"Hint", c.hint}}) {
+      engine::GameObject* label = panel->Find(child);
+      ASSERT_NE(label, nullptr) << child;
+      const std::string english = LocalLanguageLocalizationManager::Localize(key);
+      EXPECT_NE(english, key) << child;  // translated, not the source text
+      EXPECT_EQ(label->GetComponent<engine::Text>()->text(), english) << child;
+    }
+    GameUIManager::GetInstance()->CloseUI<MainGameWindow>();
+    Frames(1);
+  }
 }
 
 TEST_F(MainGameWindowTest, ButtonsPropsAndFlashes) {
