@@ -3,6 +3,7 @@
 #include "screens/chose_level_window.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "config/config_manager.h"
 #include "config/game_config.h"
@@ -65,6 +66,7 @@ void ChoseLevelCtrl::BindFields() {
   Bind("ballIcon", ballIcon);
   Bind("choseLevelRedPacket", choseLevelRedPacket);
   Bind("settingPanel", settingPanel);
+  Bind("mapBands", mapBands);
 }
 
 // ---- ChoseLevelWindow ---------------------------------------------------------
@@ -226,11 +228,26 @@ void ChoseLevelWindow::Step() {
   // the canvas has been laid out; the list then fills the grown view.
   FitListToPlaceholder();
   if (_sameItemSizeListManager) _sameItemSizeListManager->RefreshViewSize();
+  ScrollMapBands();
   changeBallIconCount += engine::Time::deltaTime();
   if (changeBallIconCount > changeBallIconInterval) {
     changeBallIconCount = 0;
     ChangeBallIcon();
   }
+}
+
+void ChoseLevelWindow::ScrollMapBands() {
+  ChoseLevelCtrl* ctrl = choseLevelCtrl;
+  if (!ctrl || !ctrl->mapBands || !ctrl->LevelListScrollRect) return;
+  engine::RectTransform* content = ctrl->LevelListScrollRect->content.get();
+  if (!content) return;
+  const float period = 2 * kBandHeight;  // a hill band, then as much sky
+  const float y = content->anchoredPosition().y;
+  const float offset = y - period * std::floor(y / period);
+  engine::GameObject* bands = ctrl->mapBands->gameObject();
+  for (int i = 0; i < bands->childCount(); ++i)
+    if (auto* band = bands->GetChild(i)->GetComponent<engine::RectTransform>())
+      band->anchoredPosition({0, offset + static_cast<float>(i - 1) * period});
 }
 
 void ChoseLevelWindow::ChangeBallIcon() {
@@ -304,6 +321,7 @@ void LevelChoseListItem::BindFields() {
   Bind("star1", star1);
   Bind("star2", star2);
   Bind("star3", star3);
+  Bind("starSlots", starSlots);
   Bind("startGameBtn", startGameBtn);
   Bind("currChoseEffect", currChoseEffect);
   Bind("choseCircle1", choseCircle1);
@@ -367,7 +385,7 @@ void LevelChoseListItem::BlindUI() {
     });
   }
 
-  for (engine::GameObject* star : {star1, star2, star3})
+  for (engine::GameObject* star : {star1, star2, star3, starSlots})
     if (star) star->SetActive(false);
   if (n > maxLevel) {
     if (lockObj) lockObj->SetActive(true);
@@ -380,6 +398,7 @@ void LevelChoseListItem::BlindUI() {
   const PlayerLevelData* record = player.GetPlayerHaveLevelData(n);
   _playerLevelData = record ? std::optional<PlayerLevelData>(*record) : std::nullopt;
   if (n == maxLevel || !record) return;
+  if (starSlots) starSlots->SetActive(true);
   int stars = record->starNum;
   if (stars >= 1 && star1) star1->SetActive(true);
   if (stars >= 2 && star2) star2->SetActive(true);

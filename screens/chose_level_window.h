@@ -31,6 +31,8 @@ class ChoseLevelCtrl : public orvia::uiframework::UICtrlBase {
   // The drawer's backing panel behind the two switches, so the map does not
   // show through between them; hidden while the drawer is shut.
   engine::GameObject* settingPanel = nullptr;
+  // The map's hill bands, children one band apart that scroll with the map.
+  engine::RectTransform* mapBands = nullptr;
 
   void BindFields() override;
 };
@@ -55,6 +57,9 @@ class ChoseLevelWindow : public orvia::uiframework::WindowBase {
   void Step();
   // Sizes the scroll view to the placeholder `listFakerRect`.
   void FitListToPlaceholder();
+  // Moves the hill bands with the map's content (wrapping by whole periods).
+  void ScrollMapBands();
+  static constexpr float kBandHeight = 5 * kItemLength;
 
   // How many level buttons the map has and where it opens, for a highest
   // unlocked level `maxLevel`.
@@ -88,6 +93,9 @@ class LevelChoseListItem : public engine::TemplateController, public ListItemBas
   engine::GameObject* star1 = nullptr;
   engine::GameObject* star2 = nullptr;
   engine::GameObject* star3 = nullptr;
+  // Three dim star outlines under the earned stars, so one or two stars sit
+  // in a centred row of three.
+  engine::GameObject* starSlots = nullptr;
   engine::Button* startGameBtn = nullptr;
   engine::GameObject* currChoseEffect = nullptr;
   engine::GameObject* choseCircle1 = nullptr;

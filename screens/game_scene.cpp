@@ -155,6 +155,12 @@ Scene Build(const Options& options) {
   camGo->transform().localPosition({0, 0, -10});
   auto* camera = camGo->AddComponent<engine::Camera>();
   camera->backgroundColor = {0.09f, 0.11f, 0.22f, 1};
+  // The board's backdrop art behind every sprite, a little larger than the
+  // view so no edge shows.
+  auto* backdrop = engine::GameObject::Create("BoardBackground")->AddComponent<engine::SpriteRenderer>();
+  backdrop->sprite = "Sprites/background";
+  backdrop->size = {camera->orthographicSize * 2.2f * camera->aspect(), camera->orthographicSize * 2.1f};
+  backdrop->sortingOrder = -100;
   engine::Ref<engine::Camera> cam(camera);
   // The bounds' fallback and the input both see the world through this camera.
   GameSetting::CameraProvider provider;

@@ -1,6 +1,7 @@
 // The level map and the map preview, opened from their real templates.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 #include "config/config_manager.h"
@@ -193,6 +194,55 @@ TEST_F(SelectionTest, LockedUnlockedStarsAndTheCurrentLevel) {
   EXPECT_FALSE(level2->choseEffectAnim.has_value());  // made only for the current level
 }
 
+// Earned stars sit in a centred row of three dim outlines (an earlier level
+// without stars shows the empty row); the current and locked levels show none.
+TEST_F(SelectionTest, EarnedStarsSitInARowOfThreeOutlines) {
+  PlayerDataManager& player = PlayerDataManager::Instance();
+  player.SavePlayerLevelData(PlayerLevelData{6, 1, 100});
+  player.SavePlayerLevelData(PlayerLevelData{8, 3, 100});
+  auto w = OpenSelection(8);
+  struct Case {
+    int position, level;
+    bool row;
+  };
+  for (const Case& c : std::vector<Case>{{9, 6, true}, {8, 7, true}, {7, 8, false}, {6, 9, false}}) {
+    SCOPED_TRACE(c.level);
+    LevelChoseListItem* item = Item(*w, c.position);
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->levelNum, c.level);
+    ASSERT_NE(item->starSlots, nullptr);
+    EXPECT_EQ(item->starSlots->activeSelf(), c.row);
+  }
+  EXPECT_TRUE(Item(*w, 9)->star1->activeSelf());
+  EXPECT_FALSE(Item(*w, 9)->star2->activeSelf());
+}
+
+// The hill bands move with the level buttons, so the seam between hills and
+// sky scrolls away with the map; they wrap by whole periods only.
+TEST_F(SelectionTest, TheHillsScrollWithTheMap) {
+  auto w = OpenSelection(30);
+  ChoseLevelCtrl* ctrl = w->choseLevelCtrl;
+  ASSERT_NE(ctrl->mapBands, nullptr);
+  engine::RectTransform* content = ctrl->LevelListScrollRect->content.get();
+  ASSERT_NE(content, nullptr);
+  engine::GameObject* bands = ctrl->mapBands->gameObject();
+  ASSERT_EQ(bands->childCount(), 3);
+  const float period = 2 * ChoseLevelWindow::kBandHeight;
+  for (float y : {0.0f, 300.0f, -300.0f, period - 1, period, -5000.0f, 12345.0f}) {
+    SCOPED_TRACE(y);
+    content->anchoredPosition({content->anchoredPosition().x, y});
+    w->ScrollMapBands();
+    const float middle = bands->GetChild(1)->GetComponent<engine::RectTransform>()->anchoredPosition().y;
+    EXPECT_GE(middle, 0);
+    EXPECT_LT(middle, period);
+    const float turns = (middle - y) / period;
+    EXPECT_NEAR(turns, std::round(turns), 1e-3f);
+    for (int i : {0, 2})
+      EXPECT_FLOAT_EQ(bands->GetChild(i)->GetComponent<engine::RectTransform>()->anchoredPosition().y,
+                      middle + static_cast<float>(i - 1) * period);
+  }
+}
+
 TEST_F(SelectionTest, AnUnlockedButtonStartsItsLevelAndClosesTheMap) {
   auto w = OpenSelection(8);
   LevelChoseListItem* level6 = Item(*w, 9);
@@ -321,7 +371,7 @@ TEST_F(SelectionTest, TheSettingsDrawerHasAPanelOnlyWhileOpen) {
   // Open, the panel reaches below the lower switch.
   auto* panel = ctrl->settingPanel->GetComponent<engine::RectTransform>();
   ASSERT_NE(panel, nullptr);
-  const float bottom = panel->localPosition().y - panel->size().y;
+  const float bottom = panel->anchoredPosition().y - panel->size().y;
   EXPECT_LT(bottom, ctrl->soundBtn->transform().localPosition().y - 60);
   auto* image = ctrl->settingPanel->GetComponent<engine::Image>();
   ASSERT_NE(image, nullptr);
