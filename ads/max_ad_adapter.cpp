@@ -34,8 +34,9 @@ std::function<int(int)>& Px2DpSlot() {
   return f;
 }
 
-// Pixels per dp when the native bridge gives none.
-double DefaultDensity() { return 0.7 * engine::Screen::width() / 300.0; }
+// Pixels per dp when the native bridge gives none: 250 dp is the height of
+// the end windows' native area (170 units of the 1080-wide reference screen).
+double DefaultDensity() { return 0.68 * engine::Screen::width() / 1080.0; }
 
 }  // namespace
 

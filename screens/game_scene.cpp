@@ -14,6 +14,8 @@
 #include "platform/application.h"
 #include "platform/camera.h"
 #include "platform/log.h"
+#include "config/config_manager.h"
+#include "screens/ad_wiring.h"
 #include "screens/debug_window.h"
 #include "screens/local_language_localization_manager.h"
 #include "screens/localized_text.h"
@@ -154,7 +156,8 @@ Scene Build(const Options& options) {
   d.playRandomBGMusic = [] {
     if (SoundManager* s = SoundManager::Instance()) s->PlayRandomBGMusic();
   };
-  d.canShowInterstitialAd = [] { return false; };  // no ad facade in this scene yet
+  // The pass-level interstitial, the game's videos and the end windows' native ads.
+  ad_wiring::Install();
 
   scene.score = engine::GameObject::Create("ScoreManager")->AddComponent<ScoreManager>();
   scene.score->Attach(*scene.board);
@@ -172,10 +175,15 @@ Scene Build(const Options& options) {
     if (BrickManager* director = BrickManager::Instance()) director->StartGame();
   };
   scene.director = engine::GameObject::Create("BrickManager")->AddComponent<BrickManager>();
+  // The ads start from the record in force (the scenario runner installs its
+  // own; without one, the defaults hold no ad source and no ad is available).
+  auto record = GameConfigHelper::GetConfig<BrickConfig>();
+  ad_wiring::InitAds(record->adConfigs, *record);
   return scene;
 }
 
 void ClearHooks() {
+  ad_wiring::Clear();
   BrickManager::hooks() = {};
   BrickManager::holdStartUpChoice = false;
   BallManager::hooks() = {};

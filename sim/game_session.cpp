@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 
+#include "config/app_config.h"
 #include "config/config_manager.h"
 #include "config/game_config.h"
 #include "game/ball.h"
@@ -43,6 +44,8 @@
 #include "platform/ui/widgets.h"
 #include "ui/game_ui_manager.h"
 #include "reward/same_item_list.h"
+#include "ads/ad_clock.h"
+#include "ads/ad_manager.h"
 
 namespace sim {
 
@@ -68,6 +71,9 @@ double F(float v) {
   auto r = std::to_chars(buf, buf + sizeof buf, v);
   return std::strtod(std::string(buf, r.ptr).c_str(), nullptr);
 }
+
+// 2026-01-01 00:00 UTC: where the ad layer's clock starts in a scenario.
+constexpr int64_t kAdClockEpochMillis = 1'767'225'600'000;
 
 ordered_json Point(Vec2 p) { return ordered_json::array({F(p.x), F(p.y)}); }
 
@@ -116,6 +122,8 @@ struct GameSession::Impl {
       engine::Resources::Override(LevelManager::LevelConfigPath, text);
     }
     ConfigManager<BrickConfig>::Instance().Reset();
+    // Read anew into each session's store (its first read records the channel there).
+    AppConfig::Reset();
     if (auto r = ConfigManager<BrickConfig>::Instance().SetLoadedConfigFromJson(scenario_.config); !r) {
       error = "config: " + r.error;
       return false;
@@ -137,7 +145,13 @@ struct GameSession::Impl {
     TurnState::Instance().Reset();
     WatchEvents();
 
+    // The ad layer's wall clock (busy timeouts, splash gap) follows the
+    // session's time, so ad runs repeat exactly.
+    AdClock::Set([] { return kAdClockEpochMillis + static_cast<int64_t>(engine::Time::unscaledTimeAsDouble() * 1000); });
     scene_ = game_scene::Build({.holdStartUpChoice = true});
+    AdManager::SetShowObserver([this](const AdManager::ShowRecord& r) {
+      ads_.push_back({{"kind", r.kind}, {"position", r.position}, {"served", r.served}, {"result", r.result}});
+    });
     GameSetting::SetTipsSink([this](const std::string& text) { tips_.push_back(text); });
     engine::Engine::Instance().Step(0);  // Start callbacks, colliders synced
     DrainRecords();
@@ -150,6 +164,7 @@ struct GameSession::Impl {
       if (t) t->Release();
     eventTokens_.clear();
     game_scene::ClearHooks();
+    AdClock::Set({});
     if (logListener_) engine::Log::RemoveListener(logListener_);
     logListener_ = 0;
     engine::Engine::Instance().Reset();
@@ -396,6 +411,7 @@ struct GameSession::Impl {
     events_.clear();
     tips_.clear();
     log_.clear();
+    ads_.clear();
     if (auto* audio = engine::Audio::Headless()) audio->ClearPlayed();
   }
 
@@ -466,6 +482,7 @@ struct GameSession::Impl {
     s["tips"] = tips_;
     s["sounds"] = Sounds();
     s["log"] = log_;
+    s["ads"] = ads_;
     DrainRecords();
     return s;
   }
@@ -475,6 +492,7 @@ struct GameSession::Impl {
   std::vector<std::shared_ptr<orvia::uiframework::IRelease>> eventTokens_;
   int logListener_ = 0;
   std::vector<std::string> events_, tips_, log_, errors_;
+  ordered_json ads_ = ordered_json::array();
   ordered_json snapshots_ = ordered_json::array();
   Vec2 dragTarget_;
   bool dragging_ = false;
