@@ -1,6 +1,6 @@
 #include "ads/ad_clock.h"
 
-#include "reward/game_utils.h"
+#include "platform/wall_clock.h"
 
 namespace {
 std::function<int64_t()>& Slot() {
@@ -9,5 +9,5 @@ std::function<int64_t()>& Slot() {
 }
 }  // namespace
 
-int64_t AdClock::NowMillis() { return Slot() ? Slot()() : GameUtils::CurrentTimeMillis(); }
+int64_t AdClock::NowMillis() { return Slot() ? Slot()() : engine::WallClock::NowMillis(); }
 void AdClock::Set(std::function<int64_t()> nowMillis) { Slot() = std::move(nowMillis); }

@@ -1,7 +1,8 @@
 #pragma once
 // The wall clock the ad layer reads (busy-flag timeouts, failure reports, the
-// splash gap, the first-run time of the close handler). Defaults to
-// GameUtils::CurrentTimeMillis; tests and the scenario runner set their own.
+// splash gap, the first-run time of the close handler): the game's one wall
+// clock (engine::WallClock, which the scenario runner drives), unless a test
+// installs its own.
 #include <cstdint>
 #include <functional>
 

@@ -7,6 +7,7 @@
 #include "ads/max_ad_adapter.h"
 #include "ads/native_ad_size_calc.h"
 #include "ads/reward_ad_close_handler.h"
+#include "config/game_config_manager.h"
 #include "game/brick_manager.h"
 #include "platform/ui/rect_transform.h"
 #include "reward/brick_ad_manager.h"
@@ -34,6 +35,9 @@ void Install() {
   BrickADManager::Instance().SetAdSource(std::make_shared<AdManagerRewardSource>());
   // The banner is wanted from the start; it shows once a source exists.
   AdManager::Instance()->NeedShowBanner(true);
+
+  // Each record the configuration loader loads initialises the ads.
+  GameConfigManager::hooks().initAds = InitAds;
 
   DirectorHooks& d = BrickManager::hooks();
   d.canShowInterstitialAd = [] { return AdManager::Instance()->canShowInterstitialAd(); };
