@@ -50,6 +50,10 @@ std::shared_ptr<IAdapterFactory> GetAdapterFactory(AdConstant::AdLoadType type) 
 
 void AdManager::SetShowObserver(std::function<void(const ShowRecord&)> observer) { Observer() = std::move(observer); }
 
+void AdManager::NativeResult(const std::string& position, bool filled) {
+  if (Observer()) Observer()({"native", position, filled, filled ? "shown" : "failed"});
+}
+
 void AdManager::Report(const ShowRecord& record) {
   if (Observer()) Observer()(record);
 }
@@ -128,7 +132,6 @@ void AdManager::showBannerAd() {
   isShowBanner = true;
   if (adAdapterInstance) {
     adAdapterInstance->showBannerAd(0, 0, false, std::make_shared<AdShowListener>());
-    Report({"banner", "", true, "shown"});
   }
 }
 
@@ -337,8 +340,18 @@ AdShowListenerPtr AdManager::ShowInterstitialReady(AdShowListenerPtr listener, c
   return listener;
 }
 
+namespace {
+// No source at all: the caller still hears that nothing will play.
+void Unserved(const AdShowListenerPtr& listener) {
+  if (listener) listener->onError("", AdManager::kNoAdMessage);
+}
+}  // namespace
+
 void AdManager::ShowInterstitialWithKey(AdShowListenerPtr listener, const std::string& position) {
-  if (!adAdapterInstance) return;
+  if (!adAdapterInstance) {
+    Unserved(listener);
+    return Report({"interstitial", position, false, "failed"});
+  }
   listener = ShowInterstitialReady(std::move(listener), position);
   AdTracking::TrackEvent("Interstitial_RequestShow");
   if (adAdapterInstance->canShowInterstitialAd())
@@ -349,7 +362,10 @@ void AdManager::ShowInterstitialWithKey(AdShowListenerPtr listener, const std::s
 }
 
 void AdManager::ShowImageInterstitialWithKey(AdShowListenerPtr listener, const std::string& position) {
-  if (!adAdapterInstance) return;
+  if (!adAdapterInstance) {
+    Unserved(listener);
+    return Report({"imageInterstitial", position, false, "failed"});
+  }
   listener = ShowInterstitialReady(std::move(listener), position);
   AdTracking::TrackEvent("ImageInterstitial_RequestShow");
   if (adAdapterInstance->canShowImageInterstitialAd())
@@ -362,10 +378,8 @@ void AdManager::ShowImageInterstitialWithKey(AdShowListenerPtr listener, const s
 
 void AdManager::ShowRewardBasedVideoWithKey(AdShowListenerPtr listener, const std::string& position) {
   if (!adAdapterInstance) {
-    // No source at all: the caller still hears that nothing will play.
-    if (listener) listener->onError("", kNoAdMessage);
-    Report({"reward", position, false, "failed"});
-    return;
+    Unserved(listener);
+    return Report({"reward", position, false, "failed"});
   }
   PreloadBeforeShow();
   listener = Wrap(std::move(listener), true, "reward", position);
@@ -449,7 +463,6 @@ void AdManager::showNative(engine::RectTransform* rect, int bound, int style, co
             std::to_string(width) + ">>>>>height" + std::to_string(height) + "\n>>>>>screenPos" + where);
   adAdapterInstance->showNative(static_cast<float>(left + bound), static_cast<float>(top + bound),
                                 static_cast<float>(width - bound), static_cast<float>(height - bound), position);
-  Report({"native", position, true, "shown"});
 }
 
 void AdManager::showLastNative() {

@@ -37,12 +37,14 @@ class AdManager : public OrviaGames::Singleton::SingletonComponent<AdManager> {
 
   // One show as the runner reports it, once its outcome is known.
   struct ShowRecord {
-    std::string kind;  // "reward", "interstitial", "imageInterstitial", "native", "banner"
+    std::string kind;  // "reward", "interstitial", "imageInterstitial", "native"
     std::string position;
     bool served = false;
     std::string result;  // "rewarded", "dismissed", "closed", "failed", "shown"
   };
   static void SetShowObserver(std::function<void(const ShowRecord&)> observer);
+  // A source's answer to a native show: an ad filled the place, or none came.
+  static void NativeResult(const std::string& position, bool filled);
 
   void InitAd(const std::optional<std::vector<AdConfig>>& adConfigs, const BrickConfig& gameConfig);
   void PreProcess();

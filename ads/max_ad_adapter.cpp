@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ads/ad_clock.h"
+#include "ads/ad_manager.h"
 #include "ads/ad_tracking.h"
 #include "ads/desktop_ad_network.h"
 #include "ads/native_ad_size_calc.h"
@@ -307,7 +308,26 @@ void MaxAdAdapter::Subscribe() {
   e.onBannerAdCollapsed = [bannerUnit](const std::string& unit, const MaxSdkAdInfo&) {
     if (unit == bannerUnit) Log::Info("MaxBannerCallback OnBannerAdCollapsedEvent");
   };
+  const std::string nativeUnit = _adConfig.nativeID;
+  e.onMRecAdLoaded = [self, nativeUnit](const std::string& unit, const MaxSdkAdInfo&) {
+    auto a = self();
+    if (!a || unit != nativeUnit) return;
+    a->OnMain([](MaxAdAdapter& m) { m.NativeOutcome(true); });
+  };
+  e.onMRecAdLoadFailed = [self, nativeUnit](const std::string& unit, int code) {
+    auto a = self();
+    if (!a || unit != nativeUnit) return;
+    Log::Info("Max native ad load failed " + std::to_string(code));
+    a->OnMain([](MaxAdAdapter& m) { m.NativeOutcome(false); });
+  };
   sdkToken_ = Sdk().Subscribe(std::move(e));
+}
+
+void MaxAdAdapter::NativeOutcome(bool filled) {
+  nativeLoad_ = filled ? NativeLoad::Loaded : NativeLoad::Failed;
+  if (!pendingNative_) return;
+  AdManager::NativeResult(*pendingNative_, filled);
+  pendingNative_.reset();
 }
 
 void MaxAdAdapter::BannerReload() {
@@ -413,8 +433,15 @@ void MaxAdAdapter::hideBanner() {
   Sdk().HideBanner(_adConfig.bannerID);
 }
 
-void MaxAdAdapter::showNative(float, float y, float, float, const std::string&) {
+void MaxAdAdapter::showNative(float, float y, float, float, const std::string& position) {
   if (!initialized || !_adConfig.enableNative) return;
+  // What the player gets is known once the medium rectangle has loaded.
+  if (nativeLoad_ == NativeLoad::Loaded) {
+    AdManager::NativeResult(position, true);
+  } else {
+    pendingNative_ = position;
+    nativeLoad_ = NativeLoad::Loading;  // showing a failed one loads it again
+  }
   float x = 0, unusedY = 0;
   NativePosition(x, unusedY);
   IMaxSdk& sdk = Sdk();
@@ -428,6 +455,8 @@ void MaxAdAdapter::hideNative() {
   if (!initialized || !_adConfig.enableNative) return;
   IMaxSdk& sdk = Sdk();
   sdk.HideMRec(_adConfig.nativeID);
+  pendingNative_.reset();
+  nativeLoad_ = NativeLoad::Loading;
   float x = 0, y = 0;
   NativePosition(x, y);
   sdk.CreateMRec(_adConfig.nativeID, x, y);

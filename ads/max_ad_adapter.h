@@ -126,4 +126,9 @@ class MaxAdAdapter : public IAdAdapter, public std::enable_shared_from_this<MaxA
   void OnMain(std::function<void(MaxAdAdapter&)> fn);
 
   int sdkToken_ = 0;
+  // The medium rectangle's load, seen from the main thread, and the
+  // placement of a native show still waiting for it.
+  enum class NativeLoad { Loading, Loaded, Failed } nativeLoad_ = NativeLoad::Loading;
+  std::optional<std::string> pendingNative_;
+  void NativeOutcome(bool filled);
 };
