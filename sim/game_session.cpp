@@ -125,8 +125,11 @@ struct GameSession::Impl {
       engine::Resources::Override(LevelManager::LevelConfigPath, text);
     }
     ConfigManager<BrickConfig>::Instance().Reset();
-    // Read anew into each session's store (its first read records the channel there).
+    // Read anew into each session's store (its first read records the channel
+    // there); its debug switch does not silence the runner's log.
     AppConfig::Reset();
+    AppConfig::Instance();
+    engine::Log::SetEnabled(true);
     GameConfigHelper::Reset();
     // The runner reports the log whatever a loaded record says of it.
     GameConfigHelper::SetDebugBuild(true);
