@@ -29,6 +29,7 @@
 #include "screens/sound_manager.h"
 #include "screens/tips_manager.h"
 
+#include "screens/back_key.h"
 #include "screens/ball_shop_window.h"
 #include "screens/chose_level_window.h"
 #include "screens/end_windows.h"
@@ -210,6 +211,7 @@ Scene Build(const Options& options) {
   DebugWindow::startGame = [] {
     if (BrickManager* director = BrickManager::Instance()) director->StartGame();
   };
+  back_key::Install();
   scene.director = engine::GameObject::Create("BrickManager")->AddComponent<BrickManager>();
   // The ads start from the record in force (the scenario runner installs its
   // own; without one, the defaults hold no ad source and no ad is available).
@@ -220,6 +222,7 @@ Scene Build(const Options& options) {
 
 void ClearHooks() {
   ad_wiring::Clear();
+  back_key::Uninstall();
   GameConfigManager::SetGameHooks({});
   BrickManager::hooks() = {};
   BrickManager::holdStartUpChoice = false;
