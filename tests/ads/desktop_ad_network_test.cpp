@@ -1,5 +1,8 @@
 #include "ads/desktop_ad_network.h"
 
+#include <nlohmann/json.hpp>
+
+#include "platform/resources.h"
 #include "tests/ads/ad_fixture.h"
 
 namespace {
@@ -101,6 +104,26 @@ TEST_F(DesktopAdNetworkTest, BannerAndMediumRectangleShowOnceFilledAndWanted) {
   EXPECT_EQ(mrecs[0].yDp, 40);
   net.CreateMRec("native", 30, 40);  // re-created: loads anew, hidden
   EXPECT_TRUE(net.State().mrecs.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ShippedAdSources, TheDesktopNetworkSettingsOfTheShippedRecordReadCleanly) {
+  auto text = engine::Resources::LoadText("Configs/GameConfig/GameConfig");
+  ASSERT_TRUE(text);
+  const auto doc = nlohmann::json::parse(*text);
+  int sources = 0;
+  for (const auto& record : doc.at("configs"))
+    for (const auto& source : record.value("adConfigs", nlohmann::json::array())) {
+      if (source.value("adID", "") != "max") continue;
+      ++sources;
+      std::vector<std::string> errors;
+      DesktopAdSettings::Parse(source.value("extraInfo", ""), errors);
+      EXPECT_EQ(errors, std::vector<std::string>{});
+    }
+  EXPECT_GT(sources, 0);
 }
 
 }  // namespace
