@@ -406,26 +406,28 @@ void AdManager::showSplash() {
   if (adAdapterInstance) adAdapterInstance->showSplash();
 }
 
+namespace {
+class SplashApplicationStateListener : public engine::native::ApplicationStateListener {
+ public:
+  // Raised by the native side, possibly off the main thread: only queue.
+  void onForeground() override {
+    Log::Info("SplashApplicationStateListener onForeground");
+    OrviaGames::MainThreadDispatcher::Enqueue([] {
+      if (AdManager::IsInstantiated()) AdManager::Instance()->showSplash();
+    });
+  }
+};
+}  // namespace
+
 void ReenterAd::Start() {
   OrviaGames::MainThreadDispatcher::Enqueue([] {});
   OrviaGames::MainThreadDispatcher::Instance();
-  // The window's focus stands in for the native foreground notification.
-  if (!focusListener_)
-    focusListener_ = engine::Application::AddFocusListener([](bool focused) {
-      if (focused) onForeground();
-    });
+  if (!listener_) listener_ = std::make_shared<SplashApplicationStateListener>();
+  engine::native::MyApplication::setStateListener(listener_);
 }
 
 void ReenterAd::OnDestroy() {
-  if (focusListener_) engine::Application::RemoveFocusListener(focusListener_);
-  focusListener_ = 0;
-}
-
-void ReenterAd::onForeground() {
-  Log::Info("SplashApplicationStateListener onForeground");
-  OrviaGames::MainThreadDispatcher::Enqueue([] {
-    if (AdManager::IsInstantiated()) AdManager::Instance()->showSplash();
-  });
+  if (listener_) engine::native::MyApplication::removeStateListener(listener_.get());
 }
 
 // ---------------------------------------------------------------- native

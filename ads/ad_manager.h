@@ -20,6 +20,7 @@
 
 #include "ads/ad_adapter.h"
 #include "config/game_config.h"
+#include "platform/native/application_state.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
 #include "ui/orvia_games_singleton.h"
@@ -138,16 +139,14 @@ class AdManager : public OrviaGames::Singleton::SingletonComponent<AdManager> {
 };
 
 // Shows the splash again when the app returns to the foreground; a single
-// scene object that survives scene changes. The desktop build hears the
-// window's focus through the engine's focus notifications.
+// scene object that survives scene changes. It registers its listener with
+// the native application class (on the desktop: the window's focus).
 class ReenterAd : public OrviaGames::Singleton::SingletonComponent<ReenterAd> {
  public:
   static std::string ClassName() { return "ReenterAd"; }
   void Start() override;
   void OnDestroy() override;
-  // The foreground notification of the native side.
-  static void onForeground();
 
  private:
-  int focusListener_ = 0;
+  std::shared_ptr<engine::native::ApplicationStateListener> listener_;
 };
