@@ -157,7 +157,8 @@ void DesktopAdViews::OnDestroy() {
 
 void DesktopAdViews::SetNativeArea(engine::GameObject* area) {
   nativeArea_ = engine::Ref<engine::GameObject>(area);
-  if (area) area->SetActive(false);
+  // Invisible, but laid out: the ad goes where it is.
+  if (engine::Image* image = area ? area->GetComponent<engine::Image>() : nullptr) image->enabled(false);
 }
 
 void DesktopAdViews::BuildOverlay() {
@@ -184,7 +185,9 @@ void DesktopAdViews::BuildOverlay() {
   RT(edge)->pivot({0.5f, 1});
   RT(edge)->sizeDelta({0, 3});
   RT(edge)->anchoredPosition({0, 0});
-  Panel("Icon", banner, {1, 1, 1, 1}, "Sprites/block_7")->GetComponent<engine::Image>()->type = engine::Image::Type::Simple;
+  engine::GameObject* bannerIcon = Panel("Icon", banner, {0.91f, 0.76f, 0.12f, 1}, "Sprites/block_1");
+  bannerIcon->GetComponent<engine::Image>()->type = engine::Image::Type::Simple;
+  Label("Life", bannerIcon, "7", 1, {1, 1, 1, 1})->alignment = engine::TextAnchor::MiddleCenter;
   Label("Label", Panel("Tag", banner, kBadge), "AD", 20, kNavy)->alignment = engine::TextAnchor::MiddleCenter;
   Label("Title", banner, "Brick Volley", 28, kGold);
   Label("Pitch", banner, "", 22, kPale, false);
@@ -197,7 +200,9 @@ void DesktopAdViews::BuildOverlay() {
   engine::GameObject* card = Panel("Native", root, kPanel);
   engine::GameObject* cardTag = Panel("Tag", card, kBadge);
   Label("Label", cardTag, "AD", 18, kNavy)->alignment = engine::TextAnchor::MiddleCenter;
-  Panel("Icon", card, {1, 1, 1, 1}, "Sprites/block_5")->GetComponent<engine::Image>()->type = engine::Image::Type::Simple;
+  engine::GameObject* cardIcon = Panel("Icon", card, {0.91f, 0.76f, 0.12f, 1}, "Sprites/block_1");
+  cardIcon->GetComponent<engine::Image>()->type = engine::Image::Type::Simple;
+  Label("Life", cardIcon, "7", 1, {1, 1, 1, 1})->alignment = engine::TextAnchor::MiddleCenter;
   Label("Title", card, "Brick Volley", 26, kGold)->alignment = engine::TextAnchor::MiddleCenter;
   Label("Pitch", card, "", 18, kPale, false)->alignment = engine::TextAnchor::MiddleCenter;
   engine::GameObject* cardPlay = Panel("Play", card, {1, 1, 1, 1}, "Sprites/btn_green");
@@ -266,39 +271,86 @@ void DesktopAdViews::SyncBanner(bool hidden) {
   if (auto* t = banner_->Find("Pitch")) t->GetComponent<engine::Text>()->fontSize = 22 * scale;
   if (auto* t = banner_->Find("Tag/Label")) t->GetComponent<engine::Text>()->fontSize = 18 * scale;
   if (auto* t = banner_->Find("Play/Label")) t->GetComponent<engine::Text>()->fontSize = 24 * scale;
+  if (auto* t = banner_->Find("Icon/Life")) t->GetComponent<engine::Text>()->fontSize = 30 * scale;
 }
 
 void DesktopAdViews::SyncNative(bool hidden) {
   if (!native_) return;
   auto state = DesktopAdNetwork::Instance().State();
-  const bool show = !hidden && !state.mrecs.empty();
+  const bool filled = !state.mrecs.empty();
+  engine::Image* areaImage = nativeArea_ ? nativeArea_->GetComponent<engine::Image>() : nullptr;
+  if (areaImage) areaImage->enabled(filled);
+  const bool show = !hidden && filled;
   native_->SetActive(show);
-  if (nativeArea_) nativeArea_->SetActive(!state.mrecs.empty());
   if (!show) return;
-  const auto& rect = state.mrecs.front();
-  const float w = static_cast<float>(MaxAdAdapter::Dp2Px(300)), h = static_cast<float>(MaxAdAdapter::Dp2Px(250));
-  const float x = static_cast<float>(MaxAdAdapter::Dp2Px(static_cast<int>(std::lround(rect.xDp))));
-  const float top = static_cast<float>(MaxAdAdapter::Dp2Px(static_cast<int>(std::lround(rect.yDp))));
-  Place(native_.get(), x, engine::Screen::height() - top - h, w, h);
-  // Laid out in card units: 300 x 250.
-  const float u = w / 300.0f;
+  // Over the window's native area when one is registered (following it while
+  // the window animates), else where the SDK was told, at the medium
+  // rectangle's size.
+  float x, y, w, h;
+  auto* areaRect = nativeArea_ ? nativeArea_->GetComponent<engine::RectTransform>() : nullptr;
+  engine::Canvas* areaCanvas = areaRect ? engine::Canvas::Of(nativeArea_.get()) : nullptr;
+  if (areaRect && areaCanvas) {
+    const engine::Rect world = areaRect->WorldBounds();
+    const engine::Vec2 a = areaCanvas->WorldToScreen({world.x, world.y});
+    const engine::Vec2 b = areaCanvas->WorldToScreen({world.x + world.width, world.y + world.height});
+    x = std::min(a.x, b.x);
+    y = std::min(a.y, b.y);
+    w = std::fabs(b.x - a.x);
+    h = std::fabs(b.y - a.y);
+  } else {
+    const auto& rect = state.mrecs.front();
+    w = static_cast<float>(MaxAdAdapter::Dp2Px(300));
+    h = static_cast<float>(MaxAdAdapter::Dp2Px(250));
+    x = static_cast<float>(MaxAdAdapter::Dp2Px(static_cast<int>(std::lround(rect.xDp))));
+    y = engine::Screen::height() - static_cast<float>(MaxAdAdapter::Dp2Px(static_cast<int>(std::lround(rect.yDp)))) - h;
+  }
+  if (w < 1 || h < 1) {
+    native_->SetActive(false);
+    return;
+  }
+  Place(native_.get(), x, y, w, h);
   auto place = [&](const char* path, float cx, float cy, float cw, float ch) {
-    if (auto* t = native_->Find(path)) Place(t, cx * u, cy * u, cw * u, ch * u);
+    if (auto* t = native_->Find(path)) Place(t, cx, cy, cw, ch);
   };
-  place("Tag", 10, 214, 50, 26);
-  place("Icon", 110, 110, 80, 80);
-  place("Title", 10, 74, 280, 36);
-  place("Pitch", 10, 46, 280, 28);
-  place("Play", 60, 8, 180, 36);
   auto set = [&](const char* path, const std::string& text, float size) {
     if (auto* t = native_->Find(path)) {
       auto* label = t->GetComponent<engine::Text>();
       if (!text.empty()) label->text(text);
-      label->fontSize = size * u;
+      label->fontSize = size;
     }
   };
-  set("Tag/Label", "", 16);
-  set("Title", "", 30);
-  set("Pitch", Localize("打破砖块赢取钻石"), 18);
-  set("Play/Label", Localize("立即游玩"), 22);
+  auto align = [&](const char* path, engine::TextAnchor anchor) {
+    if (auto* t = native_->Find(path)) t->GetComponent<engine::Text>()->alignment = anchor;
+  };
+  if (w > 2 * h) {
+    // A strip: icon, title and pitch, the play button on the right.
+    const float u = h / 170.0f;
+    place("Tag", 12 * u, h - 38 * u, 50 * u, 26 * u);
+    place("Icon", 30 * u, (h - 110 * u) / 2, 110 * u, 110 * u);
+    place("Title", 160 * u, h / 2 + 2 * u, w - 420 * u, 52 * u);
+    place("Pitch", 160 * u, h / 2 - 48 * u, w - 420 * u, 44 * u);
+    place("Play", w - 244 * u, (h - 84 * u) / 2, 220 * u, 84 * u);
+    align("Title", engine::TextAnchor::MiddleLeft);
+    align("Pitch", engine::TextAnchor::MiddleLeft);
+    set("Tag/Label", "", 18 * u);
+    set("Title", "", 42 * u);
+    set("Pitch", Localize("打破砖块赢取钻石"), 28 * u);
+    set("Play/Label", Localize("立即游玩"), 32 * u);
+    set("Icon/Life", "", 60 * u);
+  } else {
+    // The medium rectangle, laid out in its own 300 x 250 units.
+    const float u = w / 300.0f;
+    place("Tag", 10 * u, 214 * u, 50 * u, 26 * u);
+    place("Icon", 110 * u, 110 * u, 80 * u, 80 * u);
+    place("Title", 10 * u, 74 * u, 280 * u, 36 * u);
+    place("Pitch", 10 * u, 46 * u, 280 * u, 28 * u);
+    place("Play", 60 * u, 8 * u, 180 * u, 36 * u);
+    align("Title", engine::TextAnchor::MiddleCenter);
+    align("Pitch", engine::TextAnchor::MiddleCenter);
+    set("Tag/Label", "", 16 * u);
+    set("Title", "", 30 * u);
+    set("Pitch", Localize("打破砖块赢取钻石"), 18 * u);
+    set("Play/Label", Localize("立即游玩"), 22 * u);
+    set("Icon/Life", "", 44 * u);
+  }
 }
