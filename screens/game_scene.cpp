@@ -33,6 +33,7 @@
 #include "screens/main_game_window.h"
 #include "screens/player_data_manager.h"
 #include "screens/player_data_store.h"
+#include "screens/reward_wiring.h"
 #include "screens/screen_widgets.h"
 #include "screens/sound_manager.h"
 #include "screens/tips_manager.h"
@@ -237,6 +238,7 @@ Scene Build(const Options& options) {
   DebugWindow::startGame = [] {
     if (BrickManager* director = BrickManager::Instance()) director->StartGame();
   };
+  reward_wiring::Install(options.startConfigLoader);
   back_key::Install();
   scene.director = engine::GameObject::Create("BrickManager")->AddComponent<BrickManager>();
   // The ads start from the record in force (the scenario runner installs its
@@ -259,6 +261,7 @@ void ClearHooks() {
   GameInputManager::SetPointerBlocked({});
   GameSetting::SetCameraProvider({});
   GameSetting::SetTipsSink({});
+  reward_wiring::Clear();
   engine::native::GamePlugin::SetToastPresenter(nullptr);
   engine::native::WebViewPlugin::SetCommentPrompt(nullptr);
   GamePlugin::SetTipsGate(nullptr);
