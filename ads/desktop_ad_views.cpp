@@ -90,6 +90,8 @@ void HouseAdWindow::OnLoadSuccess() {
   WindowBase::OnLoadSuccess();
   auto* ctrl = Ctrl<HouseAdCtrl>();
   if (!ctrl) return;
+  if (auto* canvas = ctrl->gameObject()->GetComponent<engine::Canvas>())
+    canvas->sortingLayer = DesktopAdViews::kFullScreenSortingLayer;
   std::weak_ptr<WindowBase> weak = weak_from_this();
   auto self = [weak] { return std::static_pointer_cast<HouseAdWindow>(weak.lock()); };
   if (ctrl->closeBtn)
@@ -156,6 +158,8 @@ void DesktopAdViews::OnDestroy() {
 }
 
 void DesktopAdViews::SetNativeArea(engine::GameObject* area) {
+  // The card leaves the old area before that area's window goes.
+  if (native_ && native_->parent() != gameObject()) native_->SetParent(gameObject(), false);
   nativeArea_ = engine::Ref<engine::GameObject>(area);
   // Invisible, but laid out: the ad goes where it is.
   if (engine::Image* image = area ? area->GetComponent<engine::Image>() : nullptr) image->enabled(false);
@@ -196,8 +200,13 @@ void DesktopAdViews::BuildOverlay() {
   banner->SetActive(false);
   banner_ = engine::Ref<engine::GameObject>(banner);
 
-  // Native card (medium rectangle).
-  engine::GameObject* card = Panel("Native", root, kPanel);
+  BuildNativeCard();
+}
+
+void DesktopAdViews::BuildNativeCard() {
+  engine::GameObject* root = gameObject();
+  // Native card: a strip in a native area of a window, else a medium rectangle.
+  engine::GameObject* card = Panel("Native", root, kNavy);
   engine::GameObject* cardTag = Panel("Tag", card, kBadge);
   Label("Label", cardTag, "AD", 18, kNavy)->alignment = engine::TextAnchor::MiddleCenter;
   engine::GameObject* cardIcon = Panel("Icon", card, {0.91f, 0.76f, 0.12f, 1}, "Sprites/block_1");
@@ -275,6 +284,7 @@ void DesktopAdViews::SyncBanner(bool hidden) {
 }
 
 void DesktopAdViews::SyncNative(bool hidden) {
+  if (!native_) BuildNativeCard();  // its window took it along
   if (!native_) return;
   auto state = DesktopAdNetwork::Instance().State();
   const bool filled = !state.mrecs.empty();
@@ -283,21 +293,17 @@ void DesktopAdViews::SyncNative(bool hidden) {
   const bool show = !hidden && filled;
   native_->SetActive(show);
   if (!show) return;
-  // Over the window's native area when one is registered (following it while
-  // the window animates), else where the SDK was told, at the medium
-  // rectangle's size.
-  float x, y, w, h;
+  // In the window's native area when one is registered: part of that window,
+  // drawn and moved with it, under any window above it. Else where the SDK
+  // was told, at the medium rectangle's size, over the screen.
+  float x = 0, y = 0, w, h;
   auto* areaRect = nativeArea_ ? nativeArea_->GetComponent<engine::RectTransform>() : nullptr;
-  engine::Canvas* areaCanvas = areaRect ? engine::Canvas::Of(nativeArea_.get()) : nullptr;
-  if (areaRect && areaCanvas) {
-    const engine::Rect world = areaRect->WorldBounds();
-    const engine::Vec2 a = areaCanvas->WorldToScreen({world.x, world.y});
-    const engine::Vec2 b = areaCanvas->WorldToScreen({world.x + world.width, world.y + world.height});
-    x = std::min(a.x, b.x);
-    y = std::min(a.y, b.y);
-    w = std::fabs(b.x - a.x);
-    h = std::fabs(b.y - a.y);
+  if (areaRect) {
+    if (native_->parent() != nativeArea_.get()) native_->SetParent(nativeArea_.get(), false);
+    w = areaRect->size().x;
+    h = areaRect->size().y;
   } else {
+    if (native_->parent() != gameObject()) native_->SetParent(gameObject(), false);
     const auto& rect = state.mrecs.front();
     w = static_cast<float>(MaxAdAdapter::Dp2Px(300));
     h = static_cast<float>(MaxAdAdapter::Dp2Px(250));
@@ -325,16 +331,16 @@ void DesktopAdViews::SyncNative(bool hidden) {
   if (w > 2 * h) {
     // A strip: icon, title and pitch, the play button on the right.
     const float u = h / 170.0f;
-    place("Tag", 12 * u, h - 38 * u, 50 * u, 26 * u);
-    place("Icon", 30 * u, (h - 110 * u) / 2, 110 * u, 110 * u);
-    place("Title", 160 * u, h / 2 + 2 * u, w - 420 * u, 52 * u);
-    place("Pitch", 160 * u, h / 2 - 48 * u, w - 420 * u, 44 * u);
-    place("Play", w - 244 * u, (h - 84 * u) / 2, 220 * u, 84 * u);
+    place("Tag", 10 * u, h - 36 * u, 50 * u, 26 * u);
+    place("Icon", 44 * u, (h - 110 * u) / 2, 110 * u, 110 * u);
+    place("Title", 176 * u, h / 2 + 2 * u, w - 410 * u, 52 * u);
+    place("Pitch", 176 * u, h / 2 - 46 * u, w - 410 * u, 40 * u);
+    place("Play", w - 224 * u, (h - 84 * u) / 2, 200 * u, 84 * u);
     align("Title", engine::TextAnchor::MiddleLeft);
     align("Pitch", engine::TextAnchor::MiddleLeft);
     set("Tag/Label", "", 18 * u);
     set("Title", "", 42 * u);
-    set("Pitch", Localize("打破砖块赢取钻石"), 28 * u);
+    set("Pitch", Localize("打破砖块赢取钻石"), 23 * u);
     set("Play/Label", Localize("立即游玩"), 32 * u);
     set("Icon/Life", "", 60 * u);
   } else {

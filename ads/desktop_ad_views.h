@@ -6,7 +6,9 @@
 //    dismiss without reward); an interstitial can be closed once its time
 //    is up;
 //  - the banner: a strip along the bottom of the screen;
-//  - the medium rectangle (native ad): a card at the place the SDK was given.
+//  - the native ad: a strip in the window's native area it was shown for
+//    (part of that window), else a medium-rectangle card at the place the
+//    SDK was given.
 // Every frame the views follow the network's state (DesktopAdNetwork::State);
 // they hold no ad state of their own. The game stands still behind a
 // full-screen ad (time scale 0), as a phone app does while the ad's own
@@ -50,9 +52,11 @@ class HouseAdWindow : public orvia::uiframework::WindowBase {
 
 class DesktopAdViews : public engine::Component {
  public:
-  // Sorting layer of the banner and native card (above every window but the
-  // full-screen ad, which hides them while it shows).
-  static constexpr int kSortingLayer = 90;
+  // Sorting layer of the banner (above every window, below the reward
+  // economy's panel and the full-screen ad, which hides it while it shows).
+  static constexpr int kSortingLayer = 85;
+  // The full-screen ad covers everything but the tips toast.
+  static constexpr int kFullScreenSortingLayer = 95;
   static constexpr float kBannerHeight = 64;  // [reference units]
 
   // Creates the views' object (persistent) and registers the window's
@@ -73,6 +77,7 @@ class DesktopAdViews : public engine::Component {
 
  private:
   void BuildOverlay();
+  void BuildNativeCard();
   void SyncFullScreen();
   void SyncBanner(bool hidden);
   void SyncNative(bool hidden);

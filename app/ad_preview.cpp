@@ -34,6 +34,7 @@ BrickConfig PreviewRecord() {
   source.nativeID = "house-native";
   source.extraInfo = "loadSeconds=0.2;rewardSeconds=15";
   record.adConfigs = std::vector<AdConfig>{source};
+  record.showCommentLevel = 100000;  // no rating prompt over the win window
   return record;
 }
 
