@@ -97,6 +97,7 @@ void ChoseLevelWindow::OnLoadSuccess() {
   RefreshMusicState();
   RefreshSoundState();
   if (ctrl->settingPanel) ctrl->settingPanel->SetActive(false);
+  ShowSwitches(false);
   // The entry of the reward economy sits on the red-packet view once a record has loaded.
   if (ctrl->choseLevelRedPacket) {
     ctrl->choseLevelRedPacket->SetActive(false);
@@ -259,6 +260,15 @@ void ChoseLevelWindow::ChangeBallIcon() {
   if (currBallIconIndex > PlayerDataManager::GetBallSkinLength()) currBallIconIndex = 1;
 }
 
+void ChoseLevelWindow::ShowSwitches(bool shown) {
+  // Shut, the switches are stacked behind the gear, slightly smaller than
+  // it: drawn there, the red strike of a muted switch would peek out.
+  if (!choseLevelCtrl) return;
+  for (engine::Button* b : {choseLevelCtrl->musicBtn, choseLevelCtrl->soundBtn})
+    if (b)
+      if (auto* image = b->gameObject()->GetComponent<engine::Image>()) image->enabled(shown);
+}
+
 void ChoseLevelWindow::RefreshSettingPlane() {
   ClickSound();
   ChoseLevelCtrl* ctrl = choseLevelCtrl;
@@ -269,7 +279,10 @@ void ChoseLevelWindow::RefreshSettingPlane() {
   engine::Transform& sound = ctrl->soundBtn->transform();
   std::weak_ptr<WindowBase> weak = weak_from_this();
   auto idle = [weak] {
-    if (auto w = std::dynamic_pointer_cast<ChoseLevelWindow>(weak.lock())) w->isShowSettingPlaneAnim = false;
+    auto w = std::dynamic_pointer_cast<ChoseLevelWindow>(weak.lock());
+    if (!w) return;
+    w->isShowSettingPlaneAnim = false;
+    if (!w->isShowSettingPlane) w->ShowSwitches(false);
   };
   engine::Ref<engine::GameObject> soundObj = ctrl->soundBtn->gameObject();
   engine::Ref<engine::GameObject> musicObj = ctrl->musicBtn->gameObject();
@@ -290,6 +303,7 @@ void ChoseLevelWindow::RefreshSettingPlane() {
     }
   }
   if (isShowSettingPlane) {
+    ShowSwitches(true);
     engine::Vec3 origin = ctrl->settingBtn->transform().localPosition();
     music.localPosition(origin);
     sound.localPosition(origin);

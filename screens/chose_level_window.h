@@ -52,6 +52,8 @@ class ChoseLevelWindow : public orvia::uiframework::WindowBase {
   void RefreshMusicState();
   void RefreshSoundState();
   void RefreshSettingPlane();
+  // Draws the two switches or not (they are drawn only while the drawer is out).
+  void ShowSwitches(bool shown);
   void RefreshWheelBtnState();
   void ChangeBallIcon();
   void Step();

@@ -364,8 +364,15 @@ TEST_F(SelectionTest, TheSettingsDrawerHasAPanelOnlyWhileOpen) {
   ChoseLevelCtrl* ctrl = w->choseLevelCtrl;
   ASSERT_NE(ctrl->settingPanel, nullptr);
   EXPECT_FALSE(ctrl->settingPanel->activeSelf());
+  // Shut, the switches behind the gear are not drawn (a muted one's red
+  // strike would show around it).
+  auto drawn = [](engine::Button* b) { return b->gameObject()->GetComponent<engine::Image>()->enabled(); };
+  EXPECT_FALSE(drawn(ctrl->musicBtn));
+  EXPECT_FALSE(drawn(ctrl->soundBtn));
   ctrl->settingBtn->Click();
   EXPECT_TRUE(ctrl->settingPanel->activeSelf());
+  EXPECT_TRUE(drawn(ctrl->musicBtn));
+  EXPECT_TRUE(drawn(ctrl->soundBtn));
   engine::Engine::Instance().Advance(0.5);
   EXPECT_FLOAT_EQ(ctrl->settingPanel->transform().localScale().y, 1);
   // Open, the panel reaches below the lower switch.
@@ -380,6 +387,8 @@ TEST_F(SelectionTest, TheSettingsDrawerHasAPanelOnlyWhileOpen) {
   EXPECT_TRUE(ctrl->settingPanel->activeSelf());  // rolls up with the switches
   engine::Engine::Instance().Advance(0.5);
   EXPECT_FALSE(ctrl->settingPanel->activeSelf());
+  EXPECT_FALSE(drawn(ctrl->musicBtn));
+  EXPECT_FALSE(drawn(ctrl->soundBtn));
 }
 
 TEST_F(SelectionTest, OpenAllLevelUnlocksEveryLevelPermanently) {
