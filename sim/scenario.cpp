@@ -97,7 +97,9 @@ Action ParseAction(const json& v, const std::string& where) {
     CheckKeys(v, where, {"do"});
   } else if (n == "startLevel") {
     CheckKeys(v, where, {"do", "level"});
-    a.level = static_cast<int>(Integer(Require(v, "level", where), where + ".level", 1, 1000000));
+    // Any int: the game wraps level numbers outside 1..1240 itself.
+    a.level = static_cast<int>(Integer(Require(v, "level", where), where + ".level", std::numeric_limits<int>::min(),
+                                       std::numeric_limits<int>::max()));
   } else if (n == "startMode") {
     CheckKeys(v, where, {"do", "mode"});
     a.mode = Text(Require(v, "mode", where), where + ".mode");

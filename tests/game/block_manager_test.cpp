@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <set>
 
 #include "board_fixture.h"
@@ -181,10 +183,14 @@ TEST_F(BoardTest, UsedOneTurnBlocksAreClearedAtTheNextAdvance) {
   EXPECT_EQ(Cell(2, 6).remainLife(), 4);
   ASSERT_EQ(board->needRemoveBlocks.size(), 1u);
   engine::LogCapture log;
+  engine::Random::InitState(1);
   board->MapMove();
   board->MapMoveEnd();
   EXPECT_TRUE(log.Contains("需要被移除的坐标2:4"));
-  EXPECT_EQ(Cell(3, 4).blockType(), T::_0_Null);  // the ray is gone, not moved
+  // The ray is gone, not moved (the seed's random gifts fall elsewhere).
+  ASSERT_TRUE(std::none_of(board->propsRandomBlockData.begin(), board->propsRandomBlockData.end(),
+                           [&](const auto& gift) { return gift.get() == &Cell(3, 4); }));
+  EXPECT_EQ(Cell(3, 4).blockType(), T::_0_Null);
   EXPECT_EQ(Cell(3, 6).blockType(), T::_1_Normal);
   EXPECT_TRUE(board->needRemoveBlocks.empty());
 }
