@@ -22,6 +22,8 @@ constexpr double kShotTimeLimit = 120.0;
 // A volley still flying this long after its release is reported as one
 // that may never come home (the validation counts them).
 constexpr double kLongVolleySeconds = 60.0;
+// Longest real time a frame waits for the game's HTTP requests in flight.
+constexpr double kHttpWaitSeconds = 5.0;
 
 // What the bot needs to know about the board between turns.
 struct BoardState {
