@@ -179,6 +179,26 @@ TEST_F(BallTest, AnUprightBallOverADeadBlockIsSentAsideAfterMoreThanThreeSpeedUp
   }
 }
 
+// A ball grazing a side wall almost upright leaves it toward the middle; the
+// push never sends it back into the wall it bounced off.
+TEST_F(BallTest, ABallGrazingASideWallLeavesItAfterMoreThanThreeSpeedUps) {
+  const struct {
+    Vec2 at, dir;
+    float side;
+  } cases[] = {{{kLeft + kR + 0.001f, 2}, {-0.01f, -1}, 1}, {{kRight - kR - 0.001f, 2}, {0.01f, -1}, -1},
+               {{kLeft + kR + 0.001f, 2}, {-0.01f, 1}, 1}};
+  for (const auto& c : cases) {
+    balls->ballAccCount = 4;
+    balls->ballStartPos({0, kLaunchY});
+    Ball* b = FlyingBall(c.at, c.dir, 16);
+    Step(b);
+    EXPECT_GT(b->speedDir().x * c.side, 0.04f) << c.at.x;
+    const float x = b->position().x;
+    Step(b);
+    EXPECT_GT((b->position().x - x) * c.side, 0.02f) << c.at.x;  // off the wall, not pressed into it
+  }
+}
+
 TEST_F(BallTest, BlackHoleSendsToTheExitOncePerFlight) {
   Put(10, 5, T::BlackHoleIn, 1);
   Put(2, 5, T::BlackHoleOut, 1);
