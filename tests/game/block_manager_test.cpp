@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 
 #include <set>
 
@@ -435,6 +436,19 @@ TEST_F(BoardTest, UncountedBlocksDoNotLowerTheLevelTotal) {
   ASSERT_EQ(board->currAllLife(), 5);
   board->SubBlockLife(View(2, 2), 2);
   EXPECT_EQ(board->currAllLife(), 5);
+}
+
+// Lives come from the level file as any int: a double-life block and the
+// level total saturate instead of overflowing.
+TEST_F(BoardTest, HugeLivesSaturateInTheCellAndTheLevelTotal) {
+  Put(2, 2, T::_1_Normal, INT_MAX);
+  Put(2, 3, T::_1_Normal, INT_MAX);
+  Put(2, 4, T::_2_NormalDoubleLife, INT_MAX / 2 + 1);
+  Draw();
+  EXPECT_EQ(Cell(2, 4).remainLife(), INT_MAX);
+  EXPECT_EQ(board->currAllLife(), INT_MAX);
+  board->SubBlockLife(View(2, 2), 10);
+  EXPECT_EQ(board->currAllLife(), INT_MAX - 10);
 }
 
 TEST_F(BoardTest, HaveLifeTargetsSkipEmptyAddBallFixedDeadAndTheCaller) {
