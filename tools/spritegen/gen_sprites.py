@@ -343,10 +343,16 @@ def balls():
          '<path d="M4 50 H96 M50 4 V96" stroke="#5a2300" stroke-width="3" fill="none"/>'
          '<path d="M20 14 Q42 50 20 86 M80 14 Q58 50 80 86" stroke="#5a2300" stroke-width="3" fill="none"/>',
          "#5a2300")
-    ball(3, "#ffffff", "#e8e8e8",
-         '<path d="M4 50 A46 46 0 0 1 96 50 Z" fill="#ff3344"/>'
-         '<path d="M4 50 H96" stroke="#222222" stroke-width="6"/>'
-         '<circle cx="50" cy="50" r="13" fill="#ffffff" stroke="#222222" stroke-width="5"/>', "#222222")
+    # Pixie ball: a lilac orb with a pair of dragonfly wings and sparkles.
+    ball(3, "#f3d9ff", "#a05ad6",
+         '<path d="M50 52 Q30 18 12 30 Q10 46 50 52 Z" fill="#ffffff" fill-opacity="0.75" stroke="#7a2fb3" '
+         'stroke-width="2.5"/>'
+         '<path d="M50 52 Q70 18 88 30 Q90 46 50 52 Z" fill="#ffffff" fill-opacity="0.75" stroke="#7a2fb3" '
+         'stroke-width="2.5"/>'
+         '<path d="M50 56 Q36 74 24 70 Q24 60 50 56 Z M50 56 Q64 74 76 70 Q76 60 50 56 Z" fill="#ffffff" '
+         'fill-opacity="0.55" stroke="#7a2fb3" stroke-width="2"/>'
+         + "".join(f'<polygon points="{star_path(x, y, r, r*0.35, 4, -90)}" fill="#fff6a8"/>' for x, y, r in
+                   ((30, 80, 6), (72, 82, 5), (50, 22, 5), (82, 56, 4))), "#5a1a8a")
     pent = ""
     for cx, cy, r in ((50, 50, 14), (22, 26, 9), (78, 26, 9), (20, 74, 9), (80, 74, 9), (50, 92, 7)):
         p = " ".join(f"{cx + r*math.cos(math.radians(-90 + i*72)):.1f},"
@@ -376,10 +382,14 @@ def balls():
          '<circle cx="36" cy="44" r="5" fill="#333333"/><circle cx="64" cy="44" r="5" fill="#333333"/>'
          '<path d="M32 62 Q50 78 68 62" stroke="#333333" stroke-width="5" fill="none" stroke-linecap="round"/>',
          "#b38f00")
-    ball(10, "#7ab8ff", "#1e4fc2",
-         '<circle cx="50" cy="50" r="34" fill="#ff3344"/><circle cx="50" cy="50" r="24" fill="#ffffff"/>'
-         '<circle cx="50" cy="50" r="16" fill="#1e4fc2"/>'
-         f'<polygon points="{star_path(50, 51, 14, 6)}" fill="#ffffff"/>', "#0e2a6b")
+    # Captain ball: a navy sailor's ball with a gold anchor and a rope band.
+    ball(10, "#5b7fd6", "#14245e",
+         '<path d="M10 78 Q50 94 90 78" stroke="#f2e2b6" stroke-width="6" fill="none" stroke-dasharray="7 4"/>'
+         '<circle cx="50" cy="24" r="7" fill="none" stroke="#ffcc33" stroke-width="5"/>'
+         '<path d="M50 31 V74 M38 40 H62" stroke="#ffcc33" stroke-width="6" stroke-linecap="round"/>'
+         '<path d="M26 56 Q30 76 50 78 Q70 76 74 56" stroke="#ffcc33" stroke-width="6" fill="none" '
+         'stroke-linecap="round"/>'
+         '<path d="M20 58 L27 52 L32 60 Z M80 58 L73 52 L68 60 Z" fill="#ffcc33"/>', "#0a1436")
     ball(11, "#ffffff", "#e9eef5",
          '<circle cx="38" cy="46" r="4" fill="#333333"/><circle cx="62" cy="46" r="4" fill="#333333"/>'
          '<ellipse cx="28" cy="60" rx="8" ry="5" fill="#ff9ab8" fill-opacity="0.7"/>'
@@ -725,6 +735,57 @@ def effects():
         'stroke-width="4" stroke-linejoin="round" stroke-linecap="round"/>')
 
 
+# ------------------------------------------------------------------ reward panel
+
+def pay_icon(name, top, bottom, glyph):
+    """A payment-method tile: a rounded square in the method's colours with a
+    white glyph (card, wallet, phone or coin); the name is the panel's text."""
+    svg(name, 120, 120,
+        '<rect x="4" y="4" width="112" height="112" rx="26" fill="url(#pg)" stroke="#00000040" stroke-width="4"/>'
+        '<rect x="16" y="12" width="88" height="14" rx="7" fill="#ffffff" fill-opacity="0.45"/>' + glyph,
+        lin("pg", top, bottom))
+
+
+CARD = ('<rect x="24" y="40" width="72" height="48" rx="8" fill="#ffffff"/>'
+        '<rect x="24" y="50" width="72" height="9" fill="#00000055"/>'
+        '<rect x="32" y="68" width="22" height="8" rx="3" fill="#00000040"/>')
+WALLET = ('<rect x="22" y="38" width="76" height="52" rx="10" fill="#ffffff"/>'
+          '<rect x="62" y="54" width="36" height="20" rx="6" fill="#00000040"/>'
+          '<circle cx="72" cy="64" r="5" fill="#ffffff"/>')
+PHONE = ('<rect x="38" y="26" width="44" height="70" rx="9" fill="#ffffff"/>'
+         '<rect x="44" y="34" width="32" height="48" rx="3" fill="#00000040"/>'
+         '<circle cx="60" cy="89" r="4" fill="#00000055"/>')
+COIN = ('<circle cx="60" cy="62" r="30" fill="#ffffff"/>'
+        '<circle cx="60" cy="62" r="20" fill="none" stroke="#00000045" stroke-width="6"/>')
+PLAY = ('<polygon points="44,34 88,62 44,90" fill="#ffffff" stroke="#ffffff" stroke-width="6" '
+        'stroke-linejoin="round"/>')
+
+
+def reward():
+    # The credit burst: twelve soft rays around a glow; the panel turns it.
+    rays = "".join(rotate('<polygon points="50,50 44,2 56,2" fill="url(#ray)"/>', i * 30) for i in range(12))
+    svg("fx_burst", 100, 100, '<circle cx="50" cy="50" r="30" fill="url(#glow)"/>' + rays,
+        lin("ray", "#fff6c0", "#ffd23f00", 0, 1) + rad("glow", "#fff6c0", "#ffd23f00", "50%", "50%", "50%"))
+    tiles = [
+        ("pay_paypay", "#ff4a4a", "#c4121a", WALLET), ("pay_googleplay", "#3ddc84", "#1a9a5a", PLAY),
+        ("pay_nubank", "#9a4ae0", "#6a1ab0", CARD), ("pay_banco", "#ffb020", "#d07a00", CARD),
+        ("pay_momo", "#e0408a", "#a01a5a", WALLET), ("pay_zalo", "#3a8aff", "#1a5ad0", PHONE),
+        ("pay_gcash", "#2a7aff", "#0a4ac0", WALLET), ("pay_paymaya", "#30d0a0", "#0a9a70", CARD),
+        ("pay_ovo", "#6a3ac0", "#40208a", WALLET), ("pay_dana", "#2aa0f0", "#0a70c0", WALLET),
+        ("pay_gojek", "#20b050", "#0a8030", PHONE), ("pay_linkaja", "#f04040", "#b01010", PHONE),
+        ("pay_truemoney", "#ff8a20", "#d05a00", WALLET), ("pay_kplus", "#30b060", "#0a8040", CARD),
+        ("pay_airpay", "#ff6a30", "#d04010", PHONE),
+        ("pay_jp_1", "#ff5050", "#c01a2a", CARD), ("pay_jp_2", "#30a0ff", "#0a6ad0", PHONE),
+        ("pay_jp_3", "#40c070", "#108a40", COIN),
+        ("pay_kr_1", "#ffd020", "#d0a000", PHONE), ("pay_kr_2", "#30c060", "#0a9040", WALLET),
+        ("pay_kr_3", "#4070ff", "#2040c0", CARD),
+    ]
+    for name, top, bottom, glyph in tiles:
+        pay_icon(name, top, bottom, glyph)
+    svg("pay_wallet", 120, 120,
+        '<rect x="4" y="4" width="112" height="112" rx="26" fill="url(#pg)"/>' + WALLET, lin("pg", "#ffd86a", "#e0a000"))
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     blocks()
@@ -734,4 +795,5 @@ if __name__ == "__main__":
     ui()
     rewards()
     effects()
+    reward()
     print(f"{len(written)} sprites written to {os.path.normpath(OUT)}")
