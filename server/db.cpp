@@ -1,13 +1,224 @@
 #include "server/db.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <charconv>
+#include <future>
 
 namespace server {
+namespace {
+
+// What the current thread is inside of: a group of the writer, or a read
+// snapshot of some database.
+struct ThreadDb {
+  const Database* group = nullptr;   // running a group's work
+  const Database* reader = nullptr;  // inside Read
+  DbConnection* readConn = nullptr;
+};
+thread_local ThreadDb t_db;
+
+// Large enough that a burst of clients shares one fsync, small enough that
+// the first of them is not kept waiting long behind the rest.
+constexpr std::size_t kMaxGroup = 512;
+
+}  // namespace
+
+Database::~Database() { StopWriter(); }
+
+void Database::StopWriter() {
+  {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    stopping_ = true;
+  }
+  queueCv_.notify_all();
+  if (writerThread_.joinable()) writerThread_.join();
+}
+
+void Database::StartWriter() {
+  std::call_once(writerStarted_, [this] {
+    writer_ = OpenWriter();
+    // The writer takes no signals: a process that waits for SIGTERM on one
+    // thread must not have it delivered (and kill it) here.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    writerThread_ = std::thread([this] { WriterLoop(); });
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  });
+}
+
+void Database::Submit(std::function<void()> work, std::function<void(std::exception_ptr)> done) {
+  StartWriter();
+  {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    if (stopping_ && !writerThread_.joinable()) {
+      done(std::make_exception_ptr(DbError("the database is closing")));
+      return;
+    }
+    queue_.push_back(Job{std::move(work), std::move(done), nullptr});
+  }
+  queueCv_.notify_one();
+}
+
+void Database::WriterLoop() {
+  std::vector<Job> group;
+  for (;;) {
+    group.clear();
+    {
+      std::unique_lock<std::mutex> lock(queueMutex_);
+      queueCv_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;  // stopping, and everything queued is done
+      while (!queue_.empty() && group.size() < kMaxGroup) {
+        group.push_back(std::move(queue_.front()));
+        queue_.pop_front();
+      }
+    }
+    RunGroup(group);
+  }
+}
+
+void Database::RunGroup(std::vector<Job>& group) {
+  std::exception_ptr groupError;
+  groupBroken_ = false;
+  depth_ = 0;
+  try {
+    writer_->Begin();
+  } catch (...) {
+    groupError = std::current_exception();
+  }
+  if (!groupError) {
+    t_db.group = this;
+    for (Job& job : group) {
+      try {
+        job.work();
+      } catch (...) {
+        job.error = std::current_exception();
+      }
+    }
+    t_db.group = nullptr;
+    try {
+      if (groupBroken_ || !writer_->InTransaction()) throw DbError("the write transaction was lost");
+      writer_->Commit();
+    } catch (...) {
+      groupError = std::current_exception();
+      writer_->Rollback();
+    }
+  }
+  if (!groupError) {
+    ++groups_;
+    jobs_ += group.size();
+  }
+  // Only now, with the group durable (or failed as a whole), is anyone told.
+  for (Job& job : group) job.done(groupError ? groupError : job.error);
+}
+
+void Database::Transact(const std::function<void(DbTransaction&)>& body) {
+  if (t_db.reader == this) {
+    body(t_db.readConn->Tx());
+    return;
+  }
+  if (t_db.group == this) {
+    // One savepoint per piece of work: a refusal or an error undoes that
+    // work alone and the rest of the group commits.
+    for (int attempt = 0;; ++attempt) {
+      if (groupBroken_ || !writer_->InTransaction()) {
+        groupBroken_ = true;
+        throw DbError("the write transaction was lost");
+      }
+      int depth = ++depth_;
+      auto undo = [&] {
+        try {
+          writer_->RollbackToSavepoint(depth);
+          writer_->ReleaseSavepoint(depth);
+        } catch (...) {
+          groupBroken_ = true;
+        }
+        --depth_;
+      };
+      try {
+        writer_->Savepoint(depth);
+      } catch (...) {
+        --depth_;
+        groupBroken_ = true;
+        throw;
+      }
+      try {
+        body(writer_->Tx());
+        writer_->ReleaseSavepoint(depth);
+        --depth_;
+        return;
+      } catch (const DbError& e) {
+        bool retry = writer_->Retryable(e) && attempt < 5;
+        undo();
+        if (retry) continue;
+        throw;
+      } catch (...) {
+        undo();
+        throw;
+      }
+    }
+  }
+  std::promise<void> finished;
+  std::future<void> result = finished.get_future();
+  Submit([&] { Transact(body); },
+         [&](std::exception_ptr e) {
+           if (e) finished.set_exception(e);
+           else finished.set_value();
+         });
+  result.get();
+}
+
+bool Database::Read(const std::function<void()>& work) {
+  if (t_db.reader == this || t_db.group == this) {
+    work();
+    return true;
+  }
+  std::unique_ptr<DbConnection> conn = BorrowReader();
+  conn->Begin();  // a connection that cannot begin is dropped with the exception
+  ThreadDb saved = t_db;
+  t_db.reader = this;
+  t_db.readConn = conn.get();
+  try {
+    work();
+  } catch (const NeedsWrite&) {
+    t_db = saved;
+    conn->Rollback();
+    ReturnReader(std::move(conn));
+    return false;
+  } catch (...) {
+    t_db = saved;
+    conn->Rollback();
+    ReturnReader(std::move(conn));
+    throw;
+  }
+  t_db = saved;
+  conn->Commit();
+  ReturnReader(std::move(conn));
+  return true;
+}
+
+std::unique_ptr<DbConnection> Database::BorrowReader() {
+  {
+    std::lock_guard<std::mutex> lock(readersMutex_);
+    if (!readers_.empty()) {
+      auto c = std::move(readers_.back());
+      readers_.pop_back();
+      return c;
+    }
+  }
+  return OpenReader();
+}
+
+void Database::ReturnReader(std::unique_ptr<DbConnection> c) {
+  std::lock_guard<std::mutex> lock(readersMutex_);
+  if (readers_.size() < maxIdleReaders_) readers_.push_back(std::move(c));
+}
 
 bool Database::Healthy() {
   try {
     bool ok = false;
-    Transact([&](DbTransaction& tx) { ok = !tx.Query("SELECT 1").empty(); });
+    Read([&] { Transact([&](DbTransaction& tx) { ok = !tx.Query("SELECT 1").empty(); }); });
     return ok;
   } catch (const DbError&) {
     return false;

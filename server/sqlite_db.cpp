@@ -1,11 +1,10 @@
-// SQLite backend: one connection in WAL mode. SQLite has a single writer
-// anyway, so transactions are serialised here with a mutex instead of
-// retrying on SQLITE_BUSY inside the process; another process (the admin
-// command) waits on the busy timeout.
+// SQLite backend in WAL mode: one writer connection, on which the groups of
+// Database commit, and reader connections that read a snapshot without
+// blocking the writer or each other. Another process (the admin command)
+// waits on the busy timeout.
 #include <sqlite3.h>
 
 #include <filesystem>
-#include <mutex>
 #include <unordered_map>
 
 #include "server/db.h"
@@ -16,7 +15,8 @@ namespace {
 
 class SqliteTx final : public DbTransaction {
  public:
-  SqliteTx(sqlite3* db, std::unordered_map<std::string, sqlite3_stmt*>& cache) : db_(db), cache_(cache) {}
+  SqliteTx(sqlite3* db, std::unordered_map<std::string, sqlite3_stmt*>& cache, bool writable)
+      : db_(db), cache_(cache), writable_(writable) {}
 
   std::vector<DbRow> Query(const std::string& sql, const std::vector<DbValue>& params) override {
     sqlite3_stmt* st = Prepare(sql, params);
@@ -46,6 +46,7 @@ class SqliteTx final : public DbTransaction {
   }
 
   std::int64_t Exec(const std::string& sql, const std::vector<DbValue>& params) override {
+    if (!writable_) throw NeedsWrite();
     sqlite3_stmt* st = Prepare(sql, params);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -56,6 +57,15 @@ class SqliteTx final : public DbTransaction {
   }
 
   const char* LockRows() const override { return ""; }
+  void Script(const std::string& sql) {
+    if (!writable_) throw NeedsWrite();
+    char* err = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+      std::string msg = err ? err : "unknown error";
+      sqlite3_free(err);
+      throw DbError(msg);
+    }
+  }
 
  private:
   sqlite3_stmt* Prepare(const std::string& sql, const std::vector<DbValue>& params) {
@@ -87,13 +97,21 @@ class SqliteTx final : public DbTransaction {
 
   sqlite3* db_;
   std::unordered_map<std::string, sqlite3_stmt*>& cache_;
+  bool writable_;
 };
 
-class SqliteDatabase final : public Database {
+void Run(sqlite3* db, const std::string& sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string msg = err ? err : sqlite3_errmsg(db);
+    sqlite3_free(err);
+    throw DbError(msg);
+  }
+}
+
+class SqliteConnection final : public DbConnection {
  public:
-  explicit SqliteDatabase(const std::string& path) {
-    std::filesystem::path p(path);
-    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+  SqliteConnection(const std::string& path, bool writer) : writer_(writer) {
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
       std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -102,52 +120,55 @@ class SqliteDatabase final : public Database {
     }
     sqlite3_busy_timeout(db_, 5000);
     // FULL: an acknowledged balance change survives a power cut, not only a
-    // process crash.
-    Run("PRAGMA journal_mode=WAL");
-    Run("PRAGMA synchronous=FULL");
-    Run("PRAGMA foreign_keys=ON");
+    // process crash (the WAL is synced at every group's commit).
+    Run(db_, "PRAGMA journal_mode=WAL");
+    Run(db_, "PRAGMA synchronous=FULL");
+    Run(db_, "PRAGMA foreign_keys=ON");
+    if (!writer) Run(db_, "PRAGMA query_only=1");
+    tx_ = std::make_unique<SqliteTx>(db_, cache_, writer);
   }
-  ~SqliteDatabase() override {
+  ~SqliteConnection() override {
+    tx_.reset();
     for (auto& [_, st] : cache_) sqlite3_finalize(st);
     sqlite3_close(db_);
   }
+  DbTransaction& Tx() override { return *tx_; }
+  void Begin() override { Run(db_, writer_ ? "BEGIN IMMEDIATE" : "BEGIN"); }
+  void Commit() override { Run(db_, "COMMIT"); }
+  void Rollback() noexcept override {
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  void Savepoint(int depth) override { Run(db_, "SAVEPOINT w" + std::to_string(depth)); }
+  void ReleaseSavepoint(int depth) override { Run(db_, "RELEASE w" + std::to_string(depth)); }
+  void RollbackToSavepoint(int depth) override { Run(db_, "ROLLBACK TO w" + std::to_string(depth)); }
+  bool InTransaction() override { return !sqlite3_get_autocommit(db_); }
+  void Script(const std::string& sql) override { Run(db_, sql); }
 
+ private:
+  sqlite3* db_ = nullptr;
+  bool writer_;
+  std::unordered_map<std::string, sqlite3_stmt*> cache_;
+  std::unique_ptr<SqliteTx> tx_;
+};
+
+class SqliteDatabase final : public Database {
+ public:
+  explicit SqliteDatabase(const std::string& path) : path_(path) {
+    std::filesystem::path p(path);
+    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+    SqliteConnection probe(path_, true);  // the file opens and takes WAL mode, or this throws now
+  }
+  ~SqliteDatabase() override { StopWriter(); }
   std::string Kind() const override { return "sqlite"; }
 
-  void Transact(const std::function<void(DbTransaction&)>& body) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Run("BEGIN IMMEDIATE");
-    SqliteTx tx(db_, cache_);
-    try {
-      body(tx);
-    } catch (...) {
-      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-      throw;
-    }
-    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-      std::string msg = sqlite3_errmsg(db_);
-      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-      throw DbError("commit: " + msg);
-    }
-  }
-
  protected:
-  void ExecScript(DbTransaction&, const std::string& sql) override { Run(sql); }
+  std::unique_ptr<DbConnection> OpenWriter() override { return std::make_unique<SqliteConnection>(path_, true); }
+  std::unique_ptr<DbConnection> OpenReader() override { return std::make_unique<SqliteConnection>(path_, false); }
+  void ExecScript(DbTransaction& tx, const std::string& sql) override { static_cast<SqliteTx&>(tx).Script(sql); }
   std::string IdentityColumn() const override { return "INTEGER PRIMARY KEY AUTOINCREMENT"; }
 
  private:
-  void Run(const std::string& sql) {
-    char* err = nullptr;
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-      std::string msg = err ? err : "unknown error";
-      sqlite3_free(err);
-      throw DbError(msg);
-    }
-  }
-
-  sqlite3* db_ = nullptr;
-  std::mutex mutex_;
-  std::unordered_map<std::string, sqlite3_stmt*> cache_;
+  std::string path_;
 };
 
 }  // namespace
