@@ -112,7 +112,7 @@ printf '%s' "$LOOK_REPLY" >"$WORK/www/look/ad/v2"
 # nginx workers drop root privileges: they must be able to read the files.
 chmod 755 "$WORK"
 chmod -R a+rX "$WORK/www"
-NGINX_PORT=$((PORT + 1))
+NGINX_PORT=$PORT  # free again now the server is gone
 cat >"$WORK/nginx/nginx.conf" <<EOF
 worker_processes 2;
 daemon off;

@@ -140,7 +140,9 @@ RewardServer::RewardServer(const Settings& settings, Database& db, Economy& econ
 
   for (const char* p : protocol::kRequestPaths) {
     std::string path = p;
-    AddRoute("POST", "/" + path, [this, path](const HttpRequest& q, Reply r) { HandleReward(path, q, std::move(r)); });
+    // Answered by HandleReward straight from Handle (it also names the user
+    // for the log); the entry marks the path and method as known.
+    AddRoute("POST", "/" + path, [](const HttpRequest&, Reply) {});
   }
   AddRoute("POST", "/report/event", [this](const HttpRequest& q, Reply r) { HandleReport("event", q, std::move(r)); });
   AddRoute("POST", "/report/login", [this](const HttpRequest& q, Reply r) { HandleReport("login", q, std::move(r)); });
@@ -188,10 +190,12 @@ void RewardServer::Handle(HttpRequest& req, HttpLoop::Reply reply) {
     res.headers.emplace_back("X-Request-Id", ex->ref);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - ex->start).count();
     metrics_.Observe(ex->route, res.status, seconds);
+    LogLevel level = res.status >= 500 ? LogLevel::Error : LogLevel::Info;
+    if (!ServerLog::Enabled(level)) return reply(std::move(res));
     nlohmann::ordered_json f = {{"method", ex->method}, {"route", ex->route}, {"status", res.status},
                                 {"ms", std::llround(seconds * 1e6) / 1000.0}, {"ref", ex->ref}};
     if (ex->user) f["user"] = ex->user;
-    ServerLog::Write(res.status >= 500 ? LogLevel::Error : LogLevel::Info, "request", std::move(f));
+    ServerLog::Write(level, "request", std::move(f));
     reply(std::move(res));
   };
 
@@ -227,12 +231,9 @@ void RewardServer::Handle(HttpRequest& req, HttpLoop::Reply reply) {
   if (!entry) return finish(Refusal(405, "method not allowed"));
   if (operatorRoute && !OperatorAllowed(req)) return finish(Refusal(403, "operator address or token required"));
 
-  // The user of a reward request, for the access log.
-  if (RewardPaths().count(req.path.substr(1))) {
-    auto body = nlohmann::json::parse(req.body, nullptr, false);
-    if (body.is_object() && body.contains("userID") && body["userID"].is_number_integer())
-      ex->user = body["userID"].get<std::int64_t>();
-  }
+  // Reward requests name their user for the access log (`ex` lives as long
+  // as `finish`).
+  if (RewardPaths().count(req.path.substr(1))) return HandleReward(req.path.substr(1), req, ex->user, std::move(finish));
   entry->route(req, std::move(finish));
 }
 
@@ -261,7 +262,8 @@ HttpResponse RewardReply(const std::string& reply) {
 
 }  // namespace
 
-void RewardServer::HandleReward(const std::string& path, const HttpRequest& req, Reply reply) {
+void RewardServer::HandleReward(const std::string& path, const HttpRequest& req, std::int64_t& logUser,
+                                Reply reply) {
   if (req.body.size() > settings_.maxBody) return reply(Refusal(413, "body too large"));
   auto body = nlohmann::json::parse(req.body, nullptr, /*allow_exceptions=*/false);
   if (body.is_discarded()) return reply(Refusal(400, "body is not valid JSON"));
@@ -271,6 +273,7 @@ void RewardServer::HandleReward(const std::string& path, const HttpRequest& req,
   } catch (const wire::MemberError& e) {
     return reply(Refusal(400, e.what()));
   }
+  logUser = request->userID;
   std::string secret = req.Header("installsecret");
   if (!secret.empty() && !PlausibleSecret(secret)) return reply(Refusal(400, "malformed installsecret header"));
   Caller caller{req.Header("deviceudid"), req.Header("gamePackage"), "", secret};

@@ -65,7 +65,7 @@ class RewardServer {
     bool operatorOnly = false;
   };
   void Handle(HttpRequest& req, HttpLoop::Reply reply);
-  void HandleReward(const std::string& path, const HttpRequest& req, Reply reply);
+  void HandleReward(const std::string& path, const HttpRequest& req, std::int64_t& logUser, Reply reply);
   void HandleReport(const std::string& kind, const HttpRequest& req, Reply reply);
   void HandleConfig(const HttpRequest& req, Reply reply);
   void HandleHealth(Reply reply);

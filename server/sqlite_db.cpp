@@ -4,7 +4,11 @@
 // waits on the busy timeout.
 #include <sqlite3.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "server/db.h"
@@ -125,29 +129,51 @@ class SqliteConnection final : public DbConnection {
     Run(db_, "PRAGMA synchronous=FULL");
     Run(db_, "PRAGMA foreign_keys=ON");
     if (!writer) Run(db_, "PRAGMA query_only=1");
+    // The writer does not copy the log back into the database itself (that
+    // would stall a group behind two more syncs); the checkpointer thread
+    // does. The large limit only keeps the log bounded should it fall
+    // behind.
+    if (writer) sqlite3_wal_autocheckpoint(db_, 20000);
     tx_ = std::make_unique<SqliteTx>(db_, cache_, writer);
   }
   ~SqliteConnection() override {
     tx_.reset();
     for (auto& [_, st] : cache_) sqlite3_finalize(st);
+    for (auto& [_, st] : control_) sqlite3_finalize(st);
     sqlite3_close(db_);
   }
   DbTransaction& Tx() override { return *tx_; }
-  void Begin() override { Run(db_, writer_ ? "BEGIN IMMEDIATE" : "BEGIN"); }
-  void Commit() override { Run(db_, "COMMIT"); }
+  void Begin() override { Step(writer_ ? "BEGIN IMMEDIATE" : "BEGIN"); }
+  void Commit() override { Step("COMMIT"); }
   void Rollback() noexcept override {
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   }
-  void Savepoint(int depth) override { Run(db_, "SAVEPOINT w" + std::to_string(depth)); }
-  void ReleaseSavepoint(int depth) override { Run(db_, "RELEASE w" + std::to_string(depth)); }
-  void RollbackToSavepoint(int depth) override { Run(db_, "ROLLBACK TO w" + std::to_string(depth)); }
+  void Savepoint(int depth) override { Step("SAVEPOINT w" + std::to_string(depth)); }
+  void ReleaseSavepoint(int depth) override { Step("RELEASE w" + std::to_string(depth)); }
+  void RollbackToSavepoint(int depth) override { Step("ROLLBACK TO w" + std::to_string(depth)); }
   bool InTransaction() override { return !sqlite3_get_autocommit(db_); }
   void Script(const std::string& sql) override { Run(db_, sql); }
+  // Copies what it can of the log into the database without blocking the
+  // writer or the readers.
+  void Checkpoint() { sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr); }
 
  private:
+  // Transaction control runs on every request: prepared once, like the
+  // queries.
+  void Step(const std::string& sql) {
+    sqlite3_stmt*& st = control_[sql];
+    if (!st && sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK) {
+      control_.erase(sql);
+      throw DbError(std::string("prepare: ") + sqlite3_errmsg(db_));
+    }
+    int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) throw DbError(sql + ": " + sqlite3_errmsg(db_));
+  }
+
   sqlite3* db_ = nullptr;
   bool writer_;
-  std::unordered_map<std::string, sqlite3_stmt*> cache_;
+  std::unordered_map<std::string, sqlite3_stmt*> cache_, control_;
   std::unique_ptr<SqliteTx> tx_;
 };
 
@@ -156,9 +182,24 @@ class SqliteDatabase final : public Database {
   explicit SqliteDatabase(const std::string& path) : path_(path) {
     std::filesystem::path p(path);
     if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
-    SqliteConnection probe(path_, true);  // the file opens and takes WAL mode, or this throws now
+    // The file opens and takes WAL mode, or this throws now; the connection
+    // then serves the checkpoints.
+    checkpointConn_ = std::make_unique<SqliteConnection>(path_, true);
+    checkpointer_ = std::thread([this] {
+      std::unique_lock<std::mutex> lock(checkpointMutex_);
+      while (!checkpointCv_.wait_for(lock, std::chrono::milliseconds(200), [&] { return stopCheckpoints_; }))
+        checkpointConn_->Checkpoint();
+    });
   }
-  ~SqliteDatabase() override { StopWriter(); }
+  ~SqliteDatabase() override {
+    StopWriter();
+    {
+      std::lock_guard<std::mutex> lock(checkpointMutex_);
+      stopCheckpoints_ = true;
+    }
+    checkpointCv_.notify_all();
+    checkpointer_.join();
+  }
   std::string Kind() const override { return "sqlite"; }
 
  protected:
@@ -169,6 +210,11 @@ class SqliteDatabase final : public Database {
 
  private:
   std::string path_;
+  std::unique_ptr<SqliteConnection> checkpointConn_;
+  std::thread checkpointer_;
+  std::mutex checkpointMutex_;
+  std::condition_variable checkpointCv_;
+  bool stopCheckpoints_ = false;
 };
 
 }  // namespace
