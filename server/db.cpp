@@ -33,6 +33,12 @@ void Database::StopWriter() {
   }
   queueCv_.notify_all();
   if (writerThread_.joinable()) writerThread_.join();
+  {
+    std::lock_guard<std::mutex> lock(syncMutex_);
+    writerDone_ = true;
+  }
+  syncCv_.notify_all();
+  if (syncerThread_.joinable()) syncerThread_.join();
 }
 
 void Database::StartWriter() {
@@ -44,6 +50,7 @@ void Database::StartWriter() {
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
     writerThread_ = std::thread([this] { WriterLoop(); });
+    syncerThread_ = std::thread([this] { SyncerLoop(); });
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
   });
 }
@@ -82,7 +89,11 @@ void Database::RunGroup(std::vector<Job>& group) {
   std::exception_ptr groupError;
   groupBroken_ = false;
   depth_ = 0;
+  std::uint64_t seq = ++nextSeq_;
   try {
+    // After a failed sync nothing is known about what reached the disk:
+    // refuse writes until an operator has looked (a restart recovers).
+    if (syncFailed_) throw DbError("the database log could not be made durable; restart the server");
     writer_->Begin();
   } catch (...) {
     groupError = std::current_exception();
@@ -99,18 +110,82 @@ void Database::RunGroup(std::vector<Job>& group) {
     t_db.group = nullptr;
     try {
       if (groupBroken_ || !writer_->InTransaction()) throw DbError("the write transaction was lost");
+      // Before the commit: a read that sees this group's rows must wait for
+      // this group's sync.
+      visibleSeq_ = seq;
       writer_->Commit();
     } catch (...) {
       groupError = std::current_exception();
       writer_->Rollback();
     }
   }
-  if (!groupError) {
-    ++groups_;
-    jobs_ += group.size();
+  {
+    std::lock_guard<std::mutex> lock(syncMutex_);
+    toSync_.push_back(Committed{seq, std::move(group), groupError});
   }
-  // Only now, with the group durable (or failed as a whole), is anyone told.
-  for (Job& job : group) job.done(groupError ? groupError : job.error);
+  syncCv_.notify_one();
+}
+
+void Database::SyncerLoop() {
+  std::vector<Committed> batch;
+  for (;;) {
+    batch.clear();
+    {
+      std::unique_lock<std::mutex> lock(syncMutex_);
+      syncCv_.wait(lock, [&] { return writerDone_ || !toSync_.empty(); });
+      if (toSync_.empty()) return;
+      while (!toSync_.empty()) {
+        batch.push_back(std::move(toSync_.front()));
+        toSync_.pop_front();
+      }
+    }
+    // One sync for every group committed since the last one.
+    std::exception_ptr syncError;
+    bool anyCommitted = false;
+    for (const Committed& c : batch) anyCommitted |= !c.error;
+    if (anyCommitted) {
+      try {
+        writer_->Sync();
+      } catch (...) {
+        syncError = std::current_exception();
+        syncFailed_ = true;
+      }
+    }
+    std::vector<std::function<void()>> ready;
+    {
+      std::lock_guard<std::mutex> lock(syncMutex_);
+      durableSeq_ = batch.back().seq;
+      for (auto it = waiters_.begin(); it != waiters_.end();) {
+        if (it->first <= durableSeq_) {
+          ready.push_back(std::move(it->second));
+          it = waiters_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+    // Only now, with the groups durable (or failed as a whole), is anyone
+    // told.
+    for (Committed& c : batch) {
+      if (!c.error) {
+        ++groups_;
+        jobs_ += c.jobs.size();
+      }
+      for (Job& job : c.jobs) job.done(c.error ? c.error : syncError ? syncError : job.error);
+    }
+    for (auto& fn : ready) fn();
+  }
+}
+
+void Database::WhenDurable(std::uint64_t seq, std::function<void()> fn) {
+  {
+    std::lock_guard<std::mutex> lock(syncMutex_);
+    if (durableSeq_ < seq) {
+      waiters_.emplace_back(seq, std::move(fn));
+      return;
+    }
+  }
+  fn();
 }
 
 void Database::Transact(const std::function<void(DbTransaction&)>& body) {

@@ -3,10 +3,12 @@
 // differences (row locks, identity columns) itself.
 //
 // Writes go through one writer connection that commits in groups: every
-// piece of work that arrived while the previous group was being made durable
-// runs in the next group's transaction (each in its own savepoint), and the
-// whole group costs one commit, one fsync. Nobody is told "done" before the
-// group holding their work is durable. Reads run on reader connections in a
+// piece of work that arrived while the previous group ran runs in the next
+// group's transaction (each in its own savepoint). Where the backend lets
+// the sync be split from the commit (SQLite), a syncer thread makes the log
+// durable while the writer already runs the next group, and one sync covers
+// every group committed meanwhile. Nobody is told "done" before the group
+// holding their work is durable. Reads run on reader connections in a
 // read-only snapshot and take no write lock at all.
 #pragma once
 
@@ -76,6 +78,10 @@ class DbConnection {
   virtual bool InTransaction() = 0;
   // Errors worth running the same work again for (deadlock, serialisation).
   virtual bool Retryable(const DbError&) const { return false; }
+  // Makes everything committed so far durable, for a writer whose commits
+  // do not sync by themselves. Called from the syncer thread, never at the
+  // same time as another Sync; must not touch what the writer uses.
+  virtual void Sync() {}
   virtual void Script(const std::string& sql) = 0;
 };
 
@@ -99,10 +105,18 @@ class Database {
   // Returns false, with nothing done, when the work tried to write.
   bool Read(const std::function<void()>& work);
 
-  // Queues `work` for the writer's next group; `done` runs on the writer
+  // Queues `work` for the writer's next group; `done` runs on the syncer
   // thread once that group is durable (null) or failed (the exception of the
-  // work, or the group's commit error). Never blocks on the disk.
+  // work, or the group's commit or sync error). Never blocks on the disk.
   void Submit(std::function<void()> work, std::function<void(std::exception_ptr)> done);
+
+  // What a read may have seen: call after Read returned. A reply built from
+  // that read goes out through WhenDurable, so no one is shown a state a
+  // crash could still take back.
+  std::uint64_t VisibleSeq() const { return visibleSeq_.load(); }
+  // Runs `fn` (here, or later on the syncer thread) once everything up to
+  // `seq` is durable.
+  void WhenDurable(std::uint64_t seq, std::function<void()> fn);
 
   // Brings the schema up to the newest embedded migration.
   void Migrate();
@@ -129,7 +143,13 @@ class Database {
     std::function<void(std::exception_ptr)> done;
     std::exception_ptr error;
   };
+  struct Committed {
+    std::uint64_t seq = 0;
+    std::vector<Job> jobs;
+    std::exception_ptr error;  // the group failed as a whole
+  };
   void WriterLoop();
+  void SyncerLoop();
   void RunGroup(std::vector<Job>& group);
   void StartWriter();
   std::unique_ptr<DbConnection> BorrowReader();
@@ -145,6 +165,16 @@ class Database {
   bool groupBroken_ = false;  // writer thread only
   int depth_ = 0;             // writer thread only: savepoint nesting
   std::atomic<std::uint64_t> groups_{0}, jobs_{0};
+  std::uint64_t nextSeq_ = 0;  // writer thread only
+  std::atomic<std::uint64_t> visibleSeq_{0}, durableSeq_{0};
+  std::atomic<bool> syncFailed_{false};
+
+  std::thread syncerThread_;
+  std::mutex syncMutex_;
+  std::condition_variable syncCv_;
+  std::deque<Committed> toSync_;
+  bool writerDone_ = false;
+  std::vector<std::pair<std::uint64_t, std::function<void()>>> waiters_;
 
   std::mutex readersMutex_;
   std::vector<std::unique_ptr<DbConnection>> readers_;

@@ -1,6 +1,7 @@
 #include "server/http_server.h"
 
 #include <openssl/crypto.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -79,7 +80,6 @@ struct Exchange {
   std::int64_t user = 0;
 };
 
-constexpr std::int64_t kConfigCacheMs = 1000;  // a changed document is served within a second
 constexpr std::size_t kConfigCacheEntries = 64;
 
 }  // namespace
@@ -284,11 +284,16 @@ void RewardServer::HandleReward(const std::string& path, const HttpRequest& req,
   // they are answered from a snapshot here, with no write lock and no sync.
   // Work that writes goes to the writer's next group and is answered once
   // that group is durable.
-  std::string out;
+  auto out = std::make_shared<std::string>();
   try {
-    if (db_.Read([&] { out = (*run)(); })) return reply(RewardReply(out));
+    if (db_.Read([&] { *out = (*run)(); })) {
+      db_.WhenDurable(db_.VisibleSeq(), [reply, out] { reply(RewardReply(*out)); });
+      return;
+    }
   } catch (...) {
-    return reply(FromError(std::current_exception(), metrics_, path));
+    std::exception_ptr e = std::current_exception();
+    db_.WhenDurable(db_.VisibleSeq(), [this, reply, e, path] { reply(FromError(e, metrics_, path)); });
+    return;
   }
   auto result = std::make_shared<std::string>();
   db_.Submit([run, result] { *result = (*run)(); },
@@ -335,15 +340,20 @@ void RewardServer::HandleHealth(Reply reply) {
 }
 
 std::optional<std::string> RewardServer::ConfigDocument(const std::string& file) {
-  std::int64_t now = MonotonicMs();
+  // Read again whenever the file changed (a new document is served at once);
+  // otherwise from memory. A missing file is not remembered.
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return std::nullopt;
   std::lock_guard<std::mutex> lock(configMutex_);
   auto it = configCache_.find(file);
-  if (it != configCache_.end() && now - it->second.loadedMs < kConfigCacheMs) return it->second.text;
+  if (it != configCache_.end() && it->second.inode == st.st_ino && it->second.size == st.st_size &&
+      it->second.mtimeNs == st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec)
+    return it->second.text;
   if (configCache_.size() >= kConfigCacheEntries) configCache_.clear();
-  CachedFile& c = configCache_[file];
-  c.text = ReadFile(file);
-  c.loadedMs = now;
-  return c.text;
+  std::optional<std::string> text = ReadFile(file);
+  if (!text) return std::nullopt;
+  configCache_[file] = CachedFile{*text, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec};
+  return text;
 }
 
 void RewardServer::HandleConfig(const HttpRequest& req, Reply reply) {

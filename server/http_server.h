@@ -88,8 +88,9 @@ class RewardServer {
   int operatorPort_ = -1;
 
   struct CachedFile {
-    std::optional<std::string> text;
-    std::int64_t loadedMs = 0;
+    std::string text;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0, mtimeNs = 0;
   };
   std::mutex configMutex_;
   std::map<std::string, CachedFile> configCache_;

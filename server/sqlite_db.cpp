@@ -2,7 +2,12 @@
 // Database commit, and reader connections that read a snapshot without
 // blocking the writer or each other. Another process (the admin command)
 // waits on the busy timeout.
+#include <pthread.h>
+#include <signal.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -115,7 +120,7 @@ void Run(sqlite3* db, const std::string& sql) {
 
 class SqliteConnection final : public DbConnection {
  public:
-  SqliteConnection(const std::string& path, bool writer) : writer_(writer) {
+  SqliteConnection(const std::string& path, bool writer) : path_(path), writer_(writer) {
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
       std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -123,10 +128,12 @@ class SqliteConnection final : public DbConnection {
       throw DbError("cannot open " + path + ": " + msg);
     }
     sqlite3_busy_timeout(db_, 5000);
-    // FULL: an acknowledged balance change survives a power cut, not only a
-    // process crash (the WAL is synced at every group's commit).
     Run(db_, "PRAGMA journal_mode=WAL");
-    Run(db_, "PRAGMA synchronous=FULL");
+    // FULL: an acknowledged change survives a power cut, not only a process
+    // crash. The writer's commits only write the log; Sync() (the syncer
+    // thread) then makes it durable, once for all the groups committed
+    // while the previous sync ran, before any of them is acknowledged.
+    Run(db_, writer ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL");
     Run(db_, "PRAGMA foreign_keys=ON");
     if (!writer) Run(db_, "PRAGMA query_only=1");
     // The writer does not copy the log back into the database itself (that
@@ -137,6 +144,7 @@ class SqliteConnection final : public DbConnection {
     tx_ = std::make_unique<SqliteTx>(db_, cache_, writer);
   }
   ~SqliteConnection() override {
+    if (walFd_ >= 0) ::close(walFd_);
     tx_.reset();
     for (auto& [_, st] : cache_) sqlite3_finalize(st);
     for (auto& [_, st] : control_) sqlite3_finalize(st);
@@ -153,6 +161,19 @@ class SqliteConnection final : public DbConnection {
   void RollbackToSavepoint(int depth) override { Step("ROLLBACK TO w" + std::to_string(depth)); }
   bool InTransaction() override { return !sqlite3_get_autocommit(db_); }
   void Script(const std::string& sql) override { Run(db_, sql); }
+  void Sync() override {
+    // Our own descriptor of the log file: fdatasync flushes the file, not
+    // the descriptor, and the writer's own one is never touched here.
+    std::string wal = path_ + "-wal";
+    struct stat now {}, open {};
+    if (walFd_ >= 0 && (::stat(wal.c_str(), &now) != 0 || ::fstat(walFd_, &open) != 0 || now.st_ino != open.st_ino)) {
+      ::close(walFd_);
+      walFd_ = -1;
+    }
+    if (walFd_ < 0) walFd_ = ::open(wal.c_str(), O_RDWR | O_CLOEXEC);
+    if (walFd_ < 0) throw DbError("cannot open " + wal + " to sync it");
+    if (::fdatasync(walFd_) != 0) throw DbError("sync of " + wal + " failed");
+  }
   // Copies what it can of the log into the database without blocking the
   // writer or the readers.
   void Checkpoint() { sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr); }
@@ -171,8 +192,10 @@ class SqliteConnection final : public DbConnection {
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) throw DbError(sql + ": " + sqlite3_errmsg(db_));
   }
 
+  std::string path_;
   sqlite3* db_ = nullptr;
   bool writer_;
+  int walFd_ = -1;  // the syncer's
   std::unordered_map<std::string, sqlite3_stmt*> cache_, control_;
   std::unique_ptr<SqliteTx> tx_;
 };
@@ -185,11 +208,16 @@ class SqliteDatabase final : public Database {
     // The file opens and takes WAL mode, or this throws now; the connection
     // then serves the checkpoints.
     checkpointConn_ = std::make_unique<SqliteConnection>(path_, true);
+    // No signals for this thread (see Database::StartWriter).
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
     checkpointer_ = std::thread([this] {
       std::unique_lock<std::mutex> lock(checkpointMutex_);
       while (!checkpointCv_.wait_for(lock, std::chrono::milliseconds(200), [&] { return stopCheckpoints_; }))
         checkpointConn_->Checkpoint();
     });
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
   }
   ~SqliteDatabase() override {
     StopWriter();
