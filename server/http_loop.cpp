@@ -310,10 +310,16 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     req.remoteAddr = addr_;
     req.operatorListener = op_;
     // The loop keeps running while a reply is outstanding, even with no
-    // socket operation pending.
-    auto guard = std::make_shared<net::executor_work_guard<net::io_context::executor_type>>(ctx_.get_executor());
-    auto self = this->shared_from_this();
-    loop_.handler(req, [self, guard](HttpResponse r) {
+    // socket operation pending. The reply may be dropped on another thread
+    // after it ran: the session goes first, while the guard still keeps the
+    // loop (and what the session's destructor touches) alive.
+    struct Outstanding {
+      net::executor_work_guard<net::io_context::executor_type> guard;  // members go in reverse order
+      std::shared_ptr<Session> self;
+    };
+    auto outstanding = std::make_shared<Outstanding>(Outstanding{net::make_work_guard(ctx_), this->shared_from_this()});
+    loop_.handler(req, [outstanding](HttpResponse r) {
+      std::shared_ptr<Session> self = outstanding->self;
       net::post(self->ctx_, [self, r = std::move(r)]() mutable { self->Write(std::move(r)); });
     });
   }
