@@ -144,6 +144,15 @@ struct HttpLoop::Impl {
   std::unordered_map<std::string, int> perAddress;
   std::unordered_map<SessionBase*, std::weak_ptr<SessionBase>> sessions;
 
+  // The loops go first: a handler they still hold may end a session, which
+  // takes `mutex` and the registry below to leave.
+  ~Impl() {
+    for (auto& g : guards) g.reset();
+    guards.clear();
+    listeners.clear();
+    contexts.clear();
+  }
+
   void CountCut(Cut c) { ++cuts[static_cast<int>(c)]; }
   void Accept(Listener& l);
   void OnAccept(tcp::socket sock, net::io_context& ctx, bool op);
