@@ -122,6 +122,15 @@ int main(int argc, char** argv) {
   bool admin = !positional.empty() && positional[0] == "admin";
   if (!positional.empty() && !admin) return Fail("unknown command " + positional[0] + " (see --help)");
 
+  // Signals are taken by one thread with sigwait, so the threads started
+  // from here on (the database's too) never see them.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  if (!admin) pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
   std::unique_ptr<server::Database> db;
   try {
     db = server::OpenDatabase(settings.database, settings.dbPoolSize);
@@ -137,14 +146,6 @@ int main(int argc, char** argv) {
     }
   }
 
-  // Signals are taken by one thread with sigwait, so the worker threads
-  // started below never see them.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
 
   try {
     auto prizes = server::LoadWheelPrizes(settings.wheelPrizes);

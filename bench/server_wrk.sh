@@ -1,21 +1,21 @@
 #!/bin/sh
-# Requests per second and p99 latency of brickvolley-server's login and
-# look-ad endpoints, measured with wrk on loopback, beside nginx serving the
-# same reply bytes as a static file on the same machine. The server (or
-# nginx) runs on cores 0-1, wrk on cores 2-3.
+# Requests per second and p99 latency of brickvolley-server at 16, 64 and 256
+# connections for login, look-ad, /config and report/event (a durable write),
+# measured with wrk on loopback, beside nginx serving the same reply bytes as
+# static files on the same cores in the same run. The server (or nginx) runs
+# on cores 0-1, wrk on cores 2-3.
 #
 #   bench/server_wrk.sh [BUILD_DIR]     (default build/release)
-#   DURATION=10 CONNECTIONS=32 bench/server_wrk.sh
+#   DURATION=10 CONNECTIONS="16 64 256" bench/server_wrk.sh
 #
 # Needs wrk, nginx and taskset (installed with apt-get when run as root).
 # Traffic goes to 127.0.0.1 only; every run is bounded by DURATION.
 set -eu
 
 BUILD_DIR=${1:-build/release}
-DURATION=${DURATION:-10}
-CONNECTIONS=${CONNECTIONS:-32}
+DURATION=${DURATION:-5}
+CONNECTIONS=${CONNECTIONS:-16 64 256}
 SERVER="$BUILD_DIR/server/brickvolley-server"
-
 need() {
   command -v "$1" >/dev/null 2>&1 && return 0
   if [ "$(id -u)" = 0 ]; then
@@ -47,9 +47,12 @@ cleanup() {
 trap cleanup EXIT INT TERM
 
 # --- brickvolley-server ------------------------------------------------------
+mkdir -p "$WORK/www/login" "$WORK/www/look/ad" "$WORK/www/report" "$WORK/nginx"
+printf '{"configs":[{"userLabel":"default","showRedPacket":true}]}' >"$WORK/www/config"
 taskset -c 0,1 "$SERVER" --port 0 --database "$WORK/bench.db" \
-  --set port_file="$WORK/port" --set rate_per_second=0 --set address_rate_per_second=0 --set threads=$((CONNECTIONS + 8)) \
-  --set log_level=warning 2>"$WORK/server.log" &
+  --set port_file="$WORK/port" --set rate_per_second=0 --set address_rate_per_second=0 \
+  --set report_rate_per_second=0 --set max_connections_per_address=100000 --set threads=2 \
+  --set config_file="$WORK/www/config" --set log_level=warning 2>"$WORK/server.log" &
 SERVER_PID=$!
 i=0
 while [ ! -s "$WORK/port" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
@@ -74,42 +77,48 @@ EOF
 }
 post_script "$WORK/login.lua" "$LOGIN_BODY"
 post_script "$WORK/look.lua" "$LOOK_BODY"
+post_script "$WORK/event.lua" '{"event":"levelStart","level":12}'
 
-run_wrk() {  # $1 url, [$2 script] -> "rps p99"
-  if [ $# -ge 2 ]; then
-    out=$(taskset -c 2,3 wrk -t2 -c"$CONNECTIONS" -d"${DURATION}s" --latency -s "$2" "$1")
+run_wrk() {  # $1 connections, $2 url, [$3 script] -> "rps p99"
+  if [ $# -ge 3 ]; then
+    out=$(taskset -c 2,3 wrk -t2 -c"$1" -d"${DURATION}s" --latency -s "$3" "$2")
   else
-    out=$(taskset -c 2,3 wrk -t2 -c"$CONNECTIONS" -d"${DURATION}s" --latency "$1")
+    out=$(taskset -c 2,3 wrk -t2 -c"$1" -d"${DURATION}s" --latency "$2")
   fi
   rps=$(echo "$out" | awk '/Requests\/sec/ {print $2}')
   p99=$(echo "$out" | awk '$1 == "99%" {print $2}')
   errors=$(echo "$out" | awk '/Non-2xx/ {print $5}')
   if [ -n "$errors" ]; then
-    echo "$errors non-2xx answers from $1: the measurement is void" >&2
+    echo "$errors non-2xx answers from $2: the measurement is void" >&2
     exit 1
   fi
   echo "$rps $p99"
 }
 
-SERVER_LOGIN=$(run_wrk "$BASE/login/v2" "$WORK/login.lua")
-SERVER_LOOK=$(run_wrk "$BASE/look/ad/v2" "$WORK/look.lua")
+for c in $CONNECTIONS; do
+  eval "S_login_$c=\$(run_wrk $c \"\$BASE/login/v2\" \"\$WORK/login.lua\")"
+  eval "S_look_$c=\$(run_wrk $c \"\$BASE/look/ad/v2\" \"\$WORK/look.lua\")"
+  eval "S_config_$c=\$(run_wrk $c \"\$BASE/config?version=1.0.0\&t=1\")"
+  eval "S_event_$c=\$(run_wrk $c \"\$BASE/report/event\" \"\$WORK/event.lua\")"
+done
+REPORTS=$(sqlite3 "$WORK/bench.db" "SELECT COUNT(*) FROM reports" 2>/dev/null || echo "?")
 kill "$SERVER_PID"; wait "$SERVER_PID" 2>/dev/null || true
 SERVER_PID=""
 
 # --- nginx with the same replies as static files -----------------------------
-mkdir -p "$WORK/www/login" "$WORK/www/look/ad" "$WORK/nginx"
 printf '%s' "$LOGIN_REPLY" >"$WORK/www/login/v2"
 printf '%s' "$LOOK_REPLY" >"$WORK/www/look/ad/v2"
+: >"$WORK/www/report/event"
 # nginx workers drop root privileges: they must be able to read the files.
 chmod 755 "$WORK"
 chmod -R a+rX "$WORK/www"
-NGINX_PORT=$((PORT + 1))
+NGINX_PORT=$PORT  # free again now the server is gone
 cat >"$WORK/nginx/nginx.conf" <<EOF
 worker_processes 2;
 daemon off;
 pid $WORK/nginx/nginx.pid;
 error_log $WORK/nginx/error.log warn;
-events { worker_connections 1024; }
+events { worker_connections 4096; }
 http {
   access_log off;
   client_body_temp_path $WORK/nginx;
@@ -121,6 +130,10 @@ http {
     listen 127.0.0.1:$NGINX_PORT;
     root $WORK/www;
     default_type application/json;
+    keepalive_requests 1000000;
+    # A POST to a static file is refused by nginx; the answer to a report
+    # is an empty 200, as from the server.
+    location = /report/event { return 200; }
   }
 }
 EOF
@@ -129,17 +142,28 @@ NGINX_PID=$!
 i=0
 until curl -sf "http://127.0.0.1:$NGINX_PORT/login/v2" >/dev/null || [ $i -ge 50 ]; do sleep 0.1; i=$((i + 1)); done
 [ "$(curl -s "http://127.0.0.1:$NGINX_PORT/look/ad/v2")" = "$LOOK_REPLY" ] || { echo "nginx does not serve the reply" >&2; exit 1; }
-NGINX_LOGIN=$(run_wrk "http://127.0.0.1:$NGINX_PORT/login/v2")
-NGINX_LOOK=$(run_wrk "http://127.0.0.1:$NGINX_PORT/look/ad/v2")
+for c in $CONNECTIONS; do
+  eval "N_login_$c=\$(run_wrk $c \"http://127.0.0.1:\$NGINX_PORT/login/v2\")"
+  eval "N_look_$c=\$(run_wrk $c \"http://127.0.0.1:\$NGINX_PORT/look/ad/v2\")"
+  eval "N_config_$c=\$(run_wrk $c \"http://127.0.0.1:\$NGINX_PORT/config\")"
+  eval "N_event_$c=\$(run_wrk $c \"http://127.0.0.1:\$NGINX_PORT/report/event\" \"\$WORK/event.lua\")"
+done
 
 # --- report --------------------------------------------------------------------
-report() {  # $1 name, $2 "rps p99" server, $3 "rps p99" nginx
-  set -- "$1" $2 $3
-  ratio=$(awk -v a="$2" -v b="$4" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "n/a" }')
-  printf '%-10s %14s %10s %14s %10s %8s\n' "$1" "$2" "$3" "$4" "$5" "$ratio"
+report() {  # $1 name, $2 connections, $3 "rps p99" server, $4 "rps p99" nginx
+  set -- "$1" "$2" $3 $4
+  ratio=$(awk -v a="$3" -v b="$5" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }')
+  printf '| %-12s | %5s | %12s | %9s | %12s | %9s | %5s |\n' "$1" "$2" "$3" "$4" "$5" "$6" "$ratio"
 }
-echo "wrk: 2 threads, $CONNECTIONS connections, ${DURATION}s; server and nginx on cores 0-1, wrk on 2-3"
-printf '%-10s %14s %10s %14s %10s %8s\n' endpoint "server req/s" "p99" "nginx req/s" "p99" ratio
-report login "$SERVER_LOGIN" "$NGINX_LOGIN"
-report look-ad "$SERVER_LOOK" "$NGINX_LOOK"
-echo "(SQLite with synchronous=FULL; a repeated login only reads, the login time is refreshed once a minute)"
+echo "wrk: 2 threads, ${DURATION}s per run; server (2 event-loop threads) and nginx (2 workers) on cores 0-1, wrk on 2-3"
+printf '| %-12s | %5s | %12s | %9s | %12s | %9s | %5s |\n' endpoint conns "server req/s" "p99" "nginx req/s" "p99" ratio
+printf '|%s|%s|%s|%s|%s|%s|%s|\n' -------------- ------- -------------- ----------- -------------- ----------- -------
+for name in login look config event; do
+  for c in $CONNECTIONS; do
+    eval "s=\$S_${name}_$c; n=\$N_${name}_$c"
+    case $name in look) label=look-ad ;; config) label=/config ;; event) label=report/event ;; *) label=$name ;; esac
+    report "$label" "$c" "$s" "$n"
+  done
+done
+echo "(SQLite with synchronous=FULL; every report/event is a durable write: $REPORTS rows written;"
+echo " a repeated login and an offer that is not due only read)"

@@ -9,6 +9,7 @@
 #include "platform/prefs.h"
 #include "platform/routine.h"
 #include "reward/game_utils.h"
+#include "reward/install_secret.h"
 #include "ui/main_thread_dispatcher.h"
 
 using engine::Log;
@@ -83,7 +84,9 @@ engine::Routine SendRoutine(std::shared_ptr<CGBase> request, std::string url, st
   http.method = "POST";
   http.url = url;
   http.body = std::move(json);
-  http.headers = {{"gamePackage", gamePackage}, {"deviceudid", GameUtils::GetUDID()}};
+  http.headers = {{"gamePackage", gamePackage},
+                  {"deviceudid", GameUtils::GetUDID()},
+                  {InstallSecret::kHeader, InstallSecret::Get()}};
   http.timeoutSeconds = NetworkManager::TimeoutSeconds(timeoutMs);
   engine::Http::Send(std::move(http), [pending](const engine::HttpResponse& r) {
     pending->response = r;

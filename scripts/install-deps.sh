@@ -17,6 +17,7 @@ libsqlite3-dev
 libbox2d-dev
 libcurl4-openssl-dev
 libcpp-httplib-dev
+libboost-dev
 openssl
 liblua5.4-dev
 libsdl2-mixer-dev

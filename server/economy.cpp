@@ -5,6 +5,8 @@
 #include <climits>
 #include <cmath>
 #include <fstream>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
 #include <sstream>
 
 namespace server {
@@ -56,6 +58,22 @@ void CheckLength(const std::string& value, std::size_t max, const char* what) {
 }
 
 }  // namespace
+
+std::string SecretHash(const std::string& device, const std::string& secret) {
+  // The installation id is part of the hashed text, so a hash copied to
+  // another installation's row matches nothing there.
+  std::string text = device + '\n' + secret;
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  if (EVP_Digest(text.data(), text.size(), digest, &n, EVP_sha256(), nullptr) != 1) throw std::runtime_error("sha256");
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < n; ++i) {
+    out += hex[digest[i] >> 4];
+    out += hex[digest[i] & 15];
+  }
+  return out;
+}
 
 std::int64_t SystemMs() {
   using namespace std::chrono;
@@ -119,7 +137,8 @@ struct Economy::User {
 namespace {
 const char* kUserColumns =
     "id, device_udid, cash_cents, gold, packets_opened, packet_waiting, next_offer_at, quota_day, packets_today, "
-    "bubbles_today, spins_today, gold_entries_today, gold_list";
+    "bubbles_today, spins_today, gold_entries_today, gold_list, secret_hash";
+constexpr size_t kSecretColumn = 13;
 }
 
 Economy::Economy(Database& db, EconomyRules rules, std::vector<WheelPrize> prizes, Clock clock, std::uint64_t seed)
@@ -156,13 +175,46 @@ std::string Economy::NewOrderId() {
 
 std::int64_t Economy::Day(std::int64_t nowMs) const { return (nowMs + rules_.dayOffsetMs) / 86'400'000; }
 
+void Economy::CheckSecret(DbTransaction& tx, std::int64_t userId, const DbRow& row, size_t hashColumn,
+                          const Caller& caller) {
+  std::string expected = SecretHash(caller.device, caller.secret);
+  if (!row.IsNull(hashColumn)) {
+    const std::string stored = row.Text(hashColumn);
+    if (caller.secret.empty() || stored.size() != expected.size() ||
+        CRYPTO_memcmp(stored.data(), expected.data(), expected.size()) != 0)
+      throw HttpError(403, "install secret does not match");
+  } else if (!caller.secret.empty()) {
+    // A player from before secrets: the first request that carries one
+    // binds it.
+    tx.Exec("UPDATE users SET secret_hash = ? WHERE id = ? AND secret_hash IS NULL", {expected, userId});
+  }
+}
+
+std::int64_t Economy::DeviceUser(DbTransaction& tx, const Caller& caller, std::int64_t nowMs) {
+  auto rows = tx.Query(std::string("SELECT id FROM users WHERE device_udid = ?") + tx.LockRows(), {caller.device});
+  if (!rows.empty()) return rows[0].Int(0);
+  // ON CONFLICT: two first requests of one device at once make one user.
+  DbValue hash = caller.secret.empty() ? DbValue(nullptr) : DbValue(SecretHash(caller.device, caller.secret));
+  tx.Exec(
+      "INSERT INTO users (device_udid, created_at, last_login_at, quota_day, secret_hash) VALUES (?, ?, ?, ?, ?) "
+      "ON CONFLICT (device_udid) DO NOTHING",
+      {caller.device, nowMs, nowMs, Day(nowMs), hash});
+  rows = tx.Query(std::string("SELECT id FROM users WHERE device_udid = ?") + tx.LockRows(), {caller.device});
+  return rows.at(0).Int(0);
+}
+
 Economy::User Economy::Authenticate(DbTransaction& tx, std::int64_t userId, const Caller& caller) {
   if (caller.device.empty()) throw HttpError(401, "missing deviceudid header");
-  if (userId <= 0) throw HttpError(403, "not logged in");
+  CheckLength(caller.device, kMaxShortText, "deviceudid");
+  if (userId < 0) throw HttpError(403, "user does not belong to this device");
+  // User id 0 is what the game sends until its first login reply is in: the
+  // request is for the device's own user.
+  if (userId == 0) userId = DeviceUser(tx, caller, clock_());
   auto rows = tx.Query(std::string("SELECT ") + kUserColumns + " FROM users WHERE id = ?" + tx.LockRows(), {userId});
   // The same answer for "no such user" and "not your user": the id space is
   // not something to probe.
   if (rows.empty() || rows[0].Text(1) != caller.device) throw HttpError(403, "user does not belong to this device");
+  CheckSecret(tx, userId, rows[0], kSecretColumn, caller);
   const DbRow& r = rows[0];
   User u;
   u.id = r.Int(0);
@@ -273,23 +325,15 @@ std::string Economy::Login(const CGLogin& req, const Caller& caller) {
     std::int64_t now = clock_();
     std::int64_t id = 0;
     if (req.userID > 0) {
-      auto rows = tx.Query(std::string("SELECT device_udid FROM users WHERE id = ?") + tx.LockRows(), {req.userID});
-      if (!rows.empty()) {
-        if (rows[0].Text(0) != caller.device) throw HttpError(403, "user does not belong to this device");
-        id = req.userID;
-      }
+      auto rows = tx.Query("SELECT device_udid FROM users WHERE id = ?", {req.userID});
+      if (!rows.empty() && rows[0].Text(0) == caller.device) id = req.userID;
     }
-    if (id == 0) {
-      // User id 0 (a fresh install) or an id this server does not know:
-      // the device decides.
-      // ON CONFLICT: two first logins of one device at once make one user.
-      tx.Exec(
-          "INSERT INTO users (device_udid, created_at, last_login_at, quota_day) VALUES (?, ?, ?, ?) "
-          "ON CONFLICT (device_udid) DO NOTHING",
-          {caller.device, now, now, Day(now)});
-      auto rows = tx.Query(std::string("SELECT id FROM users WHERE device_udid = ?") + tx.LockRows(), {caller.device});
-      id = rows.at(0).Int(0);
-    }
+    // User id 0 (a fresh install), an id this server does not know, or one
+    // that belongs to another installation (the installation id was made
+    // anew, or the preferences were copied): the device decides. Another
+    // installation's user is never handed out.
+    if (id == 0) id = DeviceUser(tx, caller, now);
+    User u = Authenticate(tx, id, caller);
     // A repeated login changes nothing worth a durable commit: the login
     // time is refreshed at most once a minute.
     auto seen = tx.Query("SELECT last_login_at, app_version, game_package, channel_id FROM users WHERE id = ?", {id});
@@ -297,7 +341,6 @@ std::string Economy::Login(const CGLogin& req, const Caller& caller) {
         seen[0].Text(2) != caller.gamePackage || seen[0].Text(3) != req.channelId)
       tx.Exec("UPDATE users SET last_login_at = ?, app_version = ?, game_package = ?, channel_id = ? WHERE id = ?",
               {now, req.appversion, caller.gamePackage, req.channelId, id});
-    User u = Authenticate(tx, id, caller);
     RollDay(tx, u, now);
     if (ParseIntList(u.goldList).empty()) NewGoldList(tx, u);
     GCLogin reply;
@@ -474,16 +517,17 @@ std::string Economy::Bubble(const CGBubble& req, const Caller& caller) {
     std::int64_t now = clock_();
     User u = Authenticate(tx, req.userID, caller);
     RollDay(tx, u, now);
-    GCBubble reply;
-    // Quota used up: gold 0 and count 0, which hides the bubble on the client
-    // (a toast would leave its request flag set for good).
-    if (u.bubblesToday < rules_.bubbleDailyQuota) {
-      int gold = UniformInt(rules_.bubbleGoldMin, rules_.bubbleGoldMax);
-      Change(tx, u, "gold", "bubble", gold, caller.ref, now);
-      ++u.bubblesToday;
-      tx.Exec("UPDATE users SET bubbles_today = ? WHERE id = ?", {u.bubblesToday, u.id});
-      reply.gold = gold;
+    // Quota used up: refused with a toast, not a reward of 0 gold.
+    if (u.bubblesToday >= rules_.bubbleDailyQuota) {
+      body = Tips("No bubbles left today.");
+      return;
     }
+    GCBubble reply;
+    int gold = UniformInt(rules_.bubbleGoldMin, rules_.bubbleGoldMax);
+    Change(tx, u, "gold", "bubble", gold, caller.ref, now);
+    ++u.bubblesToday;
+    tx.Exec("UPDATE users SET bubbles_today = ? WHERE id = ?", {u.bubblesToday, u.id});
+    reply.gold = gold;
     reply.currentGold = WireInt(u.gold);
     reply.surplusBubbleCount = WireInt(std::max<std::int64_t>(0, rules_.bubbleDailyQuota - u.bubblesToday));
     body = JsonReply(reply);

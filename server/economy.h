@@ -31,7 +31,11 @@ struct Caller {
   std::string device;       // "deviceudid" header
   std::string gamePackage;  // "gamePackage" header
   std::string ref;          // request reference, written to ledger rows
+  std::string secret;       // "installsecret" header: the installation's own secret, "" from older clients
 };
+
+// The hash kept for an installation's secret, bound to its installation id.
+std::string SecretHash(const std::string& device, const std::string& secret);
 
 struct WheelPrize {
   int rewardType = 0;  // 6 diamonds, 7 red packet (cash), otherwise a prop
@@ -76,6 +80,8 @@ class Economy {
  private:
   struct User;
   User Authenticate(DbTransaction& tx, std::int64_t userId, const Caller& caller);
+  void CheckSecret(DbTransaction& tx, std::int64_t userId, const DbRow& row, size_t hashColumn, const Caller& caller);
+  std::int64_t DeviceUser(DbTransaction& tx, const Caller& caller, std::int64_t nowMs);
   std::int64_t Day(std::int64_t nowMs) const;
   void RollDay(DbTransaction& tx, User& u, std::int64_t nowMs);
   std::int64_t Change(DbTransaction& tx, User& u, const char* currency, const char* kind, std::int64_t amount,

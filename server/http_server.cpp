@@ -1,7 +1,7 @@
 #include "server/http_server.h"
 
-#include <httplib.h>
-#include <sys/socket.h>
+#include <openssl/crypto.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -21,16 +21,6 @@ std::int64_t MonotonicMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Per-request context for the access log, set on the worker thread that runs
-// the request.
-struct RequestContext {
-  std::chrono::steady_clock::time_point start;
-  std::string ref;
-  std::int64_t user = 0;
-  bool active = false;  // false for requests refused before routing (bad request line)
-};
-thread_local RequestContext t_ctx;
-
 std::string NewRef() {
   thread_local std::mt19937_64 rng{std::random_device{}()};
   char buf[20];
@@ -38,16 +28,34 @@ std::string NewRef() {
   return buf;
 }
 
-void Refuse(httplib::Response& res, int status, const std::string& message) {
+HttpResponse Refusal(int status, const std::string& message) {
+  HttpResponse res;
   res.status = status;
-  nlohmann::json body = {{"error", message}};
-  res.set_content(body.dump(), "application/json");
+  res.contentType = "application/json";
+  res.body = nlohmann::json({{"error", message}}).dump();
+  return res;
+}
+
+HttpResponse Text(std::string body, const char* type) {
+  HttpResponse res;
+  res.body = std::move(body);
+  res.contentType = type;
+  return res;
 }
 
 bool SafeVersionToken(const std::string& v) {
   if (v.empty() || v.size() > 32 || v[0] == '.') return false;
   for (char c : v)
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-') return false;
+  return true;
+}
+
+// The install secret is the game's own random text: printable, of a sane
+// length. Anything else is refused before it reaches the hash.
+bool PlausibleSecret(const std::string& s) {
+  if (s.size() < 16 || s.size() > 128) return false;
+  for (char c : s)
+    if (c <= ' ' || c > '~') return false;
   return true;
 }
 
@@ -64,6 +72,16 @@ const std::set<std::string>& RewardPaths() {
   return paths;
 }
 
+// What the access log and the metrics need about one request.
+struct Exchange {
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  std::string ref = NewRef();
+  std::string method, route;
+  std::int64_t user = 0;
+};
+
+constexpr std::size_t kConfigCacheEntries = 64;
+
 }  // namespace
 
 void Metrics::Observe(const std::string& route, int status, double seconds) {
@@ -76,7 +94,7 @@ void Metrics::Observe(const std::string& route, int status, double seconds) {
   h.sum += seconds;
 }
 
-std::string Metrics::Render(std::int64_t inFlight, bool dbHealthy) const {
+std::string Metrics::Render() const {
   std::ostringstream out;
   std::lock_guard<std::mutex> lock(mutex_);
   out << "# HELP bv_requests_total Requests answered, by route and status.\n# TYPE bv_requests_total counter\n";
@@ -94,198 +112,300 @@ std::string Metrics::Render(std::int64_t inFlight, bool dbHealthy) const {
   }
   out << "# TYPE bv_rate_limited_total counter\nbv_rate_limited_total " << rateLimited_.load() << "\n";
   out << "# TYPE bv_db_errors_total counter\nbv_db_errors_total " << dbErrors_.load() << "\n";
-  out << "# TYPE bv_requests_in_flight gauge\nbv_requests_in_flight " << inFlight << "\n";
-  out << "# TYPE bv_database_up gauge\nbv_database_up " << (dbHealthy ? 1 : 0) << "\n";
   return out.str();
 }
 
 RewardServer::RewardServer(const Settings& settings, Database& db, Economy& economy)
     : settings_(settings), db_(db), economy_(economy), limiter_(settings.ratePerSecond, settings.rateBurst),
-      addressLimiter_(settings.addressRatePerSecond, settings.addressRateBurst) {
-  if (!settings_.tlsCert.empty() || !settings_.tlsKey.empty()) {
-    auto ssl = std::make_unique<httplib::SSLServer>(settings_.tlsCert.c_str(), settings_.tlsKey.c_str());
-    if (!ssl->is_valid()) throw std::runtime_error("cannot load TLS certificate or key");
-    http_ = std::move(ssl);
-    tls_ = true;
-  } else {
-    http_ = std::make_unique<httplib::Server>();
+      addressLimiter_(settings.addressRatePerSecond, settings.addressRateBurst),
+      reportLimiter_(settings.reportRatePerSecond, settings.reportRateBurst) {
+  HttpLimits limits;
+  limits.threads = std::max(1, settings_.threads);
+  limits.maxHeaderBytes = settings_.maxHeaderBytes;
+  limits.maxHeaders = settings_.maxHeaders;
+  limits.maxBody = std::max(settings_.maxBody, settings_.maxErrorBody);
+  limits.headerTimeout = settings_.headerTimeout;
+  limits.bodyTimeout = settings_.bodyTimeout;
+  limits.writeTimeout = settings_.writeTimeout;
+  limits.idleTimeout = std::max(1, settings_.keepAliveSeconds);
+  limits.handshakeTimeout = settings_.tlsHandshakeTimeout;
+  limits.maxConnectionsPerAddress = settings_.maxConnectionsPerAddress;
+  limits.maxConnections = settings_.maxConnections;
+  limits.unlimitedAddress = settings_.trustedProxy;
+  limits.tlsCert = settings_.tlsCert;
+  limits.tlsKey = settings_.tlsKey;
+  loop_ = std::make_unique<HttpLoop>(
+      limits, [this](HttpRequest& req, HttpLoop::Reply reply) { Handle(req, std::move(reply)); },
+      [this](const std::string& path) { return BodyLimit(path); });
+
+  for (const char* p : protocol::kRequestPaths) {
+    std::string path = p;
+    // Answered by HandleReward straight from Handle (it also names the user
+    // for the log); the entry marks the path and method as known.
+    AddRoute("POST", "/" + path, [](const HttpRequest&, Reply) {});
   }
-  int threads = std::max(1, settings_.threads);
-  http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-  http_->set_payload_max_length(std::max(settings_.maxBody, settings_.maxErrorBody));
-  http_->set_read_timeout(5, 0);
-  http_->set_write_timeout(5, 0);
-  http_->set_keep_alive_timeout(std::max(1, settings_.keepAliveSeconds));
-  // Headers and body go out in separate writes; without this, Nagle and
-  // delayed ACKs add 40 ms to every keep-alive reply.
-  http_->set_tcp_nodelay(true);
-  http_->set_keep_alive_max_count(100);
-  // The library's default also sets SO_REUSEPORT, which would let a second
-  // server bind the same port unnoticed; only SO_REUSEADDR here. The socket
-  // is remembered so Bind() can widen the library's small listen backlog.
-  http_->set_socket_options([this](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    listenSocket_ = sock;
-  });
-  Routes();
+  AddRoute("POST", "/report/event", [this](const HttpRequest& q, Reply r) { HandleReport("event", q, std::move(r)); });
+  AddRoute("POST", "/report/login", [this](const HttpRequest& q, Reply r) { HandleReport("login", q, std::move(r)); });
+  AddRoute("POST", "/MusicError", [this](const HttpRequest& q, Reply r) { HandleReport("error", q, std::move(r)); });
+  AddRoute("GET", "/config", [this](const HttpRequest& q, Reply r) { HandleConfig(q, std::move(r)); });
+  AddRoute("GET", "/healthz", [this](const HttpRequest&, Reply r) { HandleHealth(std::move(r)); });
+  AddRoute(
+      "GET", "/metrics",
+      [this](const HttpRequest&, Reply r) { r(Text(RenderMetrics(), "text/plain; version=0.0.4")); },
+      /*operatorOnly=*/true);
 }
 
 RewardServer::~RewardServer() = default;
 
-std::string RewardServer::RouteOf(const std::string& path) {
-  std::string p = path.size() > 1 ? path.substr(1) : path;
-  if (RewardPaths().count(p) || p == "report/event" || p == "report/login" || p == "MusicError" || p == "config" ||
-      p == "healthz" || p == "metrics")
-    return p;
-  return "other";  // unknown paths share one label so they cannot blow up the metrics
+void RewardServer::AddRoute(const std::string& method, const std::string& path, Route route, bool operatorOnly) {
+  routes_[path][method] = Entry{std::move(route), operatorOnly};
 }
 
-void RewardServer::Routes() {
-  http_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    t_ctx = RequestContext{std::chrono::steady_clock::now(), NewRef(), 0, true};
-    ++inFlight_;
-    res.set_header("X-Request-Id", t_ctx.ref);
-    if (req.path == "/healthz" || req.path == "/metrics") return httplib::Server::HandlerResponse::Unhandled;
+std::string RewardServer::RouteOf(const std::string& path) const {
+  // Unknown paths share one label so they cannot blow up the metrics.
+  return routes_.count(path) ? path.substr(1) : "other";
+}
+
+std::size_t RewardServer::BodyLimit(const std::string& path) const {
+  return path == "/MusicError" ? settings_.maxErrorBody : settings_.maxBody;
+}
+
+bool RewardServer::OperatorAllowed(const HttpRequest& req) const {
+  if (req.operatorListener) return true;
+  if (settings_.operatorToken.empty()) return false;
+  const std::string expected = "Bearer " + settings_.operatorToken;
+  std::string given = req.Header("Authorization");
+  return given.size() == expected.size() && CRYPTO_memcmp(given.data(), expected.data(), given.size()) == 0;
+}
+
+void RewardServer::Handle(HttpRequest& req, HttpLoop::Reply reply) {
+  auto ex = std::make_shared<Exchange>();
+  ex->method = req.method;
+  ex->route = RouteOf(req.path);
+  req.ref = ex->ref;
+  ++inFlight_;
+  // Every answer goes through here: reference header, metrics, access log.
+  Reply finish = [this, ex, reply = std::move(reply)](HttpResponse res) {
+    --inFlight_;
+    res.headers.emplace_back("X-Request-Id", ex->ref);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - ex->start).count();
+    metrics_.Observe(ex->route, res.status, seconds);
+    LogLevel level = res.status >= 500 ? LogLevel::Error : LogLevel::Info;
+    if (!ServerLog::Enabled(level)) return reply(std::move(res));
+    nlohmann::ordered_json f = {{"method", ex->method}, {"route", ex->route}, {"status", res.status},
+                                {"ms", std::llround(seconds * 1e6) / 1000.0}, {"ref", ex->ref}};
+    if (ex->user) f["user"] = ex->user;
+    ServerLog::Write(level, "request", std::move(f));
+    reply(std::move(res));
+  };
+
+  auto byPath = routes_.find(req.path);
+  const Entry* entry = nullptr;
+  if (byPath != routes_.end()) {
+    auto m = byPath->second.find(req.method);
+    if (m != byPath->second.end()) entry = &m->second;
+  }
+  bool operatorRoute = entry && entry->operatorOnly;
+  if (!operatorRoute && req.path != "/healthz") {
     // Behind the reverse proxy every peer is the proxy; only then is its
     // X-Real-IP header believed.
-    std::string addr = req.remote_addr;
-    if (!settings_.trustedProxy.empty() && addr == settings_.trustedProxy && req.has_header("X-Real-IP"))
-      addr = req.get_header_value("X-Real-IP");
-    std::string device = req.get_header_value("deviceudid");
+    std::string addr = req.remoteAddr;
+    if (!settings_.trustedProxy.empty() && addr == settings_.trustedProxy && req.HasHeader("X-Real-IP"))
+      addr = req.Header("X-Real-IP");
     std::int64_t now = MonotonicMs();
-    bool allowed = addressLimiter_.Allow(addr, now) && limiter_.Allow(device.empty() ? "addr:" + addr : device, now);
+    bool allowed;
+    if (req.path == "/report/event" || req.path == "/report/login" || req.path == "/MusicError") {
+      // Reports carry no device id: one generous budget per address, so the
+      // players behind one carrier address do not lose theirs.
+      allowed = reportLimiter_.Allow(addr, now);
+    } else {
+      std::string device = req.Header("deviceudid");
+      allowed = addressLimiter_.Allow(addr, now) && limiter_.Allow(device.empty() ? "addr:" + addr : device, now);
+    }
     if (!allowed) {
       metrics_.CountRateLimited();
-      Refuse(res, 429, "too many requests");
-      return httplib::Server::HandlerResponse::Handled;
+      return finish(Refusal(429, "too many requests"));
     }
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-
-  http_->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-    double seconds = 0;
-    if (t_ctx.active) {
-      --inFlight_;
-      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t_ctx.start).count();
-    } else {
-      t_ctx = RequestContext{std::chrono::steady_clock::now(), NewRef(), 0, false};
-    }
-    t_ctx.active = false;
-    std::string route = RouteOf(req.path);
-    metrics_.Observe(route, res.status, seconds);
-    nlohmann::ordered_json f = {{"method", req.method}, {"route", route}, {"status", res.status},
-                                {"ms", std::llround(seconds * 1e6) / 1000.0}, {"ref", t_ctx.ref}};
-    if (t_ctx.user) f["user"] = t_ctx.user;
-    ServerLog::Write(res.status >= 500 ? LogLevel::Error : LogLevel::Info, "request", std::move(f));
-  });
-
-  for (const char* p : protocol::kRequestPaths) {
-    std::string path = p;
-    http_->Post("/" + path, [this, path](const httplib::Request& req, httplib::Response& res) {
-      HandleReward(path, req, res);
-    });
   }
-  http_->Post("/report/event", [this](const httplib::Request& q, httplib::Response& r) { HandleReport("event", q, r); });
-  http_->Post("/report/login", [this](const httplib::Request& q, httplib::Response& r) { HandleReport("login", q, r); });
-  http_->Post("/MusicError", [this](const httplib::Request& q, httplib::Response& r) { HandleReport("error", q, r); });
-  http_->Get("/config", [this](const httplib::Request& q, httplib::Response& r) { HandleConfig(q, r); });
-  http_->Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
-    bool ok = db_.Healthy();
-    res.status = ok ? 200 : 503;
-    res.set_content(ok ? "ok\n" : "database unavailable\n", "text/plain");
-  });
-  http_->Get("/metrics", [this](const httplib::Request&, httplib::Response& res) {
-    res.set_content(metrics_.Render(inFlight_.load(), db_.Healthy()), "text/plain; version=0.0.4");
-  });
-  // Anything else: a known path with the wrong method is 405, the rest 404.
-  auto fallback = [](const httplib::Request& req, httplib::Response& res) {
-    std::string p = req.path.size() > 1 ? req.path.substr(1) : "";
-    bool known = RewardPaths().count(p) || p == "report/event" || p == "report/login" || p == "MusicError" ||
-                 p == "config" || p == "healthz" || p == "metrics";
-    Refuse(res, known ? 405 : 404, known ? "method not allowed" : "unknown path");
-  };
-  http_->Get(".*", fallback);
-  http_->Post(".*", fallback);
-  http_->Put(".*", fallback);
-  http_->Delete(".*", fallback);
-  http_->Patch(".*", fallback);
+  if (byPath == routes_.end()) return finish(Refusal(404, "unknown path"));
+  if (!entry) return finish(Refusal(405, "method not allowed"));
+  if (operatorRoute && !OperatorAllowed(req)) return finish(Refusal(403, "operator address or token required"));
+
+  // Reward requests name their user for the access log (`ex` lives as long
+  // as `finish`).
+  if (RewardPaths().count(req.path.substr(1))) return HandleReward(req.path.substr(1), req, ex->user, std::move(finish));
+  entry->route(req, std::move(finish));
 }
 
-void RewardServer::HandleReward(const std::string& path, const httplib::Request& req, httplib::Response& res) {
-  if (req.body.size() > settings_.maxBody) return Refuse(res, 413, "body too large");
+namespace {
+
+// Maps what a handler threw to the answer; nothing has changed for any of
+// these.
+HttpResponse FromError(std::exception_ptr e, Metrics& metrics, const std::string& route) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const HttpError& err) {
+    return Refusal(err.status, err.what());
+  } catch (const DbError& err) {
+    metrics.CountDbError();
+    ServerLog::Error("database", {{"route", route}, {"error", err.what()}});
+    return Refusal(503, "storage unavailable");
+  } catch (const std::exception& err) {
+    ServerLog::Error("handler", {{"route", route}, {"error", err.what()}});
+    return Refusal(500, "internal error");
+  }
+}
+
+HttpResponse RewardReply(const std::string& reply) {
+  return Text(reply, reply.rfind("TIPS", 0) == 0 ? "text/plain; charset=utf-8" : "application/json");
+}
+
+}  // namespace
+
+void RewardServer::HandleReward(const std::string& path, const HttpRequest& req, std::int64_t& logUser,
+                                Reply reply) {
+  if (req.body.size() > settings_.maxBody) return reply(Refusal(413, "body too large"));
   auto body = nlohmann::json::parse(req.body, nullptr, /*allow_exceptions=*/false);
-  if (body.is_discarded()) return Refuse(res, 400, "body is not valid JSON");
-  std::unique_ptr<CGBase> request = protocol::MakeRequest(path);
+  if (body.is_discarded()) return reply(Refusal(400, "body is not valid JSON"));
+  std::shared_ptr<CGBase> request = protocol::MakeRequest(path);
   try {
     request->ReadBody(body);
   } catch (const wire::MemberError& e) {
-    return Refuse(res, 400, e.what());
+    return reply(Refusal(400, e.what()));
   }
-  t_ctx.user = request->userID;
-  Caller caller{req.get_header_value("deviceudid"), req.get_header_value("gamePackage"), t_ctx.ref};
+  logUser = request->userID;
+  std::string secret = req.Header("installsecret");
+  if (!secret.empty() && !PlausibleSecret(secret)) return reply(Refusal(400, "malformed installsecret header"));
+  Caller caller{req.Header("deviceudid"), req.Header("gamePackage"), "", secret};
+  caller.ref = req.ref;
+  auto run = std::make_shared<std::function<std::string()>>(
+      [this, request, caller]() { return economy_.Handle(*request, caller); });
+  // Most requests only read (a repeated login, an offer that is not due):
+  // they are answered from a snapshot here, with no write lock and no sync.
+  // Work that writes goes to the writer's next group and is answered once
+  // that group is durable.
+  auto out = std::make_shared<std::string>();
   try {
-    std::string reply = economy_.Handle(*request, caller);
-    res.status = 200;
-    res.set_content(reply, reply.rfind("TIPS", 0) == 0 ? "text/plain; charset=utf-8" : "application/json");
-  } catch (const HttpError& e) {
-    Refuse(res, e.status, e.what());
-  } catch (const DbError& e) {
-    metrics_.CountDbError();
-    ServerLog::Error("database", {{"route", path}, {"ref", t_ctx.ref}, {"error", e.what()}});
-    Refuse(res, 503, "storage unavailable");
-  } catch (const std::exception& e) {
-    ServerLog::Error("handler", {{"route", path}, {"ref", t_ctx.ref}, {"error", e.what()}});
-    Refuse(res, 500, "internal error");
+    if (db_.Read([&] { *out = (*run)(); })) {
+      db_.WhenDurable(db_.VisibleSeq(), [reply, out] { reply(RewardReply(*out)); });
+      return;
+    }
+  } catch (...) {
+    std::exception_ptr e = std::current_exception();
+    db_.WhenDurable(db_.VisibleSeq(), [this, reply, e, path] { reply(FromError(e, metrics_, path)); });
+    return;
   }
+  auto result = std::make_shared<std::string>();
+  db_.Submit([run, result] { *result = (*run)(); },
+             [this, result, path, reply](std::exception_ptr e) {
+               reply(e ? FromError(e, metrics_, path) : RewardReply(*result));
+             });
 }
 
-void RewardServer::HandleReport(const std::string& kind, const httplib::Request& req, httplib::Response& res) {
+void RewardServer::HandleReport(const std::string& kind, const HttpRequest& req, Reply reply) {
   std::size_t limit = kind == "error" ? settings_.maxErrorBody : settings_.maxBody;
-  if (req.body.size() > limit) return Refuse(res, 413, "body too large");
-  std::string text;
+  if (req.body.size() > limit) return reply(Refusal(413, "body too large"));
+  auto text = std::make_shared<std::string>();
   if (kind == "error") {
     auto payload = DecodeErrorFrame(req.body);
-    if (!payload) return Refuse(res, 400, "malformed error report frame");
-    text = CleanText(*payload);
+    if (!payload) return reply(Refusal(400, "malformed error report frame"));
+    *text = CleanText(*payload);
   } else {
-    text = CleanText(req.body);
+    *text = CleanText(req.body);
   }
-  try {
-    economy_.StoreReport(kind, req.get_header_value("deviceudid"), text);
-    res.status = 200;
-  } catch (const DbError& e) {
-    metrics_.CountDbError();
-    ServerLog::Error("database", {{"route", kind}, {"ref", t_ctx.ref}, {"error", e.what()}});
-    Refuse(res, 503, "storage unavailable");
-  }
+  std::string device = req.Header("deviceudid");
+  db_.Submit([this, kind, device, text] { economy_.StoreReport(kind, device, *text); },
+             [this, kind, reply](std::exception_ptr e) {
+               reply(e ? FromError(e, metrics_, kind) : Text("", "text/plain"));
+             });
 }
 
-void RewardServer::HandleConfig(const httplib::Request& req, httplib::Response& res) {
-  std::string version = req.has_param("version") ? req.get_param_value("version") : req.get_param_value("v");
+void RewardServer::HandleHealth(Reply reply) {
+  // Healthy means a write commits: a full disk or a read-only file fails
+  // here, not only an unreachable database.
+  db_.Submit(
+      [this] {
+        db_.Transact([](DbTransaction& tx) {
+          tx.Exec(
+              "INSERT INTO health (id, checked_at) VALUES (1, ?) "
+              "ON CONFLICT (id) DO UPDATE SET checked_at = excluded.checked_at",
+              {SystemMs()});
+        });
+      },
+      [reply](std::exception_ptr e) {
+        HttpResponse res = Text(e ? "database unavailable\n" : "ok\n", "text/plain");
+        res.status = e ? 503 : 200;
+        reply(std::move(res));
+      });
+}
+
+std::optional<std::string> RewardServer::ConfigDocument(const std::string& file) {
+  // Read again whenever the file changed (a new document is served at once);
+  // otherwise from memory. A missing file is not remembered.
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+  std::lock_guard<std::mutex> lock(configMutex_);
+  auto it = configCache_.find(file);
+  if (it != configCache_.end() && it->second.inode == st.st_ino && it->second.size == st.st_size &&
+      it->second.mtimeNs == st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec)
+    return it->second.text;
+  if (configCache_.size() >= kConfigCacheEntries) configCache_.clear();
+  std::optional<std::string> text = ReadFile(file);
+  if (!text) return std::nullopt;
+  configCache_[file] = CachedFile{*text, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec};
+  return text;
+}
+
+void RewardServer::HandleConfig(const HttpRequest& req, Reply reply) {
+  std::string version = req.HasParam("version") ? req.Param("version") : req.Param("v");
   std::optional<std::string> doc;
   // The version only picks a file name from a strict alphabet; it never
   // reaches the file system as a path.
   if (!settings_.configDir.empty() && SafeVersionToken(version))
-    doc = ReadFile(std::filesystem::path(settings_.configDir) / (version + ".json"));
-  if (!doc && !settings_.configFile.empty()) doc = ReadFile(settings_.configFile);
-  if (!doc) return Refuse(res, 404, "no configuration document");
-  res.status = 200;
-  res.set_header("Cache-Control", "no-store");
-  res.set_content(*doc, "application/json");
+    doc = ConfigDocument((std::filesystem::path(settings_.configDir) / (version + ".json")).string());
+  if (!doc && !settings_.configFile.empty()) doc = ConfigDocument(settings_.configFile);
+  if (!doc) return reply(Refusal(404, "no configuration document"));
+  HttpResponse res = Text(*doc, "application/json");
+  res.headers.emplace_back("Cache-Control", "no-store");
+  reply(std::move(res));
+}
+
+std::string RewardServer::RenderMetrics() {
+  std::ostringstream out;
+  out << metrics_.Render();
+  out << "# TYPE bv_requests_in_flight gauge\nbv_requests_in_flight " << inFlight_.load() << "\n";
+  out << "# TYPE bv_database_up gauge\nbv_database_up " << (db_.Healthy() ? 1 : 0) << "\n";
+  out << "# HELP bv_connections_open Client connections open now.\n# TYPE bv_connections_open gauge\n"
+      << "bv_connections_open " << loop_->OpenConnections() << "\n";
+  out << "# HELP bv_connections_cut_total Connections cut off for going over a limit, by limit.\n"
+         "# TYPE bv_connections_cut_total counter\n";
+  for (int i = 0; i < static_cast<int>(Cut::kCount); ++i)
+    out << "bv_connections_cut_total{reason=\"" << CutName(static_cast<Cut>(i)) << "\"} "
+        << loop_->CutCount(static_cast<Cut>(i)) << "\n";
+  GroupStats g = db_.Stats();
+  out << "# HELP bv_db_commits_total Durable commits of the writer (one sync each).\n"
+         "# TYPE bv_db_commits_total counter\nbv_db_commits_total "
+      << g.groups << "\n";
+  out << "# HELP bv_db_committed_writes_total Writes made durable by those commits.\n"
+         "# TYPE bv_db_committed_writes_total counter\nbv_db_committed_writes_total "
+      << g.jobs << "\n";
+  return out.str();
 }
 
 int RewardServer::Bind() {
-  int port = settings_.port == 0 ? http_->bind_to_any_port(settings_.host.c_str())
-                                 : (http_->bind_to_port(settings_.host.c_str(), settings_.port) ? settings_.port : -1);
-  // A backlog of a handful drops connection attempts under bursts; calling
-  // listen() again on a listening socket only changes its backlog.
-  if (port > 0 && listenSocket_ >= 0) ::listen(listenSocket_, 1024);
+  int port = loop_->Listen(settings_.host, settings_.port, false);
+  if (port > 0 && settings_.operatorPort >= 0) {
+    operatorPort_ = loop_->Listen(settings_.operatorHost, settings_.operatorPort, true);
+    if (operatorPort_ < 0) return -1;
+  }
   return port;
 }
 
-bool RewardServer::Run() { return http_->listen_after_bind(); }
+bool RewardServer::Run() {
+  loop_->Run();
+  return true;
+}
 
-void RewardServer::Stop() { http_->stop(); }
+void RewardServer::Stop() { loop_->Stop(); }
 
 }  // namespace server

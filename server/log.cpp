@@ -40,6 +40,8 @@ std::string Timestamp() {
 
 void ServerLog::SetLevel(LogLevel level) { g_level = static_cast<int>(level); }
 
+bool ServerLog::Enabled(LogLevel level) { return static_cast<int>(level) >= g_level.load(); }
+
 bool ServerLog::SetLevel(const std::string& name) {
   for (LogLevel l : {LogLevel::Debug, LogLevel::Info, LogLevel::Warning, LogLevel::Error}) {
     if (name == LevelName(l)) {

@@ -16,6 +16,7 @@ class ServerLog {
   static bool SetLevel(const std::string& name);  // "debug", "info", "warning", "error"
   // Redirects the lines (tests); null restores stderr.
   static void SetSink(void (*sink)(const std::string& line));
+  static bool Enabled(LogLevel level);
   static void Write(LogLevel level, const std::string& event, nlohmann::ordered_json fields = nlohmann::ordered_json::object());
   static void Info(const std::string& event, nlohmann::ordered_json fields = nlohmann::ordered_json::object()) {
     Write(LogLevel::Info, event, std::move(fields));

@@ -1,14 +1,15 @@
-// PostgreSQL backend through libpq: a small pool of connections, each
-// transaction on one of them. Rows a transaction changes are locked with
-// SELECT ... FOR UPDATE first, so concurrent requests for one player queue up
-// on that row instead of failing.
+// PostgreSQL backend through libpq: one writer connection on which the
+// groups of Database commit, and reader connections that read a
+// repeatable-read snapshot. Rows a write changes are still locked with
+// SELECT ... FOR UPDATE first, so the admin command working next to the
+// server queues up on a player's row instead of overwriting it.
 #include "server/db.h"
 
 #ifdef BV_HAVE_LIBPQ
 #include <libpq-fe.h>
 
-#include <condition_variable>
-#include <mutex>
+#include <algorithm>
+
 
 namespace server {
 namespace {
@@ -45,7 +46,7 @@ void Simple(PGconn* c, const std::string& sql) {
 
 class PgTx final : public DbTransaction {
  public:
-  explicit PgTx(PGconn* c) : conn_(c) {}
+  PgTx(PGconn* c, bool writable) : conn_(c), writable_(writable) {}
 
   std::vector<DbRow> Query(const std::string& sql, const std::vector<DbValue>& params) override {
     PGresult* res = Run(sql, params);
@@ -65,6 +66,7 @@ class PgTx final : public DbTransaction {
   }
 
   std::int64_t Exec(const std::string& sql, const std::vector<DbValue>& params) override {
+    if (!writable_) throw NeedsWrite();
     PGresult* res = Run(sql, params);
     const char* n = PQcmdTuples(res);
     std::int64_t changed = (n && *n) ? std::stoll(n) : 0;
@@ -72,8 +74,12 @@ class PgTx final : public DbTransaction {
     return changed;
   }
 
-  const char* LockRows() const override { return " FOR UPDATE"; }
-  void Script(const std::string& sql) { Simple(conn_, sql); }
+  // A read-only snapshot takes no row locks.
+  const char* LockRows() const override { return writable_ ? " FOR UPDATE" : ""; }
+  void Script(const std::string& sql) {
+    if (!writable_) throw NeedsWrite();
+    Simple(conn_, sql);
+  }
 
  private:
   PGresult* Run(const std::string& sql, const std::vector<DbValue>& params) {
@@ -98,42 +104,67 @@ class PgTx final : public DbTransaction {
     return res;
   }
   PGconn* conn_;
+  bool writable_;
+};
+
+class PgConnection final : public DbConnection {
+ public:
+  PgConnection(const std::string& url, bool writer) : writer_(writer) {
+    conn_ = PQconnectdb(url.c_str());
+    if (PQstatus(conn_) != CONNECTION_OK) {
+      std::string msg = PQerrorMessage(conn_);
+      PQfinish(conn_);
+      throw DbError("cannot connect to PostgreSQL: " + msg);
+    }
+    Simple(conn_, "SET client_min_messages TO warning");
+    tx_ = std::make_unique<PgTx>(conn_, writer);
+  }
+  ~PgConnection() override { PQfinish(conn_); }
+  DbTransaction& Tx() override { return *tx_; }
+  void Begin() override {
+    if (PQstatus(conn_) != CONNECTION_OK) PQreset(conn_);
+    Simple(conn_, writer_ ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+  }
+  void Commit() override {
+    PGresult* res = PQexec(conn_, "COMMIT");
+    // A transaction in the failed state answers COMMIT with ROLLBACK.
+    bool ok = PQresultStatus(res) == PGRES_COMMAND_OK && std::string(PQcmdStatus(res)) == "COMMIT";
+    std::string msg = ok ? "" : std::string("commit: ") + PQerrorMessage(conn_);
+    PQclear(res);
+    if (!ok) throw DbError(msg);
+  }
+  void Rollback() noexcept override {
+    if (PQtransactionStatus(conn_) != PQTRANS_IDLE) PQclear(PQexec(conn_, "ROLLBACK"));
+    if (PQstatus(conn_) != CONNECTION_OK) PQreset(conn_);
+  }
+  void Savepoint(int depth) override { Simple(conn_, "SAVEPOINT w" + std::to_string(depth)); }
+  void ReleaseSavepoint(int depth) override { Simple(conn_, "RELEASE SAVEPOINT w" + std::to_string(depth)); }
+  void RollbackToSavepoint(int depth) override { Simple(conn_, "ROLLBACK TO SAVEPOINT w" + std::to_string(depth)); }
+  bool InTransaction() override { return PQtransactionStatus(conn_) == PQTRANS_INTRANS; }
+  bool Retryable(const DbError& e) const override {
+    auto pg = dynamic_cast<const PgError*>(&e);
+    return pg && (pg->sqlState == "40001" || pg->sqlState == "40P01");
+  }
+  void Script(const std::string& sql) override { Simple(conn_, sql); }
+
+ private:
+  PGconn* conn_ = nullptr;
+  bool writer_;
+  std::unique_ptr<PgTx> tx_;
 };
 
 class PgDatabase final : public Database {
  public:
   PgDatabase(const std::string& url, int poolSize) : url_(url) {
-    for (int i = 0; i < std::max(1, poolSize); ++i) idle_.push_back(Connect());
+    PgConnection probe(url_, false);  // reachable, or this throws now
+    KeepReaders(static_cast<std::size_t>(std::max(1, poolSize)));
   }
-  ~PgDatabase() override {
-    for (PGconn* c : idle_) PQfinish(c);
-  }
+  ~PgDatabase() override { StopWriter(); }
   std::string Kind() const override { return "postgresql"; }
 
-  void Transact(const std::function<void(DbTransaction&)>& body) override {
-    // Deadlocks and serialisation failures are retried a few times; each try
-    // starts from a clean transaction so nothing half-done is kept.
-    for (int attempt = 0;; ++attempt) {
-      PGconn* c = Acquire();
-      try {
-        Simple(c, "BEGIN");
-        PgTx tx(c);
-        body(tx);
-        Simple(c, "COMMIT");
-        Release(c);
-        return;
-      } catch (const PgError& e) {
-        Abort(c);
-        if ((e.sqlState == "40001" || e.sqlState == "40P01") && attempt < 5) continue;
-        throw;
-      } catch (...) {
-        Abort(c);
-        throw;
-      }
-    }
-  }
-
  protected:
+  std::unique_ptr<DbConnection> OpenWriter() override { return std::make_unique<PgConnection>(url_, true); }
+  std::unique_ptr<DbConnection> OpenReader() override { return std::make_unique<PgConnection>(url_, false); }
   void ExecScript(DbTransaction& tx, const std::string& sql) override {
     // Two servers starting at once must not apply a migration twice.
     tx.Query("SELECT pg_advisory_xact_lock(727001)");
@@ -142,39 +173,7 @@ class PgDatabase final : public Database {
   std::string IdentityColumn() const override { return "BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY"; }
 
  private:
-  PGconn* Connect() {
-    PGconn* c = PQconnectdb(url_.c_str());
-    if (PQstatus(c) != CONNECTION_OK) {
-      std::string msg = PQerrorMessage(c);
-      PQfinish(c);
-      throw DbError("cannot connect to PostgreSQL: " + msg);
-    }
-    Simple(c, "SET client_min_messages TO warning");
-    return c;
-  }
-  PGconn* Acquire() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    cv_.wait(lock, [&] { return !idle_.empty(); });
-    PGconn* c = idle_.back();
-    idle_.pop_back();
-    return c;
-  }
-  void Release(PGconn* c) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    idle_.push_back(c);
-    cv_.notify_one();
-  }
-  void Abort(PGconn* c) {
-    PGresult* res = PQexec(c, "ROLLBACK");
-    PQclear(res);
-    if (PQstatus(c) != CONNECTION_OK) PQreset(c);
-    Release(c);
-  }
-
   std::string url_;
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::vector<PGconn*> idle_;
 };
 
 }  // namespace

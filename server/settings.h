@@ -43,14 +43,28 @@ struct Settings {
   std::string configFile;          // the configuration document served at /config
   std::string configDir;           // optional "<version>.json" documents that override it
   std::string wheelPrizes;         // the shipped "other_configuration" prize list
-  int threads = 8;
-  int keepAliveSeconds = 5;        // idle keep-alive connections; a stop waits at most this long for them
+  int threads = 4;                 // event-loop threads
+  int keepAliveSeconds = 5;        // idle time a keep-alive connection is kept between requests
   std::size_t maxBody = 16 * 1024;
   std::size_t maxErrorBody = 64 * 1024;
+  // What one client may take; a client over a limit is cut off.
+  std::size_t maxHeaderBytes = 8 * 1024;  // request line and all header lines together
+  int maxHeaders = 64;
+  double headerTimeout = 5.0;      // seconds from the first byte of a request to the end of its headers
+  double bodyTimeout = 10.0;       // seconds for the body once the headers are in
+  double writeTimeout = 10.0;      // seconds for a reply to be taken by the client
+  double tlsHandshakeTimeout = 5.0;
+  int maxConnectionsPerAddress = 256;  // carrier NAT puts many players behind one address
+  int maxConnections = 20000;
+  std::string operatorHost = "127.0.0.1";  // the operator listener: /metrics and operator routes
+  int operatorPort = -1;           // -1: none; 0 picks a free port
+  std::string operatorToken;       // also accepted on the public port as "Authorization: Bearer <token>"
   double ratePerSecond = 20.0;     // per device
   double rateBurst = 60.0;
   double addressRatePerSecond = 200.0;  // per client address, over all its devices
   double addressRateBurst = 400.0;
+  double reportRatePerSecond = 200.0;  // report posts per client address (they carry no device id)
+  double reportRateBurst = 2000.0;
   std::string trustedProxy;        // peer whose X-Real-IP header names the client
   std::string logLevel = "info";
   int dbPoolSize = 8;              // PostgreSQL connections

@@ -8,6 +8,7 @@
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "reward/game_utils.h"
+#include "reward/install_secret.h"
 #include "reward/network_manager.h"
 
 using namespace engine;
@@ -22,7 +23,8 @@ class RewardServerStub {
       std::lock_guard<std::mutex> hold(mutex_);
       bodies_.push_back(req.body);
       paths_.push_back(req.path);
-      headers_.push_back(req.get_header_value("gamePackage") + "|" + req.get_header_value("deviceudid"));
+      headers_.push_back(req.get_header_value("gamePackage") + "|" + req.get_header_value("deviceudid") + "|" +
+                         req.get_header_value("installsecret"));
       auto it = replies_.find(req.path);
       if (it == replies_.end()) {
         res.status = 404;
@@ -127,7 +129,7 @@ TEST_F(NetworkManagerTest, LoginTravelsWithHeadersAndItsAnswerReachesTheTypedHan
   std::string body = server.bodies()[0];
   EXPECT_EQ(body.rfind("{\"userID\":0,\"device\":\"android\",", 0), 0u) << body;  // fresh install: id 0, member order
   EXPECT_NE(body.find("\"appversion\":\"1.0.3\""), std::string::npos);
-  EXPECT_EQ(server.headers()[0], "com.example.bricks|" + GameUtils::GetUDID());
+  EXPECT_EQ(server.headers()[0], "com.example.bricks|" + GameUtils::GetUDID() + "|" + InstallSecret::Get());
 }
 
 TEST_F(NetworkManagerTest, RequestsBeforeLoginAskForOneAndStillGoOut) {

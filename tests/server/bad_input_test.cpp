@@ -173,7 +173,7 @@ TEST(ConfigDocument, ServedByVersionWithASafeFallback) {
 }
 
 TEST(Operations, HealthAndMetrics) {
-  TestServer s;
+  TestServer s([](server::Settings& st) { st.operatorToken = "op-token-for-the-test"; });
   GameClient c(s.Url(), "device-m");
   ASSERT_TRUE(c.Login());
   c.Post("/nowhere", "{}");
@@ -181,6 +181,10 @@ TEST(Operations, HealthAndMetrics) {
   auto health = raw.Get("/healthz");
   ASSERT_TRUE(health);
   EXPECT_EQ(health->status, 200);
+  // Metrics only with the operator token.
+  EXPECT_EQ(raw.Get("/metrics")->status, 403);
+  EXPECT_EQ(raw.Get("/metrics", {{"Authorization", "Bearer wrong-token-for-the-test"}})->status, 403);
+  raw.set_default_headers({{"Authorization", "Bearer op-token-for-the-test"}});
   // Requests are counted once their reply has gone out, so the counter of
   // the last one may trail its reply by a moment.
   auto metrics = raw.Get("/metrics");

@@ -103,22 +103,27 @@ TEST(Endpoints, LoginBindsTheUserToItsDevice) {
   ASSERT_TRUE(other);
   EXPECT_NE(other->id, first->id);
 
-  // Device b claiming a's user id: refused everywhere, login included.
+  // Device b claiming a's user id: a login finds b's own user (its stored
+  // id may come from a copied preferences file), everything else is refused.
   GameClient thief(s.Url(), "device-b");
   thief.userId = first->id;
   CGLogin login;
-  EXPECT_EQ(thief.Send(login).status, 403);
+  auto own = thief.Call<GCLogin>(login);
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->id, other->id);
   CGLookAd look(-1);
   EXPECT_EQ(thief.Send(look).status, 403);
   CGBubble bubble;
   EXPECT_EQ(thief.Send(bubble).status, 403);
   EXPECT_EQ(Count(*s.db, "SELECT COUNT(*) FROM ledger"), 0);
 
-  // No header at all, or user id 0 outside login.
+  // No header at all is refused; user id 0 (sent before the first login
+  // reply is in) is the device's own user.
   a.userId = first->id;
   EXPECT_EQ(a.Post("/bubble/receive", bubble.BodyText(), "").status, 401);
   a.userId = 0;
-  EXPECT_EQ(a.Send(bubble).status, 403);
+  EXPECT_EQ(a.Send(bubble).status, 200);
+  EXPECT_EQ(BalancesOf(*s.db, first->id).gold, Count(*s.db, "SELECT COALESCE(SUM(amount), 0) FROM ledger"));
 
   // A body naming another installation than the header is refused too.
   CGLogin mismatched;
@@ -323,11 +328,12 @@ TEST(Endpoints, BubbleQuotaRunsOutAndResetsDaily) {
     EXPECT_GT(r->gold, 0);
     EXPECT_EQ(r->surplusBubbleCount, expectLeft);
   }
+  // None left: refused with a toast, and no gold moves.
+  std::int64_t gold = BalancesOf(*s.db, c.userId).gold;
   CGBubble extra;
-  auto none = c.Call<GCBubble>(extra);
-  ASSERT_TRUE(none);
-  EXPECT_EQ(none->gold, 0);
-  EXPECT_EQ(none->surplusBubbleCount, 0);
+  EXPECT_FALSE(c.Call<GCBubble>(extra));
+  EXPECT_FALSE(c.lastTips.empty());
+  EXPECT_EQ(BalancesOf(*s.db, c.userId).gold, gold);
   s.now += 86'400'000;
   EXPECT_EQ(c.Login()->surplusBubbleCount, 2);
 }

@@ -6,6 +6,7 @@
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "reward/game_utils.h"
+#include "reward/install_secret.h"
 #include "reward/network_manager.h"
 #include "server_test_support.h"
 
@@ -130,8 +131,15 @@ TEST_F(GameClientSession, OverLoopbackHttp) {
   TestServer s;
   UseServer(s.Url());
   PlaySession(*s.db);
-  // The installation id the client sends is the one the user is bound to.
-  EXPECT_EQ(Count(*s.db, "SELECT COUNT(*) FROM users WHERE device_udid = ?", {GameUtils::GetUDID()}), 1);
+  // The installation id the client sends is the one the user is bound to,
+  // with the hash of the secret it keeps; the id alone gets nowhere.
+  EXPECT_EQ(Count(*s.db, "SELECT COUNT(*) FROM users WHERE device_udid = ? AND secret_hash = ?",
+                  {GameUtils::GetUDID(), server::SecretHash(GameUtils::GetUDID(), InstallSecret::Get())}),
+            1);
+  GameClient copycat(s.Url(), GameUtils::GetUDID());
+  copycat.userId = CGBase::UserId();
+  CGBubble bubble;
+  EXPECT_EQ(copycat.Send(bubble).status, 403);
 }
 
 TEST_F(GameClientSession, OverTlsAndAWrongHostNameIsRefused) {

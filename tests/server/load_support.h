@@ -19,6 +19,7 @@ namespace servertest {
 struct Player {
   std::string device;
   std::int64_t id = 0;
+  std::string secret;  // the installation's secret, bound at its first login
 };
 
 // What the server acknowledged; only answered requests count.
@@ -41,6 +42,7 @@ struct Acks {
 inline Sent PostAs(httplib::Client& http, const Player& p, CGBase& req) {
   req.userID = p.id;
   httplib::Headers headers = {{"gamePackage", "com.brickvolley.test"}, {"deviceudid", p.device}};
+  if (!p.secret.empty()) headers.emplace("installsecret", p.secret);
   auto res = http.Post(("/" + req.path()).c_str(), headers, req.BodyText(), "application/json");
   Sent s;
   if (res) {
@@ -64,7 +66,7 @@ inline std::vector<Player> LoginPlayers(const std::string& url, int n) {
   std::vector<Player> players;
   httplib::Client http(url);
   for (int i = 0; i < n; ++i) {
-    Player p{"load-device-" + std::to_string(i), 0};
+    Player p{"load-device-" + std::to_string(i), 0, "load-secret-" + std::to_string(i) + "-0123456789abcdef"};
     CGLogin login;
     login.deviceudid = p.device;
     auto r = Parse<GCLogin>(PostAs(http, p, login));

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <glob.h>
 
-#include "load_support.h"
+#include "crash_support.h"
 
 using namespace servertest;
 
@@ -115,6 +115,7 @@ class Postgres : public ::testing::Test {
   }
   static Cluster* cluster_;
   std::string url_;
+  TempDir dir_;  // for a server in a process of its own
 };
 Cluster* Postgres::cluster_ = nullptr;
 
@@ -168,4 +169,9 @@ TEST_F(Postgres, ConcurrentMoneyOperationsKeepTheLedger) {
   ExpectLedgerConsistent(*s->db);
   ExpectAcknowledgedDurable(*s->db, acks, /*exact=*/true);
   for (const auto& [order, n] : decided) EXPECT_EQ(n, 1) << order;
+}
+
+TEST_F(Postgres, KillDuringLoadThenRestart) {
+  std::string url = url_;
+  KillDuringLoadThenRestart(dir_, url, [url] { return server::OpenPostgres(url, 2); });
 }

@@ -139,6 +139,7 @@ class GameClient {
     httplib::Headers headers = {{"gamePackage", "com.brickvolley.test"}};
     const std::string& d = device == "\x01" ? device_ : device;
     if (!d.empty()) headers.emplace("deviceudid", d);
+    if (!secret.empty()) headers.emplace("installsecret", secret);
     auto res = http_.Post(path.c_str(), headers, body, "application/json");
     Sent out;
     if (!res) {
@@ -190,6 +191,7 @@ class GameClient {
   }
 
   std::int64_t userId = 0;
+  std::string secret;  // sent as "installsecret" when set
   int lastStatus = 0;
   std::string lastTips;
   const std::string& device() const { return device_; }

@@ -1,0 +1,50 @@
+#include "reward/install_secret.h"
+
+#include <sys/random.h>
+
+#include <mutex>
+#include <stdexcept>
+
+#include "platform/prefs.h"
+
+namespace InstallSecret {
+namespace {
+
+bool WellFormed(const std::string& s) {
+  if (s.size() != 32) return false;
+  for (char c : s)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+std::string Fresh() {
+  unsigned char bytes[16];
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0) throw std::runtime_error("no random source for the install secret");
+    got += static_cast<size_t>(n);
+  }
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += hex[b >> 4];
+    out += hex[b & 15];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string Get() {
+  // Held across check and store so two first callers agree on one secret.
+  static std::mutex mutex;
+  std::lock_guard<std::mutex> lock(mutex);
+  std::string stored = engine::PlayerPrefs::GetString(kPrefsKey);
+  if (WellFormed(stored)) return stored;
+  std::string secret = Fresh();
+  engine::PlayerPrefs::SetString(kPrefsKey, secret);
+  return secret;
+}
+
+}  // namespace InstallSecret
