@@ -18,6 +18,7 @@ class CaptureServer {
   };
 
   CaptureServer() {
+    server_.set_keep_alive_max_count(1);
     server_.Post(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard<std::mutex> hold(mutex_);
       posts_.push_back({req.path, req.get_header_value("Content-Type"), req.body});
