@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/engine.h"
 #include "platform/http.h"
 #include "platform/log.h"
 
@@ -60,17 +61,40 @@ bool HttpReport::WebPost(const std::string& url, const std::string& bytes, const
     engine::Log::Warning("report not sent: " + url + " is neither https nor this machine");
     return false;
   }
-  engine::HttpRequest request;
-  request.method = "POST";
-  request.url = url;
-  request.body = bytes;
-  request.headers = {{"Content-Type", contentType}};
-  request.timeoutSeconds = std::max(1, timeOutMs / 1000);
-  engine::Http::Send(std::move(request), nullptr);
+  if (queue_.size() >= kMaxQueued) queue_.pop_front();
+  queue_.push_back({url, bytes, contentType, timeOutMs});
+  SendNext();
   return true;
 }
 
-EventReport::EventReport() { Init(DefaultUrl()); }
+void HttpReport::SendNext() {
+  if (sending_ || queue_.empty()) return;
+  Queued next = std::move(queue_.front());
+  queue_.pop_front();
+  engine::HttpRequest request;
+  request.method = "POST";
+  request.url = next.url;
+  request.body = std::move(next.bytes);
+  request.headers = {{"Content-Type", next.contentType}};
+  request.timeoutSeconds = std::max(1, next.timeOutMs / 1000);
+  sending_ = true;
+  // The answer is ignored; its arrival (or failure) lets the next one go.
+  engine::Http::Send(std::move(request), [this](const engine::HttpResponse&) {
+    sending_ = false;
+    SendNext();
+  });
+}
+
+void HttpReport::ResetQueue() {
+  queue_.clear();
+  sending_ = false;
+}
+
+EventReport::EventReport() {
+  Init(DefaultUrl());
+  // A reset engine drops its transfers without their callbacks.
+  engine::Engine::Instance().AddResetHook([this] { ResetQueue(); });
+}
 
 EventReport* EventReport::GetInstance() {
   static EventReport* instance = new EventReport();

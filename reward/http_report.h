@@ -3,12 +3,17 @@
 // EventReport sends event records to "report/event" and login records to
 // "report/login" under its base address, through the engine's non-blocking
 // HTTP client (the transfer is polled on the main thread); answers are
-// ignored. Records carry device identifiers, so a post leaves the machine
-// only over HTTPS, or in plain HTTP to this machine (a local server).
+// ignored. Posts go one at a time, in the order they were made, so the
+// server stores a funnel in the order it happened; while the server is
+// slow, at most kMaxQueued wait (the oldest is dropped first). Records carry
+// device identifiers, so a post leaves the machine only over HTTPS, or in
+// plain HTTP to this machine (a local server).
+#include <deque>
 #include <string>
 
 class HttpReport {
  public:
+  static constexpr size_t kMaxQueued = 256;
   virtual ~HttpReport() = default;
 
   std::string severUrl;  // base address, ending in "/"
@@ -17,12 +22,25 @@ class HttpReport {
   // Where a report carrying device identifiers may go: any https:// address,
   // or http:// to a loopback host (127.0.0.0/8, localhost, [::1]).
   static bool IsAllowedDestination(const std::string& url);
+  // Posts waiting behind the one in flight.
+  size_t queued() const { return queue_.size(); }
+  // Forgets what waits (the engine dropped the transfer in flight).
+  void ResetQueue();
 
  protected:
   // The web post step: `bytes` as the raw body of a POST to `url`, typed
   // `contentType`, with a transfer time-out of timeOutMs / 1000 seconds.
   // Answers false (logged) when the post was not started.
   bool WebPost(const std::string& url, const std::string& bytes, const std::string& contentType, int timeOutMs);
+
+ private:
+  struct Queued {
+    std::string url, bytes, contentType;
+    int timeOutMs;
+  };
+  void SendNext();
+  std::deque<Queued> queue_;
+  bool sending_ = false;
 };
 
 class EventReport : public HttpReport {

@@ -29,11 +29,16 @@ ordered_json ParamsObject(const TrackParams& p) {
   return j;
 }
 
-// The record as logged: its device identifiers masked.
-std::string ForLog(ordered_json record) {
+// The record as logged: its device identifiers, and the values the AH
+// device extension added, masked.
+std::string ForLog(ordered_json record, const std::vector<std::string>& deviceKeys) {
   for (const char* key : {"deviceUDID", "deviceIdfa", "AndroidID", "IMEI", "OAID"})
     if (auto it = record.find(key); it != record.end() && it->is_string())
       *it = DataTrackingManager::MaskId(it->get<std::string>());
+  if (auto params = record.find("extendParams"); params != record.end() && params->is_object())
+    for (const std::string& key : deviceKeys)
+      if (auto it = params->find(key); it != params->end() && it->is_string())
+        *it = DataTrackingManager::MaskId(it->get<std::string>());
   return Dump(record);
 }
 
@@ -77,6 +82,7 @@ void OrviaDataTracker::StartUp() {
 }
 
 void OrviaDataTracker::ResetForTests() {
+  IsRegister = IsInstantiated();
   IsTrackInit = false;
   shouldTrack = false;
   userInfo.clear();
@@ -148,10 +154,15 @@ void OrviaDataTracker::track(const std::string& eventName, const TrackParams* pa
   report["deviceUDID"] = GameUtils::GetUDID();
   report["userType"] = engine::PlayerPrefs::GetString(GameUtils::CommonUtils_UserType, "");
   report["playerId"] = engine::PlayerPrefs::GetString(GameUtils::CommonUtils_PlayerID, "");
-  report["extendParams"] = ParamsObject(ahExpand(eventName, std::move(params)));
+  TrackParams before = params;
+  TrackParams expanded = ahExpand(eventName, std::move(params));
+  std::vector<std::string> added;
+  for (auto& [k, v] : expanded)
+    if (!before.count(k)) added.push_back(k);
+  report["extendParams"] = ParamsObject(expanded);
   lastEventJson_ = Dump(report);
   EventReport::GetInstance()->SendEvent(lastEventJson_);
-  engine::Log::Info("OrviaDataTracker: eventId:" + eventName + ", params:" + ForLog(report));
+  engine::Log::Info("OrviaDataTracker: eventId:" + eventName + ", params:" + ForLog(report, added));
 }
 
 TrackParams OrviaDataTracker::ahExpand(const std::string& eventName, TrackParams parameters) {

@@ -104,6 +104,8 @@ void Adjust::start(const AdjustConfig& config) {
   }
   S().adjust = true;
   S().adjustConfig = config;
+  // The SDK's callbacks come through the main-thread queue: make sure it exists (main thread here).
+  OrviaGames::MainThreadDispatcher::Instance();
   VendorOutbox::Write("Adjust", "start",
                       {{"appToken", config.appToken}, {"environment", config.environment}, {"logLevel", config.logLevel}});
   if (config.logDelegate) config.logDelegate("Adjust: SDK started in " + config.environment);
