@@ -14,6 +14,9 @@
 #include "platform/application.h"
 #include "platform/camera.h"
 #include "platform/log.h"
+#include "config/eval_utils.h"
+#include "tracking/data_tracking_manager.h"
+#include "tracking/tracking_startup.h"
 #include "screens/debug_window.h"
 #include "screens/local_language_localization_manager.h"
 #include "screens/localized_text.h"
@@ -94,6 +97,8 @@ bool CloseWindow(const std::string& name) {
 }
 
 Scene Build(const Options& options) {
+  // Analytics start before the first scene, as on the phone.
+  tracking::StartBeforeScene();
   RegisterWindows();
   PlayerDataStore::Install();
   TipsManager::Install();
@@ -155,6 +160,12 @@ Scene Build(const Options& options) {
     if (SoundManager* s = SoundManager::Instance()) s->PlayRandomBGMusic();
   };
   d.canShowInterstitialAd = [] { return false; };  // no ad facade in this scene yet
+  d.trackEvent = [](const std::string& name, const DirectorHooks::Params& params) {
+    if (DataTrackingManager* m = DataTrackingManager::Instance()) m->trackEvent(name, params);
+  };
+  EvalUtils::SetTrackingSender([](const std::string& name, const std::map<std::string, std::string>& params) {
+    if (DataTrackingManager* m = DataTrackingManager::Instance()) m->trackEvent(name, params);
+  });
 
   scene.score = engine::GameObject::Create("ScoreManager")->AddComponent<ScoreManager>();
   scene.score->Attach(*scene.board);
@@ -172,10 +183,14 @@ Scene Build(const Options& options) {
     if (BrickManager* director = BrickManager::Instance()) director->StartGame();
   };
   scene.director = engine::GameObject::Create("BrickManager")->AddComponent<BrickManager>();
+  // Right after the scene: the trackers and the error reporter start.
+  tracking::StartAfterScene();
   return scene;
 }
 
 void ClearHooks() {
+  tracking::Stop();
+  EvalUtils::SetTrackingSender({});
   BrickManager::hooks() = {};
   BrickManager::holdStartUpChoice = false;
   BallManager::hooks() = {};

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <sstream>
 
@@ -43,6 +45,8 @@
 #include "platform/ui/widgets.h"
 #include "ui/game_ui_manager.h"
 #include "reward/same_item_list.h"
+#include "tracking/data_tracking_manager.h"
+#include "tracking/vendor_outbox.h"
 
 namespace sim {
 
@@ -94,7 +98,9 @@ struct GameSession::Impl {
   bool SetUp(std::string& error) {
     setUp_ = true;
     engine::Log::SetEcho(false);
+    // The error reporter's workers log too: the lines arrive on their threads.
     logListener_ = engine::Log::AddListener([this](engine::LogLevel level, const std::string& text) {
+      std::lock_guard<std::mutex> lock(logMutex_);
       log_.push_back(std::string(engine::LogLevelName(level)) + ": " + text);
     });
     engine::Engine::Instance().Reset();
@@ -136,11 +142,18 @@ struct GameSession::Impl {
     GameSetting::ResetForTests();
     TurnState::Instance().Reset();
     WatchEvents();
+    WatchTracking();
 
     scene_ = game_scene::Build({.holdStartUpChoice = true});
     GameSetting::SetTipsSink([this](const std::string& text) { tips_.push_back(text); });
+    // The runner reports every log line; the shipped app configuration's
+    // debug switch (off) would silence the log from the start.
+    engine::Log::SetEnabled(true);
     engine::Engine::Instance().Step(0);  // Start callbacks, colliders synced
+    // What the app start reported ("EnterGame") belongs to the first snapshot.
+    ordered_json started = tracked_;
     DrainRecords();
+    tracked_ = std::move(started);
     return true;
   }
 
@@ -150,6 +163,9 @@ struct GameSession::Impl {
       if (t) t->Release();
     eventTokens_.clear();
     game_scene::ClearHooks();
+    if (trackingObserver_) DataTrackingManager::RemoveObserver(trackingObserver_);
+    trackingObserver_ = 0;
+    VendorOutbox::SetSink(nullptr);
     if (logListener_) engine::Log::RemoveListener(logListener_);
     logListener_ = 0;
     engine::Engine::Instance().Reset();
@@ -181,6 +197,28 @@ struct GameSession::Impl {
       std::string n = name;
       eventTokens_.push_back(event().Subscribe(orvia::uiframework::Callback<>(this, n, [this, n] { events_.push_back(n); })));
     }
+  }
+
+  // Every event the tracking manager receives, as it receives it. The
+  // vendors' outboxes stay in memory unless $BRICKVOLLEY_OUTBOX names a
+  // directory: a scenario run leaves no files in the user's data directory.
+  void WatchTracking() {
+    trackingObserver_ = DataTrackingManager::AddObserver(
+        [this](const std::string& name, const TrackParams* parameters, const AdInfoParams* adInfo) {
+          ordered_json e;
+          e["name"] = name;
+          if (parameters) {
+            ordered_json p = ordered_json::object();
+            for (auto& [k, v] : *parameters) p[k] = v ? ordered_json(*v) : ordered_json(nullptr);
+            e["parameters"] = p;
+          } else {
+            e["parameters"] = nullptr;
+          }
+          if (adInfo) e["adInfo"] = *adInfo;
+          tracked_.push_back(std::move(e));
+        });
+    const char* outbox = std::getenv("BRICKVOLLEY_OUTBOX");
+    if (!outbox || outbox[0] != '/') VendorOutbox::SetSink([](const std::string&, const std::string&) {});
   }
 
   // ------------------------------------------------------------ windows
@@ -395,7 +433,11 @@ struct GameSession::Impl {
   void DrainRecords() {
     events_.clear();
     tips_.clear();
-    log_.clear();
+    {
+      std::lock_guard<std::mutex> lock(logMutex_);
+      log_.clear();
+    }
+    tracked_ = ordered_json::array();
     if (auto* audio = engine::Audio::Headless()) audio->ClearPlayed();
   }
 
@@ -465,7 +507,11 @@ struct GameSession::Impl {
     s["events"] = events_;
     s["tips"] = tips_;
     s["sounds"] = Sounds();
-    s["log"] = log_;
+    {
+      std::lock_guard<std::mutex> lock(logMutex_);
+      s["log"] = log_;
+    }
+    s["tracked"] = tracked_;
     DrainRecords();
     return s;
   }
@@ -474,6 +520,9 @@ struct GameSession::Impl {
   game_scene::Scene scene_;
   std::vector<std::shared_ptr<orvia::uiframework::IRelease>> eventTokens_;
   int logListener_ = 0;
+  int trackingObserver_ = 0;
+  std::mutex logMutex_;
+  ordered_json tracked_ = ordered_json::array();
   std::vector<std::string> events_, tips_, log_, errors_;
   ordered_json snapshots_ = ordered_json::array();
   Vec2 dragTarget_;
