@@ -68,7 +68,7 @@ class LevelScrollDriver {
     player.PlayerMaxLevel(PlayerDataManager::kMaxLevel);
     for (int level = 1; level < PlayerDataManager::kMaxLevel; ++level)
       player.SavePlayerLevelData(PlayerLevelData{level, 1 + level % 3, 100 * level});
-    game_scene::Build();
+    game_scene::Build({.startConfigLoader = false});
   }
 
   void Step(int frame) {

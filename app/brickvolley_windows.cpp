@@ -3,6 +3,7 @@
 // without playing up to it.
 //   brickvolley-windows --window ChoseLevelWindow --max-level 23
 //   brickvolley-windows --window MapPreviewWindow --level 12
+//   brickvolley-windows --window WheelWindow --spin-to 4
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,6 +16,8 @@
 #include "screens/chose_level_window.h"
 #include "screens/localized_text.h"
 #include "screens/map_preview_window.h"
+#include "screens/tips_manager.h"
+#include "screens/wheel_window.h"
 #include "screens/player_data_manager.h"
 #include "ui/game_ui_manager.h"
 
@@ -34,6 +37,7 @@ int main(int argc, char** argv) {
   engine::Random::InitState(1);
   std::string window = "ChoseLevelWindow";
   int maxLevel = 23, level = 12;
+  int spinTo = 0;  // WheelWindow: the slot (1..8) a turntable reply names
   // Our own options first; the rest go to the common parser.
   std::vector<char*> rest{argv[0]};
   for (int i = 1; i < argc; ++i) {
@@ -41,6 +45,14 @@ int main(int argc, char** argv) {
     bool hasValue = i + 1 < argc;
     if (a == "--window" && hasValue) {
       window = argv[++i];
+    } else if (a == "--spin-to" && hasValue) {
+      char* end = nullptr;
+      long v = std::strtol(argv[++i], &end, 10);
+      if (!end || *end || v < 1 || v > 8) {
+        std::fprintf(stderr, "--spin-to needs a slot from 1 to 8\n");
+        return 2;
+      }
+      spinTo = static_cast<int>(v);
     } else if ((a == "--max-level" || a == "--level") && hasValue) {
       if (!ParseInt(argv[i + 1], a == "--level" ? level : maxLevel)) {
         std::fprintf(stderr, "%s needs a level from 1 to %d\n", a.c_str(), LevelManager::MaxLevel);
@@ -53,7 +65,8 @@ int main(int argc, char** argv) {
   }
   engine::AppOptions options = engine::ParseAppOptions(static_cast<int>(rest.size()), rest.data());
   if (options.help) {
-    std::printf("%s  --window NAME       ChoseLevelWindow (default) or MapPreviewWindow\n"
+    std::printf("%s  --window NAME       ChoseLevelWindow (default), MapPreviewWindow or WheelWindow\n"
+                "  --spin-to N         WheelWindow: spin as if the server's reply named slot N (1..8)\n"
                 "  --max-level N       highest unlocked level (default 23)\n"
                 "  --level N           level shown by the map preview (default 12)\n",
                 engine::AppUsage(argv[0]).c_str());
@@ -63,7 +76,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n%s", options.error.c_str(), engine::AppUsage(argv[0]).c_str());
     return 2;
   }
-  if (window != "ChoseLevelWindow" && window != "MapPreviewWindow") {
+  if (window != "ChoseLevelWindow" && window != "MapPreviewWindow" && window != "WheelWindow") {
     std::fprintf(stderr, "unknown window %s\n", window.c_str());
     return 2;
   }
@@ -79,13 +92,25 @@ int main(int argc, char** argv) {
     cam->transform().localPosition({0, 0, -10});
     cam->AddComponent<engine::Camera>()->backgroundColor = {0.35f, 0.76f, 0.96f, 1};
     RegisterSelectionWindows();
+    RegisterWheelWindow();
     RegisterLabelComponents();
     ResourcesMgr::GetInstance()->SetLoadExtraPath("UI/");
     PlayerDataManager& player = PlayerDataManager::Instance();
     player.PlayerMaxLevel(maxLevel);
     // A believable history: earlier levels with one to three stars.
     for (int n = 1; n < maxLevel; ++n) player.SavePlayerLevelData(PlayerLevelData{n, 1 + (n * 7) % 3, 1000 * n});
-    if (window == "ChoseLevelWindow") {
+    if (window == "WheelWindow") {
+      TipsManager::Install();  // the prize is announced in the toast
+      player.surplusTurntableNum = 5;
+      auto wheel = GameUIManager::GetInstance()->OpenUI<WheelWindow>();
+      opened = wheel->CtrlBase() != nullptr;
+      if (spinTo > 0) {
+        GCTurnTableTrigger reply;
+        reply.areaID = spinTo;
+        reply.surplusTurntableNum = 4;
+        wheel->StartWheel(reply);
+      }
+    } else if (window == "ChoseLevelWindow") {
       opened = GameUIManager::GetInstance()->OpenUI<ChoseLevelWindow>()->CtrlBase() != nullptr;
     } else {
       LevelManager::Instance().currLevel(level);

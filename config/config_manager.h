@@ -28,6 +28,7 @@
 #include "config/app_platform.h"
 #include "config/config_event.h"
 #include "config/game_config.h"
+#include "config/local_server.h"
 #include "config/third_party_config_loader.h"
 #include "platform/http.h"
 #include "platform/json_map.h"
@@ -36,6 +37,7 @@
 #include "platform/resources.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
+#include "platform/wall_clock.h"
 
 // Static access point for readers that do not hold a manager, and the
 // published record: the first record that came from the server. The
@@ -80,10 +82,7 @@ class GameConfigHelper {
   // The request address: {0} becomes the version and {1} the time in
   // milliseconds; "{{" and "}}" stand for single braces.
   static std::string FormatConfigUrl(const std::string& format, const std::string& version, long long millis);
-  static long long NowMillis() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-  }
+  static long long NowMillis() { return engine::WallClock::NowMillis(); }
 
   // Runs fn; an exception it throws is logged as an error under `what`.
   template <class Fn>
@@ -335,6 +334,7 @@ class ConfigManager {
   engine::Routine ParseConfig(std::string text, const char* source) {
     lastParseOk = false;
     if (text.empty()) co_return;
+    text = LocalServer::Resolve(text);
     GameConfigGroup<T> group;
     if (!ReadGroup(text, group, source)) {
       onFail();

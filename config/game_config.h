@@ -278,11 +278,12 @@ class BrickConfig : public RedPacketGameConfig {
   int redPacketShootShowInterval = 2;
   float redPacketShootShowMaxMoney = 250.0f;
   int showCommentLevel = 3;  // from this level on, winning a level opens the store-review prompt, once per install
+  bool showWheelBtn = false;  // the level selection shows its lucky-wheel button
 };
 BV_JSON_RECORD_DERIVED(BrickConfig, RedPacketGameConfig,
     adConfigs, noAdTipsNum, isOpenWheel, blockLifeRecent, startExtraBall, levelCpInterval, OpenMLP,
     openAllLevel, redPacketMinShowOneLevel, isOpenDebug, redPacketShootShowInterval,
-    redPacketShootShowMaxMoney, showCommentLevel)
+    redPacketShootShowMaxMoney, showCommentLevel, showWheelBtn)
 
 // The configuration document: one record per user group.
 template <class T>

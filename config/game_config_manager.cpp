@@ -2,16 +2,20 @@
 
 #include "config/app_config.h"
 #include "config/config_manager.h"
+#include "config/local_server.h"
 #include "platform/log.h"
 
-void GameConfigManager::Init() {
-  std::string url;
-  AppConfig* app = AppConfig::Instance();
-  const LocalizedConfig* localized = app ? app->GetLocalizedConfig() : nullptr;
-  if (localized && localized->configURL)
-    url = *localized->configURL;
-  else
-    engine::Log::Error("No configuration address for this language; only the shipped configuration can load");
+void GameConfigManager::Init(const std::string& address) {
+  std::string url = address;
+  if (url.empty()) {
+    AppConfig* app = AppConfig::Instance();
+    const LocalizedConfig* localized = app ? app->GetLocalizedConfig() : nullptr;
+    if (localized && localized->configURL)
+      url = *localized->configURL;
+    else
+      engine::Log::Error("No configuration address for this language; only the shipped configuration can load");
+  }
+  url = LocalServer::Resolve(url);
   ConfigManager<BrickConfig>::Instance().Init(
       this, url, [this](const BrickConfig& c) { OnConfigLoaded(c); }, {}, nullptr,
       [this](const BrickConfig& c) { OnConfigThirdLoad(c); });

@@ -34,9 +34,13 @@ class GameConfigManager : public OrviaGames::Singleton::SingletonComponent<GameC
     std::function<void()> resumeAllBalls;
   };
   static void SetGameHooks(GameHooks hooks) { Hooks() = std::move(hooks); }
+  // The hooks in place, for wiring that fills one hook at a time.
+  static GameHooks& hooks() { return Hooks(); }
 
-  // Starts the loader with the configuration address of the device's language.
-  void Init();
+  // Starts the loader with the configuration address of the device's
+  // language, or with `url` when one is given (the scenario runner's server).
+  // "{localServer}" in the address stands for the game's own server.
+  void Init(const std::string& url = "");
 
   void OnConfigLoaded(const BrickConfig& config);
   void OnConfigThirdLoad(const BrickConfig& config);

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -125,24 +127,28 @@ class Multi {
     }
   }
 
-  void Poll() {
-    if (!running_.empty()) {
-      int still = 0;
-      curl_multi_perform(multi_, &still);
-      int queued = 0;
-      while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
-        if (msg->msg != CURLMSG_DONE) continue;
-        void* priv = nullptr;
-        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &priv);
-        uint64_t id = reinterpret_cast<uint64_t>(priv);
-        auto it = running_.find(id);
-        if (it == running_.end()) continue;
-        it->second->Finish(msg->data.result);
-        curl_multi_remove_handle(multi_, msg->easy_handle);
-        finished_.emplace_back(id, std::move(it->second));
-        running_.erase(it);
-      }
+  // Advances the transfers and moves the finished ones to finished_.
+  void Collect() {
+    if (running_.empty()) return;
+    int still = 0;
+    curl_multi_perform(multi_, &still);
+    int queued = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      void* priv = nullptr;
+      curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &priv);
+      uint64_t id = reinterpret_cast<uint64_t>(priv);
+      auto it = running_.find(id);
+      if (it == running_.end()) continue;
+      it->second->Finish(msg->data.result);
+      curl_multi_remove_handle(multi_, msg->easy_handle);
+      finished_.emplace_back(id, std::move(it->second));
+      running_.erase(it);
     }
+  }
+
+  void Poll() {
+    Collect();
     // Callbacks may start or cancel transfers: hand them a settled list.
     auto done = std::move(finished_);
     finished_.clear();
@@ -158,6 +164,20 @@ class Multi {
 
   size_t InFlight() const { return running_.size() + finished_.size(); }
 
+  bool Settle(double maxSeconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxSeconds);
+    while (!running_.empty()) {
+      Collect();
+      if (running_.empty()) break;
+      const auto left = deadline - std::chrono::steady_clock::now();
+      if (left <= std::chrono::steady_clock::duration::zero()) return false;
+      const auto waitMs = std::min<long long>(
+          50, std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1);
+      curl_multi_poll(multi_, nullptr, 0, static_cast<int>(waitMs), nullptr);
+    }
+    return true;
+  }
+
  private:
   Multi() {
     GlobalInit();
@@ -171,6 +191,10 @@ class Multi {
       for (auto& [id, t] : running_) curl_multi_remove_handle(multi_, t->easy);
       running_.clear();
       finished_.clear();
+      // A fresh connection cache: kept-alive connections would hold a
+      // server that is stopped next (tests, the runner) for its idle time.
+      curl_multi_cleanup(multi_);
+      multi_ = curl_multi_init();
     });
   }
 
@@ -193,6 +217,7 @@ HttpHandle Http::Send(HttpRequest request, Done done) {
 void Http::Cancel(HttpHandle handle) { Multi::Get().Cancel(handle.id); }
 void Http::Poll() { Multi::Get().Poll(); }
 size_t Http::InFlight() { return Multi::Get().InFlight(); }
+bool Http::WaitForTransfers(double maxSeconds) { return Multi::Get().Settle(maxSeconds); }
 
 HttpResponse Http::SendBlocking(const HttpRequest& request) {
   GlobalInit();

@@ -47,6 +47,11 @@ class Http {
   // loop calls it every frame; tools without a loop may call it themselves.
   static void Poll();
   static size_t InFlight();
+  // Blocks up to `maxSeconds` of real time until every transfer has finished
+  // (the headless runner, so that answers arrive on the same frame however
+  // fast the machine is). Their callbacks still run at the next Poll(), on
+  // the frame loop. False when some were still running at the limit.
+  static bool WaitForTransfers(double maxSeconds);
   // Blocks the calling thread until the transfer ends.
   static HttpResponse SendBlocking(const HttpRequest& request);
 

@@ -16,6 +16,7 @@
 #include "platform/json_map.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/wall_clock.h"
 
 extern char** environ;
 
@@ -49,10 +50,7 @@ bool ValidTimes(const LocalNotification& n) {
   return n.fireTime >= 0 && n.fireTime <= kMaxMs && n.repeatInterval >= 0 && n.repeatInterval <= kMaxMs;
 }
 
-int64_t SystemNowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
+int64_t WallNowMs() { return WallClock::NowMillis(); }
 
 std::string LogLine(const NotificationChannel& channel, const LocalNotification& n) {
   std::string line = "Notification [" + channel.id + "]: ";
@@ -137,7 +135,7 @@ DesktopNotificationPresenter::~DesktopNotificationPresenter() { Poll(); }
 NotificationService::NotificationService(fs::path storeFile, std::function<int64_t()> nowMs,
                                          std::unique_ptr<NotificationPresenter> presenter)
     : storeFile_(std::move(storeFile)), now_(std::move(nowMs)), presenter_(std::move(presenter)) {
-  if (!now_) now_ = SystemNowMs;
+  if (!now_) now_ = WallNowMs;
   if (!presenter_) presenter_ = std::make_unique<DesktopNotificationPresenter>();
   Load();
 }

@@ -86,7 +86,7 @@ class DesktopNotificationPresenter : public NotificationPresenter {
 class NotificationService {
  public:
   // `storeFile`: where the schedule lives. `nowMs`: the wall clock in ms
-  // since the epoch (default: the system clock). `presenter`: default
+  // since the epoch (default: the game's WallClock). `presenter`: default
   // desktop presenter.
   explicit NotificationService(std::filesystem::path storeFile, std::function<int64_t()> nowMs = {},
                                std::unique_ptr<NotificationPresenter> presenter = nullptr);

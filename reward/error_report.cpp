@@ -10,6 +10,7 @@
 
 #include "config/app_platform.h"
 #include "config/config_manager.h"
+#include "config/local_server.h"
 #include "reward/device_info.h"
 #include "reward/game_utils.h"
 #include "reward/http_report.h"
@@ -63,9 +64,10 @@ std::string LocalTimeText() {
   return buf;
 }
 
+// $BRICKVOLLEY_ERROR_URL, else the game's local server while one runs.
 std::string DefaultEndpoint() {
   const char* env = std::getenv("BRICKVOLLEY_ERROR_URL");
-  return env ? env : "";
+  return env ? env : LocalServer::Address();
 }
 
 bool PublishedSaysOn() {

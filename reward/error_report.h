@@ -46,7 +46,8 @@ class ErrorReport {
                        const std::string& logText = "");
   static std::string Frame(const std::string& payload);
 
-  // The endpoint's base address; $BRICKVOLLEY_ERROR_URL unless set here.
+  // The endpoint's base address: as set here, else $BRICKVOLLEY_ERROR_URL,
+  // else the game's local server while one runs.
   static void SetEndpoint(const std::string& baseUrl);
   static std::string Endpoint();
 

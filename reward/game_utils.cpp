@@ -10,6 +10,7 @@
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/random.h"
+#include "platform/wall_clock.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ std::string GameUtils::DictionaryToJson(const std::map<std::string, std::string>
 
 int64_t GameUtils::CurrentTimeMillis() {
   using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now() - Jan1st1970).count();
+  return duration_cast<milliseconds>(engine::WallClock::Now() - Jan1st1970).count();
 }
 
 std::string GameUtils::GetUDID() {

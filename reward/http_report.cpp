@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "config/local_server.h"
 #include "platform/engine.h"
 #include "platform/http.h"
 #include "platform/log.h"
@@ -106,6 +107,12 @@ std::string EventReport::DefaultUrl() {
   return env ? env : "";
 }
 
+std::string EventReport::BaseUrl() const {
+  std::string url = severUrl.empty() ? LocalServer::Address() : severUrl;
+  if (!url.empty() && url.back() != '/') url += "/";
+  return url;
+}
+
 void EventReport::Init(const std::string& url) {
   severUrl = url;
   if (!severUrl.empty() && severUrl.back() != '/') severUrl += "/";
@@ -116,10 +123,11 @@ bool EventReport::SendEvent(const std::string& text) { return Post("report/event
 bool EventReport::Login(const std::string& text) { return Post("report/login", text); }
 
 bool EventReport::Post(const std::string& path, const std::string& text) {
-  if (severUrl.empty()) {
+  std::string base = BaseUrl();
+  if (base.empty()) {
     if (!warnedUnset_) engine::Log::Warning("report server address not set; reports are not sent");
     warnedUnset_ = true;
     return false;
   }
-  return WebPost(severUrl + path, text, "application/json; charset=utf-8", timeOut);
+  return WebPost(base + path, text, "application/json; charset=utf-8", timeOut);
 }

@@ -54,8 +54,11 @@ class EventReport : public HttpReport {
   // Posts one login record (JSON text) to "report/login".
   bool Login(const std::string& text);
 
-  // The base address the game starts with: $BRICKVOLLEY_REPORT_URL, else "".
+  // The base address the game starts with: $BRICKVOLLEY_REPORT_URL, else
+  // "" (then the game's local server is used while one runs).
   static std::string DefaultUrl();
+  // Where posts go now, ending in "/"; "" when nowhere.
+  std::string BaseUrl() const;
 
  private:
   EventReport();

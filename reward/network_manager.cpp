@@ -166,6 +166,10 @@ void MessageHandlerTable::AddMessageEvent(const std::string& receiveType, Handle
   handlers_[receiveType] = std::move(handler);
 }
 
+void MessageHandlerTable::AddTipsEvent(const std::string& receiveType, std::function<void()> onTips) {
+  tipsHandlers_[receiveType] = std::move(onTips);
+}
+
 bool MessageHandlerTable::Has(const std::string& receiveType) const {
   auto it = handlers_.find(receiveType);
   return it != handlers_.end() && it->second;
@@ -193,6 +197,8 @@ void MessageHandlerTable::DispatchOne(NetworkManager& network) {
   }
   if (text.find("TIPS") != std::string::npos) {
     if (network.link.showTips) network.link.showTips(DropCharacters(text, 5));
+    auto tips = tipsHandlers_.find(m.Type());
+    if (tips != tipsHandlers_.end() && tips->second) tips->second();
     return;
   }
   try {

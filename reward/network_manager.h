@@ -85,12 +85,19 @@ class MessageHandlerTable {
 
   void AddMessageEvent(const std::string& receiveType, Handler handler);
   bool Has(const std::string& receiveType) const;
+  // Runs instead of the handler when a reply of this type is a "TIPS" toast,
+  // so a caller waiting for the answer can let go; the last one wins.
+  void AddTipsEvent(const std::string& receiveType, std::function<void()> onTips);
   // The dispatch step: handles at most one queued message.
   void DispatchOne(NetworkManager& network);
-  void Clear() { handlers_.clear(); }
+  void Clear() {
+    handlers_.clear();
+    tipsHandlers_.clear();
+  }
 
  private:
   std::map<std::string, Handler> handlers_;
+  std::map<std::string, std::function<void()>> tipsHandlers_;
 };
 
 template <class Reply>

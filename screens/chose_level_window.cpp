@@ -10,6 +10,7 @@
 #include "platform/resources.h"
 #include "screens/map_preview_window.h"
 #include "screens/player_data_manager.h"
+#include "screens/wheel_window.h"
 #include "screens/selection_sprites.h"
 #include "screens/sound_manager.h"
 #include "tracking/mlp_key.h"
@@ -198,8 +199,8 @@ void ChoseLevelWindow::RefreshSoundState() {
 }
 
 void ChoseLevelWindow::RefreshWheelBtnState() {
-  // The wheel is not reachable from this screen.
-  if (choseLevelCtrl && choseLevelCtrl->wheelBtn) choseLevelCtrl->wheelBtn->gameObject()->SetActive(false);
+  // The wheel is reachable from here only when the record asks for it.
+  if (choseLevelCtrl && choseLevelCtrl->wheelBtn) choseLevelCtrl->wheelBtn->gameObject()->SetActive(WheelEntryShown());
 }
 
 void ChoseLevelWindow::FitListToPlaceholder() {

@@ -164,24 +164,15 @@ void LevelProgressPlane::GetReward(engine::Image* startImg) {
 
 void LevelProgressPlane::Fly(engine::Image* chest) {
   engine::Ref<DiamondPlane> plane = diamondPlane;
-  auto done = [plane] {
+  // Once per landing diamond; the balance was paid before the shake.
+  auto landed = [plane] {
     if (plane) plane->RefreshDiamondText();
   };
-  if (!flyIcon || !diamondPlane) {
-    done();
+  if (!_goldMoveManager || !diamondPlane) {
+    landed();
     return;
   }
-  engine::Transform& icon = flyIcon->transform();
-  icon.position(chest->transform().position());
-  flyIcon->SetActive(true);
-  engine::Ref<engine::GameObject> iconRef = flyIcon;
-  engine::DOMove(icon, diamondPlane->transform().position(), kFlyTime)
-      .SetEase(engine::Ease::InQuad)
-      .SetTarget(engine::Ref<engine::Object>(flyIcon))
-      .OnComplete([iconRef, done] {
-        if (iconRef) iconRef->SetActive(false);
-        done();
-      });
+  _goldMoveManager->Init(chest->gameObject(), diamondPlane->gameObject(), landed);
 }
 
 void RegisterEndFlowWidgets() {
@@ -190,6 +181,11 @@ void RegisterEndFlowWidgets() {
   if (!engine::Templates::IsComponentRegistered("StarReward"))
     engine::Templates::RegisterComponent<StarReward>("StarReward", [](StarReward& c, engine::PropertyReader& r) {
       r.Get("addProgressSpeed", c.addProgressSpeed);
+    });
+  if (!engine::Templates::IsComponentRegistered("GoldMoveManager"))
+    engine::Templates::RegisterComponent<GoldMoveManager>("GoldMoveManager", [](GoldMoveManager& c, engine::PropertyReader& r) {
+      r.Get("goldSprite", c.goldSprite);
+      r.Get("goldSize", c.goldSize);
     });
   if (!engine::Templates::IsComponentRegistered("LevelProgressPlane"))
     engine::Templates::RegisterComponent<LevelProgressPlane>(

@@ -7,6 +7,7 @@
 #include "platform/scene.h"
 #include "platform/tween.h"
 #include "platform/ui/graphics.h"
+#include "reward/gold_move_manager.h"
 #include "ui/ui_fevent_auto_release.h"
 
 // Shows the diamond balance and follows its changes.
@@ -76,14 +77,14 @@ class LevelProgressPlane : public engine::TemplateController {
   std::string noOpenSprite;
   std::string haveOpenSprite;
   DiamondPlane* diamondPlane = nullptr;
-  // An icon that flies from an opened chest to the diamond counter; without
-  // one the counter is refreshed as soon as the chest has opened.
-  engine::GameObject* flyIcon = nullptr;
+  // Flies a burst of diamonds from an opened chest to the counter; without it
+  // the counter is refreshed as soon as the chest has opened.
+  GoldMoveManager* _goldMoveManager = nullptr;
   void BindFields() override {
     Bind("progressValue", progressValue);
     Bind("reward1", reward1);
     Bind("reward2", reward2);
-    Bind("flyIcon", flyIcon);
+    Bind("_goldMoveManager", _goldMoveManager);
   }
 
   float startProgress = -1;
@@ -92,7 +93,6 @@ class LevelProgressPlane : public engine::TemplateController {
   float progressAnimTime = 1;
   static constexpr float animEuler = 20;
   static constexpr float animTime = 0.05f;
-  static constexpr float kFlyTime = 0.5f;
 
   // What the bar needs from the game; RegisterEndFlowWindows fills it.
   struct Source {

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "config/game_config_manager.h"
 #include "game/ball_manager.h"
 #include "game/block_manager.h"
 #include "game/bound_manager.h"
@@ -15,9 +16,11 @@
 #include "platform/camera.h"
 #include "platform/log.h"
 #include "config/eval_utils.h"
+#include "reward/notification_manager.h"
 #include "tracking/data_tracking_manager.h"
 #include "tracking/tracking_startup.h"
 #include "screens/debug_window.h"
+#include "screens/language_localization_manager.h"
 #include "screens/local_language_localization_manager.h"
 #include "screens/localized_text.h"
 #include "screens/main_game_window.h"
@@ -32,6 +35,7 @@
 #include "screens/end_windows.h"
 #include "screens/game_visuals.h"
 #include "screens/map_preview_window.h"
+#include "screens/wheel_window.h"
 
 using orvia::uiframework::GameUIManager;
 
@@ -69,6 +73,26 @@ void RegisterWindows() {
   RegisterWindow<GameLoseWindow>();
   RegisterShopWindows();
   RegisterWindow<BallShopWindow>();
+  RegisterWheelWindow();
+  RegisterWindow<WheelWindow>();
+}
+
+// What a loaded configuration record reaches in this scene. The reward
+// economy's hook (initRedEnvelope) and the ad facade's (initAds) are filled
+// by their own wiring.
+void WireConfigHooks() {
+  GameConfigManager::GameHooks& hooks = GameConfigManager::hooks();
+  hooks.configLoadOver = [] { GameSetting::ConfigLoadOverEvent().BroadCastEvent(); };
+  hooks.isPaused = [] {
+    BallManager* balls = BallManager::Instance();
+    return balls && balls->isPause();
+  };
+  hooks.pauseAllBalls = [] {
+    if (BallManager* balls = BallManager::Instance()) balls->PauseAllBall(true);
+  };
+  hooks.resumeAllBalls = [] {
+    if (BallManager* balls = BallManager::Instance()) balls->PauseAllBall(false);
+  };
 }
 
 }  // namespace
@@ -122,6 +146,12 @@ Scene Build(const Options& options) {
   // Touches belong to the board only while no window lies above the HUD.
   GameInputManager::SetPointerBlocked([] { return GameUIManager::GetInstance()->GetLayerThanTNum<MainGameWindow>() > 0; });
 
+  // Reminder texts come from the library table.
+  NotificationManager::hooks().localize = [](const std::string& key, const std::vector<std::string>& args) {
+    const std::string text = orvia::LanguageLocalizationManager::Localize(key);
+    return args.empty() ? text : FormatText(text, {args[0]});
+  };
+
   GameUIManager::GetInstance();
   orvia::uiframework::ResourcesMgr::GetInstance()->SetLoadExtraPath("UI/");
   engine::GameObject::Create("SoundManager")->AddComponent<SoundManager>();
@@ -152,8 +182,14 @@ Scene Build(const Options& options) {
   d.openWindow = [](const std::string& w) { OpenWindow(w); };
   d.closeWindow = [](const std::string& w) { CloseWindow(w); };
   d.setUIResourcePrefix = [](const std::string& p) { orvia::uiframework::ResourcesMgr::GetInstance()->SetLoadExtraPath(p); };
-  // The shipped record's defaults stand until a configuration loader is part of the scene.
-  d.startConfigLoad = [] {};
+  WireConfigHooks();
+  const std::string configUrl = options.configUrl;
+  if (options.startConfigLoader)
+    d.startConfigLoad = [configUrl] {
+      if (GameConfigManager* config = GameConfigManager::Instance()) config->Init(configUrl);
+    };
+  else
+    d.startConfigLoad = [] {};
   d.localize = [](const std::string& key) { return LocalLanguageLocalizationManager::Localize(key); };
   d.playerMaxLevel = [] { return PlayerDataManager::Instance().PlayerMaxLevel(); };
   d.playRandomBGMusic = [] {
@@ -191,6 +227,7 @@ Scene Build(const Options& options) {
 void ClearHooks() {
   tracking::Stop();
   EvalUtils::SetTrackingSender({});
+  GameConfigManager::SetGameHooks({});
   BrickManager::hooks() = {};
   BrickManager::holdStartUpChoice = false;
   BallManager::hooks() = {};
@@ -200,6 +237,7 @@ void ClearHooks() {
   GameInputManager::SetPointerBlocked({});
   GameSetting::SetCameraProvider({});
   GameSetting::SetTipsSink({});
+  NotificationManager::hooks().localize = {};
 }
 
 }  // namespace game_scene

@@ -35,6 +35,13 @@ bool IsWindowRegistered(const std::string& name);
 struct Options {
   // Keep the director's start-up choice until BrickManager::RunStartUpChoice().
   bool holdStartUpChoice = false;
+  // Start the configuration loader when the director wakes (shipped copy
+  // first, then the configuration server). Off: the record installed before
+  // the scene stands, and no configuration hook fires.
+  bool startConfigLoader = true;
+  // The configuration document's address format; "" takes the app
+  // configuration's for the device language.
+  std::string configUrl;
 };
 
 struct Scene {

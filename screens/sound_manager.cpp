@@ -3,6 +3,7 @@
 #include "game/game_setting.h"
 #include "platform/log.h"
 #include "platform/random.h"
+#include "platform/wall_clock.h"
 
 namespace {
 
@@ -11,16 +12,11 @@ engine::Ref<SoundManager>& CurrentInstance() {
   return instance;
 }
 
-engine::SteadyClock g_steady;
-engine::Clock* g_wallClock = nullptr;
-
 }  // namespace
 
 SoundManager* SoundManager::Instance() { return CurrentInstance().get(); }
 
-void SoundManager::SetWallClock(engine::Clock* clock) { g_wallClock = clock; }
-
-double SoundManager::WallNow() { return (g_wallClock ? *g_wallClock : g_steady).Now(); }
+double SoundManager::WallNow() { return engine::WallClock::NowSeconds(); }
 
 void SoundManager::Awake() {
   // The newest manager wins: a scene loaded later brings its own.
@@ -52,7 +48,9 @@ void SoundManager::LoadBGMusicAudioClips() {
 void SoundManager::PlaySound(const std::string& soundName, float volume) {
   if (soundName == ballCollider) {
     double now = WallNow();
-    if (now - lastPlayBallColliderTime < GameSetting::BallColliderInterval) return;
+    // A clock set back (by the user or the network) must not mute the hits
+    // until it catches up again.
+    if (now >= lastPlayBallColliderTime && now - lastPlayBallColliderTime < GameSetting::BallColliderInterval) return;
     lastPlayBallColliderTime = now;
   }
   engine::AudioSource* player = nullptr;

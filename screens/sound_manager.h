@@ -31,10 +31,6 @@ class SoundManager : public engine::Component {
   // Loads bgMusicPaths into bgMusicAudioClips; a missing track is logged and left out.
   void LoadBGMusicAudioClips();
 
-  // Clock of the ball-collision throttle, in seconds of real time; null goes
-  // back to the steady clock. Not owned.
-  static void SetWallClock(engine::Clock* clock);
-
   void PlaySound(const std::string& soundName, float volume = 1.0f);
   void PlayButtonClickSound();
   std::shared_ptr<engine::AudioClip> GetSound(const std::string& soundName);

@@ -1,6 +1,10 @@
 #include "sim/game_session.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -9,6 +13,7 @@
 #include <sstream>
 
 #include "config/config_manager.h"
+#include "config/local_server.h"
 #include "config/game_config.h"
 #include "game/ball.h"
 #include "game/ball_manager.h"
@@ -28,6 +33,7 @@
 #include "game/turn_state.h"
 #include "platform/application.h"
 #include "platform/engine.h"
+#include "platform/http.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/random.h"
@@ -41,10 +47,12 @@
 #include "platform/audio.h"
 #include "platform/camera.h"
 #include "platform/system_language.h"
+#include "platform/wall_clock.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/widgets.h"
 #include "ui/game_ui_manager.h"
 #include "reward/same_item_list.h"
+#include "reward/http_request.h"
 #include "tracking/data_tracking_manager.h"
 #include "tracking/vendor_outbox.h"
 
@@ -122,10 +130,23 @@ struct GameSession::Impl {
       engine::Resources::Override(LevelManager::LevelConfigPath, text);
     }
     ConfigManager<BrickConfig>::Instance().Reset();
-    if (auto r = ConfigManager<BrickConfig>::Instance().SetLoadedConfigFromJson(scenario_.config); !r) {
+    GameConfigHelper::Reset();
+    // The runner reports the log whatever a loaded record says of it.
+    GameConfigHelper::SetDebugBuild(true);
+    nlohmann::json record = scenario_.config;
+    if (scenario_.server.enabled) {
+      if (!StartServer(error)) return false;
+      record = PointedAtServer(record);
+    }
+    if (auto r = ConfigManager<BrickConfig>::Instance().SetLoadedConfigFromJson(record); !r) {
       error = "config: " + r.error;
       return false;
     }
+    // With a server the game loads its configuration as at app start: the
+    // scenario's record is the shipped copy, and the server's /config answers
+    // once a record is published there.
+    if (scenario_.server.enabled)
+      engine::Resources::Override(GameConfigHelper::kLocalConfigPath, Document(record).dump());
     LevelManager::Instance() = LevelManager();
     MapManager::Instance() = MapManager();
     engine::Screen::SetSize(scenario_.screenWidth, scenario_.screenHeight);
@@ -135,20 +156,24 @@ struct GameSession::Impl {
     LocalLanguageLocalizationManager::isDebugCurrLanuage = false;
     orvia::LanguageLocalizationManager::isDebugCurrLanuage = false;
     engine::Audio::UseHeadless();
-    // The ball-hit sound's throttle reads the wall clock; here the session's
-    // own time stands in for it, or the sounds reported would depend on how
-    // fast the machine runs the scenario.
-    SoundManager::SetWallClock(&gameTime_);
+    // The game's wall clock (reward intervals, the ball-hit sound's throttle,
+    // timestamps) starts at the scenario's date and advances with the
+    // session's time, or what a run reports would depend on the machine's
+    // speed and the day it runs.
+    engine::WallClock::FollowEngineTime(scenario_.now);
     GameSetting::ResetForTests();
     TurnState::Instance().Reset();
     WatchEvents();
     WatchTracking();
 
-    scene_ = game_scene::Build({.holdStartUpChoice = true});
+    game_scene::Options options{.holdStartUpChoice = true, .startConfigLoader = scenario_.server.enabled};
+    if (scenario_.server.enabled) options.configUrl = server_.baseUrl() + "/config?version={0}&t={1}";
+    scene_ = game_scene::Build(options);
     GameSetting::SetTipsSink([this](const std::string& text) { tips_.push_back(text); });
-    // The runner reports every log line; the shipped app configuration's
-    // debug switch (off) would silence the log from the start.
+    // The runner reports every log line; loading the shipped app
+    // configuration (debug off) would silence the log from the start.
     engine::Log::SetEnabled(true);
+    GameConfigHelper::SetDebugBuild(true);
     engine::Engine::Instance().Step(0);  // Start callbacks, colliders synced
     // What the app start reported ("EnterGame") belongs to the first snapshot.
     ordered_json started = tracked_;
@@ -170,9 +195,77 @@ struct GameSession::Impl {
     logListener_ = 0;
     engine::Engine::Instance().Reset();
     engine::Audio::SetBackend(nullptr);
-    SoundManager::SetWallClock(nullptr);
+    engine::WallClock::UseSystemClock();
     engine::SystemLanguage::SetProvider(nullptr);
     engine::Resources::ClearOverrides();
+    ConfigManager<BrickConfig>::Instance().Reset();
+    GameConfigHelper::Reset();
+    engine::Log::SetEnabled(true);
+    StopServer();
+  }
+
+  // ------------------------------------------------------------ server
+
+  bool StartServer(std::string& error) {
+    char dir[] = "/tmp/brickvolley-sim-XXXXXX";
+    if (!mkdtemp(dir)) {
+      error = "server: cannot make a directory for its database";
+      return false;
+    }
+    serverDir_ = dir;
+    LocalServer::Options options;
+    options.database = serverDir_ + "/server.db";
+    options.configFile = serverDir_ + "/config.json";  // nothing published until an action does
+    options.logFile = serverDir_ + "/server.log";
+    options.settings = scenario_.server.settings;
+    std::string why;
+    if (!server_.Start(options, why)) {
+      error = "server: " + why;
+      return false;
+    }
+    LocalServer::SetAddress(server_.baseUrl());
+    return true;
+  }
+
+  void StopServer() {
+    server_.Stop();
+    LocalServer::SetAddress("");
+    if (!serverDir_.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(serverDir_, ec);
+      serverDir_.clear();
+    }
+  }
+
+  // The record's reward server addresses name the scenario's server, unless
+  // the scenario names its own.
+  nlohmann::json PointedAtServer(nlohmann::json record) const {
+    if (!record.is_object()) return record;
+    auto& red = record["redPacketConfig"];
+    if (red.is_null()) red = nlohmann::json::object();
+    if (red.is_object() && !red.contains("redPacketServerUrl"))
+      red["redPacketServerUrl"] = nlohmann::json::array({server_.baseUrl()});
+    return record;
+  }
+
+  static nlohmann::json Document(const nlohmann::json& record) {
+    return {{"configs", nlohmann::json::array({record})}};
+  }
+
+  // Publishes a document of one record on the server's /config: written
+  // whole and then renamed into place, so the server never serves half a file.
+  void PublishConfig(const Action& a) {
+    if (!server_.Running()) return Error(a, "publishConfig needs the scenario's server (key \"server\")");
+    const std::string target = serverDir_ + "/config.json";
+    const std::string temp = target + ".tmp";
+    {
+      std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+      out << Document(PointedAtServer(a.config)).dump(2);
+      if (!out) return Error(a, "cannot write the configuration document");
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, target, ec);
+    if (ec) Error(a, "cannot publish the configuration document: " + ec.message());
   }
 
   void WatchEvents() {
@@ -336,8 +429,33 @@ struct GameSession::Impl {
 
   void Error(const Action& a, const std::string& what) { errors_.push_back(a.where + " (" + a.name + "): " + what); }
 
+  // One frame. The game's HTTP requests in flight finish first (bounded in
+  // real time), so their answers reach the same frame however fast the
+  // machine and the server are.
+  void Frame() {
+    // The error reporter posts from its worker threads.
+    if (HTTPRequest::InFlight() > 0 && !HTTPRequest::WaitIdle(static_cast<int>(kHttpWaitSeconds * 1000)) &&
+        !httpWaitReported_) {
+      httpWaitReported_ = true;
+      engine::Log::Warning("Error reports still posting after " + std::to_string(static_cast<int>(kHttpWaitSeconds)) +
+                           " s; the frame goes on without them");
+    }
+    if (engine::Http::InFlight() > 0 && !engine::Http::WaitForTransfers(kHttpWaitSeconds) && !httpWaitReported_) {
+      httpWaitReported_ = true;
+      engine::Log::Warning("HTTP requests still running after " + std::to_string(static_cast<int>(kHttpWaitSeconds)) +
+                           " s; the frame goes on without them");
+    }
+    engine::Engine::Instance().Step(frameSeconds_);
+  }
+
   void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine::Engine::Instance().Step(frameSeconds_);
+    for (int i = 0; i < n; ++i) Frame();
+  }
+
+  // At least `seconds` of unscaled time, in whole frames.
+  void Seconds(double seconds) {
+    const double target = engine::Time::unscaledTimeAsDouble() + seconds - 1e-9;
+    while (engine::Time::unscaledTimeAsDouble() < target) Frame();
   }
 
   Vec2 AimPoint(double angleDegrees) const {
@@ -422,9 +540,11 @@ struct GameSession::Impl {
     } else if (n == "frames") {
       Frames(a.frames);
     } else if (n == "seconds") {
-      engine::Engine::Instance().Advance(a.seconds, frameSeconds_);
+      Seconds(a.seconds);
     } else if (n == "dump") {
       snapshots_.push_back(Snapshot());
+    } else if (n == "publishConfig") {
+      PublishConfig(a);
     }
   }
 
@@ -504,6 +624,7 @@ struct GameSession::Impl {
         prefs[key] = std::get<std::string>(value);
     }
     s["prefs"] = prefs;
+    s["now"] = engine::WallClock::FormatIso8601(engine::WallClock::Now());
     s["events"] = events_;
     s["tips"] = tips_;
     s["sounds"] = Sounds();
@@ -529,10 +650,9 @@ struct GameSession::Impl {
   bool dragging_ = false;
   bool setUp_ = false;
   double frameSeconds_ = kFrameSeconds;
-  // The session's unscaled game time, as a clock.
-  struct GameTimeClock : engine::Clock {
-    double Now() override { return engine::Time::unscaledTimeAsDouble(); }
-  } gameTime_;
+  LocalServer server_;
+  std::string serverDir_;
+  bool httpWaitReported_ = false;
 };
 
 GameSession::GameSession(const Scenario& scenario) : impl_(std::make_unique<Impl>(scenario)) {}

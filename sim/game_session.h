@@ -19,6 +19,8 @@ namespace sim {
 constexpr double kFrameSeconds = 1.0 / 60.0;
 // A shot runs frames until its turn ends, the game is over, or this much game time passed.
 constexpr double kShotTimeLimit = 120.0;
+// Longest real time a frame waits for the game's HTTP requests in flight.
+constexpr double kHttpWaitSeconds = 5.0;
 
 // What the bot needs to know about the board between turns.
 struct BoardState {

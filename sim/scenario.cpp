@@ -124,16 +124,59 @@ Action ParseAction(const json& v, const std::string& where) {
     CheckKeys(v, where, {"do", "t"});
     a.seconds = Number(Require(v, "t", where), where + ".t");
     if (a.seconds < 0 || a.seconds > 1e6) Fail(where + ".t", "out of range");
+  } else if (n == "publishConfig") {
+    CheckKeys(v, where, {"do", "config"});
+    const json& config = Require(v, "config", where);
+    if (!config.is_object()) Fail(where + ".config", std::string("expected an object, got ") + Kind(config));
+    a.config = config;
   } else {
     Fail(where + ".do", "unknown action \"" + n + "\"");
   }
   return a;
 }
 
+// `server`: true, false, or an object of server settings. The runner owns
+// where the server listens and what it stores, so those settings are refused.
+ServerSpec ParseServer(const json& v) {
+  ServerSpec spec;
+  if (v.is_boolean()) {
+    spec.enabled = v.get<bool>();
+    return spec;
+  }
+  if (!v.is_object()) Fail("server", std::string("expected true or an object of server settings, got ") + Kind(v));
+  spec.enabled = true;
+  for (auto& [key, value] : v.items()) {
+    const std::string where = "server." + key;
+    for (const char* owned : {"host", "port", "port_file", "database", "config_file", "config_dir"})
+      if (key == owned) Fail(where, "set by the runner");
+    std::string text;
+    if (value.is_string())
+      text = value.get<std::string>();
+    else if (value.is_boolean())
+      text = value.get<bool>() ? "true" : "false";
+    else if (value.is_number())
+      text = (Number(value, where), value.dump());
+    else
+      Fail(where, std::string("expected a string, a number or a boolean, got ") + Kind(value));
+    if (text.find_first_of("\n\r") != std::string::npos || key.find_first_of("=\n\r") != std::string::npos)
+      Fail(where, "a setting is one line");
+    spec.settings.emplace_back(key, text);
+  }
+  return spec;
+}
+
 Scenario Parse(const json& doc) {
   if (!doc.is_object()) Fail("scenario", std::string("expected an object, got ") + Kind(doc));
-  CheckKeys(doc, "scenario", {"seed", "screen", "config", "prefs", "maps", "levelConfig", "actions"});
+  CheckKeys(doc, "scenario",
+            {"seed", "screen", "config", "prefs", "maps", "levelConfig", "actions", "now", "server"});
   Scenario s;
+  {
+    std::string error;
+    const auto it = doc.find("now");
+    const std::string text = it == doc.end() ? kDefaultNow : Text(*it, "now");
+    if (!engine::WallClock::ParseIso8601(text, s.now, error)) Fail("now", error);
+  }
+  if (auto it = doc.find("server"); it != doc.end()) s.server = ParseServer(*it);
   if (auto it = doc.find("seed"); it != doc.end())
     s.seed = Integer(*it, "seed", std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max());
   if (auto it = doc.find("screen"); it != doc.end()) {
@@ -201,7 +244,8 @@ ParseResult ParseScenario(const std::string& text) {
 
 const std::vector<std::string>& KnownActions() {
   static const std::vector<std::string> names{"launch", "startLevel", "startMode", "click",   "shoot",  "shootAt",
-                                              "drag",   "release",    "prop",      "frames",  "seconds", "dump"};
+                                              "drag",   "release",    "prop",      "frames",  "seconds", "dump",
+                                              "publishConfig"};
   return names;
 }
 

@@ -11,7 +11,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/wall_clock.h"
+
 namespace sim {
+
+// Where the game's wall clock starts when a scenario gives no `now`.
+constexpr const char* kDefaultNow = "2025-01-01T00:00:00Z";
 
 struct Action {
   std::string name;  // the "do" value
@@ -24,10 +29,18 @@ struct Action {
   std::string prop;         // prop
   int frames = 0;           // frames
   double seconds = 0;       // seconds
+  nlohmann::json config;    // publishConfig: configuration-record keys
   std::string where;        // "actions[3]", for messages
 };
 
 using PrefValue = std::variant<int, float, std::string>;
+
+// The scenario's own brickvolley-server: started fresh for the run when
+// `enabled`, with these settings (key, value as text) on top of its defaults.
+struct ServerSpec {
+  bool enabled = false;
+  std::vector<std::pair<std::string, std::string>> settings;
+};
 
 struct Scenario {
   std::optional<long long> seed;
@@ -37,6 +50,8 @@ struct Scenario {
   std::map<int, std::string> maps;         // level -> full map text
   std::map<int, std::string> levelConfig;  // level -> configuration line
   std::vector<Action> actions;
+  engine::WallClock::TimePoint now;  // start of the game's wall clock (kDefaultNow when absent)
+  ServerSpec server;
 };
 
 struct ParseResult {

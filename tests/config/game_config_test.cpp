@@ -64,6 +64,7 @@ const KeyDefault kBrickConfigDefaults[] = {
     {"redPacketShootShowInterval", R"(2)"},
     {"redPacketShootShowMaxMoney", R"(250.0)"},
     {"showCommentLevel", R"(3)"},
+    {"showWheelBtn", R"(false)"},
 };
 
 const KeyDefault kRedPacketConfigDefaults[] = {

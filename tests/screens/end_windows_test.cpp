@@ -495,11 +495,24 @@ TEST_F(EndWindowsTest, LevelProgressBarAndChests) {
     EXPECT_NEAR(plane->progressValue->fillAmount(), c.endFill, 1e-5f);
     // Paid as soon as the bar is full, without the change event.
     EXPECT_EQ(Player().PlayerDiamond(), 100 + c.paid);
-    Frames(2.0);  // the shake and the fly
+    Frames(0.8);  // the shake
+    // A paying chest sends a burst of 5 to 9 diamonds to the counter.
+    GoldMoveManager* burst = plane->_goldMoveManager;
+    ASSERT_NE(burst, nullptr);
+    Frames(1.2);
+    if (c.paid) EXPECT_GT(burst->coinsInFlight(), 0);
+    Frames(2.0);
     EXPECT_EQ(plane->reward1->sprite, c.chest1);
     EXPECT_EQ(plane->reward2->sprite, c.chest2);
     EXPECT_EQ(ctrl->diamondPlane->num->text(), std::to_string(100 + c.paid));
-    EXPECT_FALSE(plane->flyIcon->activeSelf());
+    EXPECT_EQ(burst->coinsInFlight(), 0);
+    if (c.paid) {
+      EXPECT_GE(burst->golds().size(), 5u);
+      EXPECT_LE(burst->golds().size(), 9u);
+      for (const auto& coin : burst->golds()) EXPECT_FALSE(coin->activeSelf());
+    } else {
+      EXPECT_TRUE(burst->golds().empty());
+    }
     GameUIManager::GetInstance()->CloseUI<GameWinWindow>();
     Frames(0.5);
   }

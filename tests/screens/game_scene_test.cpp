@@ -3,6 +3,8 @@
 // system fires a volley whose landing ends the turn.
 #include <gtest/gtest.h>
 
+#include "config/config_manager.h"
+#include "config/game_config_manager.h"
 #include "game/ball_manager.h"
 #include "game/block_manager.h"
 #include "game/brick_manager.h"
@@ -41,7 +43,7 @@ class GameSceneTest : public GameScreenTest {
 };
 
 TEST_F(GameSceneTest, FirstRunPlaysLevelOneAndATurnEndsAfterADragOnTheBoard) {
-  game_scene::Scene scene = game_scene::Build();
+  game_scene::Scene scene = game_scene::Build({.startConfigLoader = false});
   int flyChanges = 0;
   auto token = GameSetting::BallFlyStateChangeEvent().Subscribe(
       orvia::uiframework::Callback<>(this, "fly", [&] { ++flyChanges; }));
@@ -81,7 +83,7 @@ TEST_F(GameSceneTest, FirstRunPlaysLevelOneAndATurnEndsAfterADragOnTheBoard) {
 }
 
 TEST_F(GameSceneTest, ATouchUnderAWindowAboveTheHudDoesNotAim) {
-  game_scene::Scene scene = game_scene::Build();
+  game_scene::Scene scene = game_scene::Build({.startConfigLoader = false});
   Frames(5);
   scene.director->isGameStart(true);
   ASSERT_TRUE(game_scene::IsWindowRegistered("DebugWindow"));
@@ -96,6 +98,26 @@ TEST_F(GameSceneTest, ATouchUnderAWindowAboveTheHudDoesNotAim) {
   EXPECT_EQ(downs, 0);
   EXPECT_FALSE(game_scene::OpenWindow("NoSuchWindow"));
   token->Release();
+}
+
+// App start loads the configuration: with the server out of reach (here an
+// address no transfer can use, so it fails at once) the shipped copy is the
+// loaded record, and the game hears ConfigLoadOverEvent.
+TEST_F(GameSceneTest, AppStartLoadsTheShippedConfigurationWhenTheServerCannotBeReached) {
+  ConfigManager<BrickConfig>::Instance().Reset();
+  int loadOver = 0;
+  auto token = GameSetting::ConfigLoadOverEvent().Subscribe(
+      orvia::uiframework::Callback<>(this, "loaded", [&] { ++loadOver; }));
+  game_scene::Build({.configUrl = "gopher://nowhere/config?version={0}&t={1}"});
+  for (int i = 0; i < 60 && loadOver == 0; ++i) Frames(1);
+  EXPECT_EQ(loadOver, 1);
+  ASSERT_NE(GameConfigManager::Instance(), nullptr);
+  EXPECT_TRUE(GameConfigManager::Instance()->isLoadConfig());
+  EXPECT_TRUE(ConfigManager<BrickConfig>::Instance().IsConfigLoaded());
+  EXPECT_FALSE(GameConfigHelper::IsRemoteConfigLoaded());
+  EXPECT_EQ(ConfigManager<BrickConfig>::Instance().GetConfig()->getUserLabel(), "UserA");
+  token->Release();
+  ConfigManager<BrickConfig>::Instance().Reset();
 }
 
 }  // namespace

@@ -256,6 +256,16 @@ TEST_F(SelectionTest, SwitchesShopAndWheel) {
   EXPECT_EQ(sprite(ctrl->soundBtn), "UI/Selection/sound_on");
 
   EXPECT_FALSE(ctrl->wheelBtn->gameObject()->activeSelf());
+  // An operator can bring the wheel in: the switch applies when a record
+  // loads (the window's handler of the load event).
+  BrickConfig record;
+  record.showWheelBtn = true;
+  ConfigManager<BrickConfig>::Instance().SetLoadedConfig(record);
+  w->RefreshWheelBtnState();
+  ASSERT_TRUE(ctrl->wheelBtn->gameObject()->activeSelf());
+  calls.clear();
+  ctrl->wheelBtn->Click();
+  EXPECT_EQ(calls, (Calls{"open:WheelWindow"}));
   calls.clear();
   ctrl->ballShopBtn->Click();
   EXPECT_EQ(calls, (Calls{"open:BallShopWindow"}));

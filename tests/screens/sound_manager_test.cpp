@@ -10,6 +10,7 @@
 #include "platform/prefs.h"
 #include "platform/random.h"
 #include "platform/resources.h"
+#include "platform/wall_clock.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wav.h"
 
@@ -31,12 +32,15 @@ class SoundManagerTest : public ::testing::Test {
     engine::Random::InitState(7);
     headless_ = &Audio::UseHeadless();
     wall_.Set(1000);
-    SoundManager::SetWallClock(&wall_);
+    engine::WallClock::SetSource([this] {
+      return engine::WallClock::TimePoint(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::duration<double>(wall_.Now())));
+    });
     manager_ = GameObject::Create("SoundManager")->AddComponent<SoundManager>();
   }
   void TearDown() override {
     Engine::Instance().Reset();
-    SoundManager::SetWallClock(nullptr);
+    engine::WallClock::UseSystemClock();
     GameSetting::ResetForTests();
     Audio::SetBackend(nullptr);
     engine::Resources::SetRoot("");
@@ -66,6 +70,7 @@ TEST_F(SoundManagerTest, BallCollisionSoundsAreSpacedByWallClockTime) {
       {{0, 0.03}, 1},
       {{0, 0.06}, 2},
       {{0, 0.03, 0.06, 0.08}, 2},  // a dropped sound does not restart the wait
+      {{0, -10, -9.99}, 2},  // the clock set back plays at once, then spaces again
       {{0, 0.2, 0.4}, 3},
   };
   for (const Case& c : cases) {

@@ -52,6 +52,47 @@ TEST(Scenario, EmptyObjectIsAValidScenarioWithDefaults) {
   EXPECT_EQ(r.scenario.screenWidth, 1080);
   EXPECT_EQ(r.scenario.screenHeight, 1920);
   EXPECT_TRUE(r.scenario.actions.empty());
+  EXPECT_EQ(engine::WallClock::FormatIso8601(r.scenario.now), sim::kDefaultNow);
+  EXPECT_FALSE(r.scenario.server.enabled);
+}
+
+TEST(Scenario, NowReadsIso8601TimesInAnyZone) {
+  const struct {
+    const char* now;
+    const char* utc;
+  } cases[] = {
+      {"2025-03-01T08:30:00Z", "2025-03-01T08:30:00Z"},
+      {"2025-03-01T08:30:00.250Z", "2025-03-01T08:30:00.250Z"},
+      {"2025-03-01T08:30:00+08:00", "2025-03-01T00:30:00Z"},
+      {"2025-03-01T00:30:00-0130", "2025-03-01T02:00:00Z"},
+      {"2025-03-01 08:30", "2025-03-01T08:30:00Z"},  // no zone: UTC
+      {"2024-02-29", "2024-02-29T00:00:00Z"},
+      {"1969-12-31T23:59:59.5Z", "1969-12-31T23:59:59.500Z"},
+  };
+  for (const auto& c : cases) {
+    auto r = ParseScenario(nlohmann::json{{"now", c.now}}.dump());
+    ASSERT_TRUE(r.ok) << c.now << ": " << r.error;
+    EXPECT_EQ(engine::WallClock::FormatIso8601(r.scenario.now), c.utc) << c.now;
+  }
+}
+
+TEST(Scenario, ServerIsTrueOrAnObjectOfSettingsAsText) {
+  auto on = ParseScenario(R"({"server": true})");
+  ASSERT_TRUE(on.ok) << on.error;
+  EXPECT_TRUE(on.scenario.server.enabled);
+  EXPECT_TRUE(on.scenario.server.settings.empty());
+  auto off = ParseScenario(R"({"server": false})");
+  ASSERT_TRUE(off.ok) << off.error;
+  EXPECT_FALSE(off.scenario.server.enabled);
+  auto set = ParseScenario(R"({"server": {"economy.cash_limit": 0.5, "economy.packet_daily_cap": 3,
+                                          "log_level": "warn", "economy.first_packets": true}})");
+  ASSERT_TRUE(set.ok) << set.error;
+  EXPECT_TRUE(set.scenario.server.enabled);
+  using Settings = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(set.scenario.server.settings, (Settings{{"economy.cash_limit", "0.5"},
+                                                    {"economy.first_packets", "true"},
+                                                    {"economy.packet_daily_cap", "3"},
+                                                    {"log_level", "warn"}}));
 }
 
 struct BadCase {
@@ -82,6 +123,18 @@ TEST(Scenario, MalformedScenariosNameThePlace) {
       {R"({"actions": [{"do": "startMode", "mode": "Endless"}]})",
        "actions[0].mode: expected \"Normal\", \"Infinite\" or \"Hundred\""},
       {R"({"actions": [{"do": "click", "window": "W"}]})", "actions[0]: missing \"widget\""},
+      {R"({"now": 1735689600})", "now: expected a string, got an integer"},
+      {R"({"now": "yesterday"})", "now: expected an ISO 8601 date and time such as \"2025-03-01T08:30:00Z\""},
+      {R"({"now": "2025-02-30T00:00:00Z"})", "now: no such date"},
+      {R"({"now": "2025-02-03T24:00:00Z"})", "now: no such time of day"},
+      {R"({"now": "2025-02-03T10:00:00Z tomorrow"})", "now: unexpected text after the date and time"},
+      {R"({"server": "yes"})", "server: expected true or an object of server settings, got a string"},
+      {R"({"server": {"port": 9000}})", "server.port: set by the runner"},
+      {R"({"server": {"database": "/tmp/x.db"}})", "server.database: set by the runner"},
+      {R"({"server": {"economy.cash_limit": [1]}})", "server.economy.cash_limit: expected a string, a number or a boolean, got an array"},
+      {R"({"server": {"log_level": "info\nport = 1"}})", "server.log_level: a setting is one line"},
+      {R"({"actions": [{"do": "publishConfig"}]})", "actions[0]: missing \"config\""},
+      {R"({"actions": [{"do": "publishConfig", "config": [1]}]})", "actions[0].config: expected an object, got an array"},
   };
   for (const BadCase& c : cases) {
     auto r = ParseScenario(c.text);

@@ -569,6 +569,90 @@ def ui():
         'stroke="#8f7bff" stroke-width="6"/>')
 
 
+# ------------------------------------------------------------------ rewards
+
+WHEEL_SECTORS = ("#ff5a5a", "#ffb23f", "#ffe14a", "#5ed35a", "#3fc8ff", "#5b7bff", "#b05bff", "#ff6fc8")
+
+
+def sector(cx, cy, r, a0, a1, fill):
+    """A pie slice between two angles (degrees, clockwise from the top)."""
+    def pt(a):
+        t = math.radians(a - 90)
+        return cx + r * math.cos(t), cy + r * math.sin(t)
+    x0, y0 = pt(a0)
+    x1, y1 = pt(a1)
+    return (f'<path d="M{cx} {cy} L{x0:.1f} {y0:.1f} A{r} {r} 0 0 1 {x1:.1f} {y1:.1f} Z" fill="{fill}" '
+            f'stroke="#ffffff" stroke-width="4" stroke-linejoin="round"/>')
+
+
+def fade(gid, colour, a0, a1, radial=False):
+    """A one-colour gradient from opacity a0 to a1 (top to bottom, or centre out)."""
+    stops = (f'<stop offset="0" stop-color="{colour}" stop-opacity="{a0}"/>'
+             f'<stop offset="1" stop-color="{colour}" stop-opacity="{a1}"/>')
+    if radial:
+        return f'<radialGradient id="{gid}" cx="50%" cy="50%" r="50%">{stops}</radialGradient>'
+    return f'<linearGradient id="{gid}" x1="0" y1="0" x2="0" y2="1">{stops}</linearGradient>'
+
+
+def rewards():
+    # The wheel's disc: eight slices, slot k centred k * 45 degrees clockwise
+    # from the top, with a soft gloss ring.
+    body = "".join(sector(300, 300, 288, k * 45 - 22.5, k * 45 + 22.5, WHEEL_SECTORS[k]) for k in range(8))
+    body += ('<circle cx="300" cy="300" r="288" fill="url(#dg)"/>'
+             '<circle cx="300" cy="300" r="70" fill="#ffffff" fill-opacity="0.35"/>')
+    svg("wheel_disc", 600, 600, body, fade("dg", "#000000", 0, 0.2, True))
+    # The rim around it, lamps sit on it.
+    svg("wheel_rim", 700, 700,
+        '<circle cx="350" cy="356" r="336" fill="#6e1a00"/>'
+        '<circle cx="350" cy="350" r="336" fill="none" stroke="url(#rg)" stroke-width="44"/>'
+        '<circle cx="350" cy="350" r="314" fill="none" stroke="#8a3a00" stroke-width="6"/>'
+        '<circle cx="350" cy="350" r="358" fill="none" stroke="#8a3a00" stroke-width="6"/>',
+        lin("rg", "#ffd07a", "#ff7a1a"))
+    svg("wheel_lamp_on", 40, 40,
+        '<circle cx="20" cy="20" r="17" fill="url(#lo)" stroke="#c26a00" stroke-width="3"/>'
+        '<circle cx="15" cy="14" r="5" fill="#ffffff" fill-opacity="0.8"/>',
+        rad("lo", "#ffffff", "#fff07a"))
+    svg("wheel_lamp_off", 40, 40,
+        '<circle cx="20" cy="20" r="17" fill="url(#lf)" stroke="#8a3a00" stroke-width="3"/>',
+        rad("lf", "#ffb36b", "#b35a10"))
+    svg("wheel_pointer", 120, 160,
+        '<path d="M60 152 L14 52 A50 50 0 1 1 106 52 Z" fill="#8a3a00"/>'
+        '<path d="M60 146 L18 50 A46 46 0 1 1 102 50 Z" fill="url(#pg)" stroke="#8a3a00" stroke-width="5" '
+        'stroke-linejoin="round"/><circle cx="60" cy="48" r="18" fill="#ffffff" fill-opacity="0.8"/>',
+        lin("pg", "#ff8a8a", "#e0241a"))
+    svg("wheel_go", 200, 200,
+        '<circle cx="100" cy="106" r="92" fill="#8a1a10"/>'
+        '<circle cx="100" cy="100" r="92" fill="url(#go)" stroke="#8a1a10" stroke-width="6"/>'
+        '<ellipse cx="100" cy="52" rx="56" ry="22" fill="#ffffff" fill-opacity="0.45"/>',
+        lin("go", "#ff8a5a", "#e0241a"))
+    # The flash over the winning slot: a bright wedge under the pointer.
+    svg("wheel_glow", 300, 320,
+        '<path d="M150 316 L10 20 A300 300 0 0 1 290 20 Z" fill="url(#wg)"/>',
+        fade("wg", "#fffbe0", 0.95, 0))
+    # The small wheel of the entry button.
+    small = "".join(sector(50, 50, 44, k * 45 - 22.5, k * 45 + 22.5, WHEEL_SECTORS[k]) for k in range(8))
+    svg("wheel_icon", 100, 100, small + '<circle cx="50" cy="50" r="44" fill="none" stroke="#8a3a00" '
+                                        'stroke-width="5"/><circle cx="50" cy="50" r="9" fill="#ffd23f" '
+                                        'stroke="#8a3a00" stroke-width="3"/>')
+    # The gold bubble: a glossy soap bubble holding a coin.
+    svg("bubble", 160, 160,
+        '<circle cx="80" cy="80" r="74" fill="url(#bb)" stroke="#bfe9ff" stroke-width="5"/>'
+        '<circle cx="80" cy="84" r="40" fill="url(#co)" stroke="#b37400" stroke-width="4"/>'
+        f'<polygon points="{star_path(80, 86, 22, 10)}" fill="#fff2a8"/>'
+        '<path d="M36 60 A48 48 0 0 1 70 28" fill="none" stroke="#ffffff" stroke-width="9" '
+        'stroke-linecap="round" stroke-opacity="0.85"/>',
+        fade("bb", "#7fd0ff", 0.15, 0.6, True) + lin("co", "#fff07a", "#ffb300"))
+    # A gold bar for the gold overview's tiers.
+    svg("gold_stack", 120, 100,
+        '<ellipse cx="60" cy="84" rx="50" ry="12" fill="#b37400"/>'
+        '<rect x="10" y="56" width="100" height="28" fill="url(#co)" stroke="#b37400" stroke-width="4"/>'
+        '<ellipse cx="60" cy="56" rx="50" ry="12" fill="#fff07a" stroke="#b37400" stroke-width="4"/>'
+        '<ellipse cx="60" cy="40" rx="40" ry="10" fill="#ffd23f" stroke="#b37400" stroke-width="4"/>'
+        '<rect x="20" y="26" width="80" height="14" fill="url(#co)"/>'
+        '<ellipse cx="60" cy="26" rx="40" ry="10" fill="#fff07a" stroke="#b37400" stroke-width="4"/>',
+        lin("co", "#fff07a", "#ffb300"))
+
+
 # ------------------------------------------------------------------ effects
 
 def effects():
@@ -634,5 +718,6 @@ if __name__ == "__main__":
     balls()
     props()
     ui()
+    rewards()
     effects()
     print(f"{len(written)} sprites written to {os.path.normpath(OUT)}")

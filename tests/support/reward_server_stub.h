@@ -1,0 +1,57 @@
+#pragma once
+// A reward server on a loopback port for tests: canned replies by path,
+// and the bodies it was sent.
+#include <httplib.h>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace bvtest {
+
+class RewardServerStub {
+ public:
+  RewardServerStub() {
+    server_.set_keep_alive_max_count(1);
+    server_.Post(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard<std::mutex> hold(mutex_);
+      paths_.push_back(req.path);
+      auto it = replies_.find(req.path);
+      if (it == replies_.end()) {
+        res.status = 404;
+        return;
+      }
+      res.status = it->second.first;
+      res.set_content(it->second.second, "application/json");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    for (int i = 0; i < 500 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ~RewardServerStub() {
+    server_.stop();
+    thread_.join();
+  }
+  void Reply(const std::string& path, int status, const std::string& body) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    replies_[path] = {status, body};
+  }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::vector<std::string> paths() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return paths_;
+  }
+
+ private:
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::mutex mutex_;
+  std::map<std::string, std::pair<int, std::string>> replies_;
+  std::vector<std::string> paths_;
+};
+
+}  // namespace bvtest
