@@ -11,6 +11,7 @@
 #include "config/app_platform.h"
 #include "config/config_manager.h"
 #include "config/local_server.h"
+#include "platform/wall_clock.h"
 #include "reward/device_info.h"
 #include "reward/game_utils.h"
 #include "reward/http_report.h"
@@ -33,7 +34,7 @@ struct State {
   std::mutex mutex;
   int listener = 0;
   bool hasPosted = false;
-  double lastPostTime = 0;  // steady seconds of the last report sent
+  double lastPostTime = 0;  // wall-clock seconds of the last report sent
   std::map<std::string, std::string> errDic;
   std::multiset<std::string> stackTraces;  // errDic's non-empty values, for the "same trace" test
   std::deque<std::string> order;           // errDic's keys, oldest first
@@ -50,13 +51,12 @@ State& S() {
   return *s;
 }
 
-double SteadySeconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
+// The game's wall clock: in the headless runner it follows the game's time,
+// so the quiet period does not depend on how fast the machine runs.
+double ClockSeconds() { return engine::WallClock::NowSeconds(); }
 
 std::string LocalTimeText() {
-  std::time_t t = std::time(nullptr);
+  std::time_t t = std::chrono::system_clock::to_time_t(engine::WallClock::Now());
   std::tm tm{};
   localtime_r(&t, &tm);
   char buf[32];
@@ -142,7 +142,7 @@ bool ErrorReport::AddError(const std::string& condition, const std::string& stac
   {
     std::lock_guard<std::mutex> lock(S().mutex);
     State& s = S();
-    double now = s.clock ? s.clock() : SteadySeconds();
+    double now = s.clock ? s.clock() : ClockSeconds();
     if (s.hasPosted && now - s.lastPostTime < messageUpdateSendInterval) return false;
     if (s.errDic.count(condition) || (!stackTrace.empty() && s.stackTraces.count(stackTrace))) return false;
     s.hasPosted = true;

@@ -51,7 +51,8 @@ class ErrorReport {
   static void SetEndpoint(const std::string& baseUrl);
   static std::string Endpoint();
 
-  // Seams: seconds on a steady clock (the quiet period), the local time text
+  // Seams: seconds on a clock (the quiet period; default the game's wall
+  // clock), the local time text
   // of a report, and whether reporting is on (default: a published record's
   // shouldOpenErrorReport()). Empty restores the default.
   static void SetClock(std::function<double()> seconds);

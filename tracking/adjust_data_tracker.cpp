@@ -9,6 +9,7 @@
 #include "config/config_manager.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
+#include "platform/wall_clock.h"
 #include "tracking/data_tracking_manager.h"
 
 namespace {
@@ -20,8 +21,7 @@ std::function<double()>& Clock() {
 
 double Now() {
   if (Clock()) return Clock()();
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
+  return engine::WallClock::NowSeconds();
 }
 
 // A diagnostic toast, shown only while the published record asks for them.

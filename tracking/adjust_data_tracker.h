@@ -31,7 +31,7 @@ class AdjustDataTracker : public OrviaGames::Singleton::SingletonComponent<Adjus
   void GetInstallStatus(std::function<void(bool)> callback);
   void attributionChangedDelegate(const AdjustAttribution& attribution);
 
-  // Seconds on a steady clock, for the time to attribution; empty: the system's.
+  // Seconds on a clock, for the time to attribution; empty: the game's wall clock.
   static void SetClock(std::function<double()> seconds);
 
  private:

@@ -1,6 +1,7 @@
 #include "tracking/thinking_data_tracker.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <stdexcept>
@@ -12,6 +13,7 @@
 #include "config/config_manager.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
+#include "platform/wall_clock.h"
 #include "reward/device_info.h"
 #include "reward/game_utils.h"
 #include "tracking/data_tracking_manager.h"
@@ -198,7 +200,7 @@ void ThinkingDataTracker::Release() {
 
 void ThinkingDataTracker::StoreFirstActiveTime() {
   if (engine::PlayerPrefs::HasKey(FirstActiveTimeKey)) return;
-  std::time_t now = LocalNow() ? LocalNow()() : std::time(nullptr);
+  std::time_t now = LocalNow() ? LocalNow()() : std::chrono::system_clock::to_time_t(engine::WallClock::Now());
   engine::PlayerPrefs::SetString(FirstActiveTimeKey, GeneralDateTime(now));
   engine::PlayerPrefs::SetString(FormatFirstActiveTime, Format(now, "%Y/%m/%d %H:%M:%S"));
 }

@@ -6,6 +6,7 @@
 // Events wait until a record is published (at most kMaxHeldEvents, the
 // oldest dropped first): then they go out if the record switches the
 // tracker on, and are dropped if it does not.
+#include <ctime>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -76,7 +77,7 @@ class ThinkingDataTracker : public OrviaGames::Singleton::SingletonComponent<Thi
   double AdaptationRevenue(const ATCallbackInfo& info);
 
   std::size_t heldCount() const { return held_.size(); }
-  // Seam for the local time ("First_Active_Time"); empty: the system clock.
+  // Seam for the local time ("First_Active_Time"); empty: the game's wall clock.
   static void SetLocalTime(std::function<std::time_t()> now);
 
  protected:

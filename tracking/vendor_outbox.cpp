@@ -9,6 +9,7 @@
 
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/wall_clock.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ State& S() {
 
 std::string UtcNow() {
   using namespace std::chrono;
-  auto now = system_clock::now();
+  auto now = engine::WallClock::Now();
   std::time_t t = system_clock::to_time_t(now);
   std::tm tm{};
   gmtime_r(&t, &tm);
