@@ -714,6 +714,8 @@ bool GameSession::Shoot(double angleDegrees, std::string& error) {
   return ok;
 }
 
+std::string GameSession::serverDirectory() const { return impl_->serverDir_; }
+
 void GameSession::SetFrameSeconds(double seconds) {
   if (seconds > 0) impl_->frameSeconds_ = seconds;
 }

@@ -68,6 +68,10 @@ class GameSession {
   bool Shoot(double angleDegrees, std::string& error);
   BoardState State() const;
 
+  // The directory of the scenario's own server (its database is server.db
+  // there) while the session runs; "" without a server.
+  std::string serverDirectory() const;
+
   // Frame length of the session's clock from now on (kFrameSeconds unless
   // set). The balls move in fixed steps, so longer frames play the same
   // shots with fewer per-frame updates; the bot's trial copies use that.

@@ -4,24 +4,30 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "config/local_server.h"
-#include "sim/runner.h"
+#include "sim/game_session.h"
 #include "sim/scenario.h"
-#include "tests/support/temp_dir.h"
 
 namespace {
 
 using nlohmann::json;
 
-json RunScenario(const json& scenario) {
+// Plays the scenario's actions, then hands the final snapshot and the
+// server's database to `check` while the server still runs.
+void Play(const json& scenario, const std::function<void(const json& last, const std::string& db)>& check) {
   sim::ParseResult parsed = sim::ParseScenario(scenario.dump());
-  EXPECT_TRUE(parsed.ok) << parsed.error;
-  sim::RunResult run = sim::Run(parsed.scenario);
-  EXPECT_TRUE(run.ok) << run.error;
-  return json::parse(run.output.dump());
+  ASSERT_TRUE(parsed.ok) << parsed.error;
+  sim::GameSession session(parsed.scenario);
+  std::string error;
+  ASSERT_TRUE(session.SetUp(error)) << error;
+  for (const sim::Action& a : parsed.scenario.actions) session.Do(a);
+  EXPECT_TRUE(session.errors().empty()) << session.errors().front();
+  json last = json::parse(session.Snapshot().dump());
+  check(last, session.serverDirectory() + "/server.db");
 }
 
 // `brickvolley-server admin reports kind=KIND` on the run's database, oldest first.
@@ -48,13 +54,11 @@ const json kOneBlockLevel = {
 };
 
 TEST(TrackingEndToEnd, APlayedLevelLeavesItsMilestonesInTheServersReportStore) {
-  bvtest::TempDir dir;
-  const std::string db = (dir / "server.db").string();
   json record = {{"OpenMLP", true}, {"blockLifeRecent", 1.0}, {"startExtraBall", 0}};
   json published = record;
   published["openDataTracker"] = true;
   json scenario = {{"seed", 5},
-                   {"server", {{"database", db}}},
+                   {"server", true},
                    {"config", record},
                    {"maps", kOneBlockLevel["maps"]},
                    {"levelConfig", kOneBlockLevel["levelConfig"]},
@@ -66,44 +70,40 @@ TEST(TrackingEndToEnd, APlayedLevelLeavesItsMilestonesInTheServersReportStore) {
                      {{"do", "click"}, {"window", "MapPreviewWindow"}, {"widget", "playBtn"}},
                      {{"do", "frames"}, {"n", 60}},
                      {{"do", "shoot"}, {"angle", 0}},
-                     {{"do", "seconds"}, {"t", 3}},
-                     {{"do", "dump"}}}}};
-  json out = RunScenario(scenario);
-  ASSERT_TRUE(out["errors"].empty()) << out["errors"];
+                     {{"do", "seconds"}, {"t", 3}}}}};
+  Play(scenario, [](const json& last, const std::string& db) {
+    // What the manager received, as the runner reports it.
+    std::vector<std::string> tracked;
+    for (auto& e : last["tracked"]) tracked.push_back(e["name"]);
+    EXPECT_NE(std::find(tracked.begin(), tracked.end(), "EnterGame"), tracked.end());
+    EXPECT_NE(std::find(tracked.begin(), tracked.end(), "mlp_game_start"), tracked.end());
+    EXPECT_NE(std::find(tracked.begin(), tracked.end(), "mlp_game_finish"), tracked.end());
 
-  // What the manager received, as the runner reports it.
-  std::vector<std::string> tracked;
-  for (auto& e : out["snapshots"][0]["tracked"]) tracked.push_back(e["name"]);
-  EXPECT_NE(std::find(tracked.begin(), tracked.end(), "EnterGame"), tracked.end());
-  EXPECT_NE(std::find(tracked.begin(), tracked.end(), "mlp_game_start"), tracked.end());
-  EXPECT_NE(std::find(tracked.begin(), tracked.end(), "mlp_game_finish"), tracked.end());
-
-  // What the server stored, in the order it arrived.
-  std::vector<std::string> names;
-  json finish;
-  for (auto& row : StoredReports(db, "event")) {
-    json body = json::parse(row["body"].get<std::string>());
-    names.push_back(body["eventName"]);
-    EXPECT_EQ(row["device"], body["deviceUDID"]) << "each report is stored with the device that sent it";
-    EXPECT_FALSE(row["device"].get<std::string>().empty());
-    EXPECT_GT(row["receivedAt"].get<long long>(), 0);
-    if (body["eventName"] == "mlp_game_finish") finish = body;
-  }
-  EXPECT_EQ(names, (std::vector<std::string>{"OrviaDataTracker: Init", "mlp_game_start", "mlp_game_finish"}))
-      << "EnterGame came before the record was published, so the own tracker kept it home";
-  ASSERT_TRUE(finish.is_object());
-  EXPECT_EQ(finish["extendParams"]["level_number"], "1");
-  EXPECT_EQ(finish["extendParams"]["star_number"], "3");
-  EXPECT_EQ(finish["extendParams"]["PlayerMaxLevel"], "2");
+    // What the server stored, in the order it arrived.
+    std::vector<std::string> names;
+    json finish;
+    for (auto& row : StoredReports(db, "event")) {
+      json body = json::parse(row["body"].get<std::string>());
+      names.push_back(body["eventName"]);
+      EXPECT_EQ(row["device"], body["deviceUDID"]) << "each report is stored with the device that sent it";
+      EXPECT_FALSE(row["device"].get<std::string>().empty());
+      EXPECT_GT(row["receivedAt"].get<long long>(), 0);
+      if (body["eventName"] == "mlp_game_finish") finish = body;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"OrviaDataTracker: Init", "mlp_game_start", "mlp_game_finish"}))
+        << "EnterGame came before the record was published, so the own tracker kept it home";
+    ASSERT_TRUE(finish.is_object());
+    EXPECT_EQ(finish["extendParams"]["level_number"], "1");
+    EXPECT_EQ(finish["extendParams"]["star_number"], "3");
+    EXPECT_EQ(finish["extendParams"]["PlayerMaxLevel"], "2");
+  });
 }
 
 TEST(TrackingEndToEnd, ErrorsLoggedInPlayArriveFramedAtTheMusicErrorEndpoint) {
-  bvtest::TempDir dir;
-  const std::string db = (dir / "server.db").string();
   // A damaged level record long enough for the long frame (its parse error
   // quotes what it read), and a level whose map does not parse.
   std::string damaged = "{\"level\":\"" + std::string(40000, 'x');
-  json scenario = {{"server", {{"database", db}}},
+  json scenario = {{"server", true},
                    {"prefs", {{"PLAYER_MAX_LEVEL", 3}, {"PLAYER_LEVEL_DATA1", damaged}}},
                    {"maps", {{"2", "no map here"}}},
                    {"actions",
@@ -112,33 +112,33 @@ TEST(TrackingEndToEnd, ErrorsLoggedInPlayArriveFramedAtTheMusicErrorEndpoint) {
                      {{"do", "launch"}},  // the level selection reads the records
                      {{"do", "frames"}, {"n", 30}},
                      {{"do", "startLevel"}, {"level", 2}},
-                     {{"do", "frames"}, {"n", 30}},
-                     {{"do", "dump"}}}}};
-  json out = RunScenario(scenario);
-  auto rows = StoredReports(db, "error");
-  ASSERT_EQ(rows.size(), 2u) << out["snapshots"][0]["log"];
-  const std::string longOne = rows[0]["body"], shortOne = rows[1]["body"];
-  // The server refuses a payload of 32764 bytes or more in the short frame,
-  // so this one came in the long frame, and the other in the short one.
-  EXPECT_GE(longOne.size(), 32764u);
-  EXPECT_NE(longOne.find("\nErrorCondition:PlayerDataManager: level record PLAYER_LEVEL_DATA1 is not valid"),
-            std::string::npos);
-  EXPECT_LT(shortOne.size(), 32764u);
-  EXPECT_NE(shortOne.find("\nErrorCondition:Level 2 not loaded: map \"map/mapdata2\" malformed"), std::string::npos)
-      << shortOne;
-  for (auto& row : rows) {
-    const std::string body = row["body"];
-    EXPECT_EQ(body.rfind("APPIdentifier:", 0), 0u);
-    EXPECT_NE(body.find("\nUDID:" + row["device"].get<std::string>() + "\n"), std::string::npos);
-  }
-  // The reporter said what it sent, without the device's identifiers.
-  bool logged = false;
-  for (auto& line : out["snapshots"][0]["log"]) {
-    const std::string text = line;
-    if (text.find("错误日志汇报:") != std::string::npos) logged = true;
-    EXPECT_EQ(text.find(rows[0]["device"].get<std::string>()), std::string::npos) << text.substr(0, 200);
-  }
-  EXPECT_TRUE(logged);
+                     {{"do", "frames"}, {"n", 30}}}}};
+  Play(scenario, [](const json& last, const std::string& db) {
+    auto rows = StoredReports(db, "error");
+    ASSERT_EQ(rows.size(), 2u) << last["log"];
+    const std::string longOne = rows[0]["body"], shortOne = rows[1]["body"];
+    // The server refuses a payload of 32764 bytes or more in the short frame,
+    // so this one came in the long frame, and the other in the short one.
+    EXPECT_GE(longOne.size(), 32764u);
+    EXPECT_NE(longOne.find("\nErrorCondition:PlayerDataManager: level record PLAYER_LEVEL_DATA1 is not valid"),
+              std::string::npos);
+    EXPECT_LT(shortOne.size(), 32764u);
+    EXPECT_NE(shortOne.find("\nErrorCondition:Level 2 not loaded: map \"map/mapdata2\" malformed"), std::string::npos)
+        << shortOne;
+    for (auto& row : rows) {
+      const std::string body = row["body"];
+      EXPECT_EQ(body.rfind("APPIdentifier:", 0), 0u);
+      EXPECT_NE(body.find("\nUDID:" + row["device"].get<std::string>() + "\n"), std::string::npos);
+    }
+    // The reporter said what it sent, without the device's identifiers.
+    bool logged = false;
+    for (auto& line : last["log"]) {
+      const std::string text = line;
+      if (text.find("错误日志汇报:") != std::string::npos) logged = true;
+      EXPECT_EQ(text.find(rows[0]["device"].get<std::string>()), std::string::npos) << text.substr(0, 200);
+    }
+    EXPECT_TRUE(logged);
+  });
 }
 
 }  // namespace
