@@ -30,6 +30,7 @@
 #include "screens/sound_manager.h"
 #include "screens/tips_manager.h"
 
+#include "screens/back_key.h"
 #include "screens/ball_shop_window.h"
 #include "screens/chose_level_window.h"
 #include "screens/end_windows.h"
@@ -218,6 +219,7 @@ Scene Build(const Options& options) {
   DebugWindow::startGame = [] {
     if (BrickManager* director = BrickManager::Instance()) director->StartGame();
   };
+  back_key::Install();
   scene.director = engine::GameObject::Create("BrickManager")->AddComponent<BrickManager>();
   // Right after the scene: the trackers and the error reporter start.
   tracking::StartAfterScene();
@@ -227,6 +229,7 @@ Scene Build(const Options& options) {
 void ClearHooks() {
   tracking::Stop();
   EvalUtils::SetTrackingSender({});
+  back_key::Uninstall();
   GameConfigManager::SetGameHooks({});
   BrickManager::hooks() = {};
   BrickManager::holdStartUpChoice = false;
