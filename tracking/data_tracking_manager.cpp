@@ -219,38 +219,37 @@ void DataTrackingManager::trackingIOManualInit() {
   TrackingIO::init(appConfig->trackingIOKey, appConfig->GetChannelID());
 }
 
-void DataTrackingManager::NativeTrackEvent(const std::string& jsonData) {
+// The native side's event text: a JSON object with "eventName"; `read`
+// takes the parameters and ad information from it in its own layout.
+template <class Read>
+void DataTrackingManager::NativeEvent(const std::string& jsonData, const char* errorLine, Read&& read) {
   if (jsonData.empty()) return;
   try {
     nlohmann::json j = nlohmann::json::parse(jsonData);
     if (!j.is_object() || !j.contains("eventName")) return;
-    std::string name = AsText(j["eventName"]);
     TrackParams parameters;
-    if (auto it = j.find("parameters"); it != j.end() && it->is_object())
-      for (auto& [k, v] : it->items()) parameters[k] = AsText(v);
     AdInfoParams adInfo;
-    if (auto it = j.find("atadInfoParameters"); it != j.end() && it->is_object())
-      for (auto& [k, v] : it->items()) adInfo[k] = AsText(v);
-    trackEvent(name, &parameters, &adInfo);
+    read(j, parameters, adInfo);
+    trackEvent(AsText(j["eventName"]), &parameters, &adInfo);
   } catch (...) {
-    engine::Log::Error("JavaTrackEvent Error");
+    engine::Log::Error(errorLine);
   }
 }
 
+void DataTrackingManager::NativeTrackEvent(const std::string& jsonData) {
+  NativeEvent(jsonData, "JavaTrackEvent Error", [](const nlohmann::json& j, TrackParams& p, AdInfoParams& ad) {
+    if (auto it = j.find("parameters"); it != j.end() && it->is_object())
+      for (auto& [k, v] : it->items()) p[k] = AsText(v);
+    if (auto it = j.find("atadInfoParameters"); it != j.end() && it->is_object())
+      for (auto& [k, v] : it->items()) ad[k] = AsText(v);
+  });
+}
+
 void DataTrackingManager::IOSNativeTrackEvent(const std::string& jsonData) {
-  if (jsonData.empty()) return;
-  try {
-    nlohmann::json j = nlohmann::json::parse(jsonData);
-    if (!j.is_object() || !j.contains("eventName")) return;
-    std::string name = AsText(j["eventName"]);
-    TrackParams parameters;
-    if (j.contains("position")) parameters["position"] = AsText(j["position"]);
-    AdInfoParams adInfo;
-    if (j.contains("callbackInfo")) adInfo["callbackInfo"] = AsText(j["callbackInfo"]);
-    trackEvent(name, &parameters, &adInfo);
-  } catch (...) {
-    engine::Log::Error("IOSrackEvent Error");
-  }
+  NativeEvent(jsonData, "IOSrackEvent Error", [](const nlohmann::json& j, TrackParams& p, AdInfoParams& ad) {
+    if (j.contains("position")) p["position"] = AsText(j["position"]);
+    if (j.contains("callbackInfo")) ad["callbackInfo"] = AsText(j["callbackInfo"]);
+  });
 }
 
 void DataTrackingManager::OnApplicationFocus(bool focused) {

@@ -84,6 +84,8 @@ class DataTrackingManager : public OrviaGames::Singleton::SingletonComponent<Dat
   std::vector<Entry> Live();
   template <class Fn>
   void ForEachTracker(const char* what, Fn&& fn);
+  template <class Read>
+  void NativeEvent(const std::string& jsonData, const char* errorLine, Read&& read);
 
   std::vector<Entry> _dataTrackers;
   int focusListener_ = 0;

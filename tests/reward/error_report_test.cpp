@@ -11,7 +11,7 @@
 #include "reward/game_utils.h"
 #include "reward/http_request.h"
 #include "server/report_frame.h"
-#include "tests/support/capture_server.h"
+#include "tests/support/reward_server_stub.h"
 
 using engine::Log;
 using engine::LogCapture;
@@ -58,7 +58,7 @@ class ErrorReportTest : public ::testing::Test {
     return out;
   }
 
-  bvtest::CaptureServer server;
+  bvtest::ReportServer server;
   std::atomic<double> now{100.0};
 };
 
@@ -169,7 +169,7 @@ TEST_F(ErrorReportTest, TheListenerReportsErrorsOnlyWhileAPublishedRecordSaysSo)
 }
 
 TEST_F(ErrorReportTest, AFailedPostIsLoggedButNeverReportedAgain) {
-  server.Status(500);
+  server.AnswerAll(500);
   // Each look at the clock is a second later, so the quiet period would let
   // a report of the failure through.
   ErrorReport::SetClock([this] { return now = now + 1.0; });

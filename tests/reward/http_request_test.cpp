@@ -9,12 +9,12 @@
 #include "platform/http.h"
 #include "platform/log.h"
 #include "reward/http_report.h"
-#include "tests/support/capture_server.h"
+#include "tests/support/reward_server_stub.h"
 
 namespace {
 
 TEST(HTTPRequestTest, EachPostNamesAContentTypeThatFitsItsBody) {
-  bvtest::CaptureServer server;
+  bvtest::ReportServer server;
   struct Case {
     const char* name;
     std::function<void(HTTPRequest&)> fill;
@@ -35,7 +35,7 @@ TEST(HTTPRequestTest, EachPostNamesAContentTypeThatFitsItsBody) {
        }, "application/json", "{}"},
   };
   for (auto& c : cases) {
-    HTTPRequest request(server.base() + "p", "post", 5000, nullptr);
+    HTTPRequest request(server.base() + "/p", "post", 5000, nullptr);
     c.fill(request);
     HTTPResponse r = request.Perform();
     EXPECT_EQ(r.statusCode, 200) << c.name << ": " << r.error;
@@ -50,12 +50,12 @@ TEST(HTTPRequestTest, EachPostNamesAContentTypeThatFitsItsBody) {
 }
 
 TEST(HTTPRequestTest, StartRunsTheTransferAndItsCallbackOnAWorkerThread) {
-  bvtest::CaptureServer server;
-  server.Status(201);
+  bvtest::ReportServer server;
+  server.AnswerAll(201);
   std::mutex m;
   std::vector<std::pair<long, std::thread::id>> answers;
   for (int i = 0; i < 3; ++i) {
-    HTTPRequest request(server.base() + "w", "POST", 5000, [&](const HTTPResponse& r) {
+    HTTPRequest request(server.base() + "/w", "POST", 5000, [&](const HTTPResponse& r) {
       std::lock_guard<std::mutex> lock(m);
       answers.emplace_back(r.statusCode, std::this_thread::get_id());
     });
@@ -75,8 +75,8 @@ TEST(HTTPRequestTest, AFailedTransferAnswersErrException) {
   // A port nobody listens on: bind one, then let it go.
   std::string url;
   {
-    bvtest::CaptureServer gone;
-    url = gone.base() + "x";
+    bvtest::ReportServer gone;
+    url = gone.base() + "/x";
   }
   HTTPRequest request(url, "POST", 2000, nullptr);
   request.SetPostData("x");
@@ -112,11 +112,9 @@ TEST(HttpReportTest, ReportsGoOnlyOverHttpsOrToThisMachine) {
 TEST(HttpReportTest, EventAndLoginRecordsArePostedAsJsonUnderTheBaseAddress) {
   engine::Log::SetEcho(false);
   engine::Engine::Instance().Reset();
-  bvtest::CaptureServer server;
+  bvtest::ReportServer server;
   EventReport* report = EventReport::GetInstance();
-  std::string base = server.base();
-  base.pop_back();  // the missing "/" is added
-  report->Init(base);
+  report->Init(server.base());  // the missing "/" is added
   EXPECT_TRUE(report->SendEvent(R"({"eventName":"a"})"));
   EXPECT_TRUE(report->Login(R"({"device":"android"})"));
   while (engine::Http::InFlight() > 0) engine::Http::Poll();

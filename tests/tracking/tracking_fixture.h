@@ -20,7 +20,7 @@
 #include "platform/prefs.h"
 #include "platform/random.h"
 #include "reward/http_report.h"
-#include "tests/support/capture_server.h"
+#include "tests/support/reward_server_stub.h"
 #include "tracking/data_tracking_manager.h"
 #include "tracking/tracking_startup.h"
 #include "tracking/vendor_outbox.h"
@@ -105,7 +105,7 @@ class TrackingFixture : public ::testing::Test {
   }
 
   // The report server's posts once the game's transfers are done.
-  std::vector<CaptureServer::Post> Posts() {
+  std::vector<RewardServerStub::Post> Posts() {
     while (engine::Http::InFlight() > 0) engine::Http::Poll();
     return server.posts();
   }
@@ -117,7 +117,7 @@ class TrackingFixture : public ::testing::Test {
     return out;
   }
 
-  CaptureServer server;
+  ReportServer server;
   std::vector<std::pair<std::string, nlohmann::json>> outbox;
 };
 
