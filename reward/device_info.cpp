@@ -1,5 +1,7 @@
 #include "reward/device_info.h"
 
+#include "platform/game_plugin.h"
+
 #include <sys/utsname.h>
 
 #include <map>
@@ -25,7 +27,9 @@ std::string Desktop(DeviceInfo::Fact fact) {
     case DeviceInfo::Fact::OperatingSystem:
       return haveUname ? std::string(u.sysname) + " " + u.release : "";
     case DeviceInfo::Fact::Internet: return "ReachableViaLocalAreaNetwork";
-    default: return "";
+    case DeviceInfo::Fact::AndroidID: return GamePlugin::GetAndroidID();
+    case DeviceInfo::Fact::IMEI: return GamePlugin::GetIMEI();
+    case DeviceInfo::Fact::OAID: return GamePlugin::GetOAID();
   }
 }
 

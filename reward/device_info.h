@@ -1,8 +1,9 @@
 #pragma once
 // The device facts the reporters and trackers attach to what they send. On
 // the phone they come from the engine's system information and the native
-// bridge; on the desktop from uname(2), with "" for the identifiers a desktop
-// does not have (Android ID, IMEI, OAID). Each answer is a settable provider
+// bridge; on the desktop the model and system from uname(2) and the
+// identifiers from the bridge (GamePlugin: a per-install Android ID, "" for
+// IMEI and OAID where the desktop has none). Each answer is a settable provider
 // so the native bridge (and tests) can supply its own. Providers may be read
 // from any thread.
 #include <functional>

@@ -7,6 +7,7 @@
 #include "config/app_config.h"
 #include "config/app_platform.h"
 #include "config/config_manager.h"
+#include "platform/game_plugin.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/wall_clock.h"
@@ -22,12 +23,6 @@ std::function<double()>& Clock() {
 double Now() {
   if (Clock()) return Clock()();
   return engine::WallClock::NowSeconds();
-}
-
-// A diagnostic toast, shown only while the published record asks for them.
-void DiagnosticTip(const std::string& text) {
-  auto record = GameConfigHelper::GetRemoteConfig<IGameConfig>();
-  if (record && record->shouldOpenNativeTips()) AppPlatform::ShowNativeTip(text, 0);
 }
 
 }  // namespace
@@ -100,7 +95,7 @@ void AdjustDataTracker::trackEvent(const std::string& eventName, const std::stri
     AdjustEvent event(*token);
     if (parameters)
       for (auto& [k, v] : *parameters) event.addPartnerParameter(k, v.value_or(""));
-    DiagnosticTip("Adjust track event" + *token);
+    GamePlugin::ShowTips("Adjust track event" + *token, 0);  // a diagnostic: only with openNativeTips
     engine::Log::Info("Adjust track event" + *token);
     Adjust::trackEvent(event);
   } catch (const std::exception& e) {

@@ -44,8 +44,26 @@ void DataTrackingManager::StartUp() {
   if (DataTrackingManager* m = Instance()) m->PrivateInit(AppConfig::Instance());
 }
 
+namespace {
+// The app's state listener: foreground and background become focus changes.
+class TrackingStateListener : public engine::native::ApplicationStateListener {
+ public:
+  explicit TrackingStateListener(DataTrackingManager* m) : manager_(m) {}
+  void onForeground() override {
+    if (manager_) manager_->OnApplicationFocus(true);
+  }
+  void onBackground() override {
+    if (manager_) manager_->OnApplicationFocus(false);
+  }
+
+ private:
+  engine::Ref<DataTrackingManager> manager_;
+};
+}  // namespace
+
 void DataTrackingManager::InitValidly() {
-  focusListener_ = engine::Application::AddFocusListener([this](bool focused) { OnApplicationFocus(focused); });
+  stateListener_ = std::make_shared<TrackingStateListener>(this);
+  engine::native::MyApplication::setStateListener(stateListener_);
 }
 
 void DataTrackingManager::Start() {
@@ -58,8 +76,8 @@ void DataTrackingManager::Start() {
 }
 
 void DataTrackingManager::OnDestroy() {
-  if (focusListener_) engine::Application::RemoveFocusListener(focusListener_);
-  focusListener_ = 0;
+  if (stateListener_) engine::native::MyApplication::removeStateListener(stateListener_.get());
+  stateListener_.reset();
   TalkingData::SessionStoped();
 }
 

@@ -8,11 +8,13 @@
 // side sends as JSON text. Main thread only.
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/native/application_state.h"
 #include "platform/scene.h"
 #include "tracking/data_tracker.h"
 #include "ui/orvia_games_singleton.h"
@@ -88,6 +90,6 @@ class DataTrackingManager : public OrviaGames::Singleton::SingletonComponent<Dat
   void NativeEvent(const std::string& jsonData, const char* errorLine, Read&& read);
 
   std::vector<Entry> _dataTrackers;
-  int focusListener_ = 0;
+  std::shared_ptr<engine::native::ApplicationStateListener> stateListener_;
   bool enterGameSent_ = false;
 };
