@@ -52,6 +52,7 @@
 #include "platform/ui/widgets.h"
 #include "ui/game_ui_manager.h"
 #include "reward/same_item_list.h"
+#include "reward/device_info.h"
 #include "reward/http_request.h"
 #include "tracking/data_tracking_manager.h"
 #include "tracking/vendor_outbox.h"
@@ -165,6 +166,9 @@ struct GameSession::Impl {
     TurnState::Instance().Reset();
     WatchEvents();
     WatchTracking();
+    // The runner poses as one device, as it poses as one language: the
+    // bridge's Android ID would come from this machine and a fresh salt.
+    DeviceInfo::SetProvider(DeviceInfo::Fact::AndroidID, [] { return std::string("sim-android-id"); });
 
     game_scene::Options options{.holdStartUpChoice = true, .startConfigLoader = scenario_.server.enabled};
     if (scenario_.server.enabled) options.configUrl = server_.baseUrl() + "/config?version={0}&t={1}";
@@ -191,6 +195,7 @@ struct GameSession::Impl {
     if (trackingObserver_) DataTrackingManager::RemoveObserver(trackingObserver_);
     trackingObserver_ = 0;
     VendorOutbox::SetSink(nullptr);
+    DeviceInfo::ResetProviders();
     if (logListener_) engine::Log::RemoveListener(logListener_);
     logListener_ = 0;
     engine::Engine::Instance().Reset();

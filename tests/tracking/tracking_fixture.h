@@ -19,6 +19,7 @@
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/random.h"
+#include "reward/device_info.h"
 #include "reward/http_report.h"
 #include "tests/support/reward_server_stub.h"
 #include "tracking/data_tracking_manager.h"
@@ -70,11 +71,13 @@ class TrackingFixture : public ::testing::Test {
       outbox.push_back({vendor, nlohmann::json::parse(line)});
     });
     EventReport::GetInstance()->Init(server.base());
+    DeviceInfo::SetProvider(DeviceInfo::Fact::AndroidID, [] { return std::string("android-7"); });
     UseAppConfig("{}");
   }
   void TearDown() override {
     tracking::Stop();
     VendorOutbox::SetSink(nullptr);
+    DeviceInfo::ResetProviders();
     EventReport::GetInstance()->Init("");
     GameConfigHelper::Reset();
     AppConfig::Reset();

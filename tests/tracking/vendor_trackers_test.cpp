@@ -66,7 +66,7 @@ TEST_F(ThinkingDataTrackerTest, OnlyMappedEventsGoOutUnderTheirThinkingDataNames
   json withdrawal = Tracks().back()["args"]["payload"];
   EXPECT_EQ(withdrawal["withdrawalAmount"].get<double>(), 0.3);
   EXPECT_EQ(withdrawal["withdrawalAmountString"], "0.30");
-  EXPECT_EQ(Lines("ThinkingData", "init")[0]["args"]["userId"], "bv@");
+  EXPECT_EQ(Lines("ThinkingData", "init")[0]["args"]["userId"], "bv@android-7");
 }
 
 TEST_F(ThinkingDataTrackerTest, AppActiveIsSentOncePerInstall) {
