@@ -1,3 +1,5 @@
+#include "reward/red_packet_triggers.h"
+#include "screens/reward_wiring.h"
 #include "screens/chose_level_window.h"
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include "screens/wheel_window.h"
 #include "screens/selection_sprites.h"
 #include "screens/sound_manager.h"
+#include "screens/image_manager.h"
 #include "tracking/mlp_key.h"
 
 using orvia::uiframework::GameUIManager;
@@ -90,9 +93,11 @@ void ChoseLevelWindow::OnLoadSuccess() {
 
   RefreshMusicState();
   RefreshSoundState();
-  // The reward economy's red-packet widget is not part of this build; its
-  // place on the screen stays empty.
-  if (ctrl->choseLevelRedPacket) ctrl->choseLevelRedPacket->SetActive(false);
+  // The entry of the reward economy sits on the red-packet view once a record has loaded.
+  if (ctrl->choseLevelRedPacket) {
+    ctrl->choseLevelRedPacket->SetActive(false);
+    reward_wiring::InitRedPacket(ctrl->choseLevelRedPacket);
+  }
 
   auto self = shared_from_this();
   std::weak_ptr<WindowBase> weak = self;
@@ -348,12 +353,12 @@ void LevelChoseListItem::BlindUI() {
     if (star) star->SetActive(false);
   if (n > maxLevel) {
     if (lockObj) lockObj->SetActive(true);
-    if (currArrowImg) currArrowImg->sprite = SelectionSprites::haveLockArrowSprite;
+    if (currArrowImg) currArrowImg->sprite = ImageManager::LockArrowSprite(true);
     _playerLevelData.reset();
     return;
   }
   if (unLockObj) unLockObj->SetActive(true);
-  if (currArrowImg) currArrowImg->sprite = SelectionSprites::unLockArrowSprite;
+  if (currArrowImg) currArrowImg->sprite = ImageManager::LockArrowSprite(false);
   const PlayerLevelData* record = player.GetPlayerHaveLevelData(n);
   _playerLevelData = record ? std::optional<PlayerLevelData>(*record) : std::nullopt;
   if (n == maxLevel || !record) return;
@@ -367,6 +372,7 @@ void LevelChoseListItem::BlindUI() {
 
 void RegisterSelectionWindows() {
   orvia::uiframework::RegisterUIFrameworkComponents();
+  RegisterRewardComponents();  // the red-packet area and badges in the template
   if (!engine::Templates::IsComponentRegistered("ChoseLevelCtrl"))
     orvia::uiframework::UICtrlBase::Register<ChoseLevelCtrl>("ChoseLevelCtrl", [](ChoseLevelCtrl& c, engine::PropertyReader& r) {
       r.Get("HaveMusicSprite", c.HaveMusicSprite);

@@ -1,3 +1,6 @@
+#include "reward/red_envelope_manager.h"
+#include "reward/red_packet_triggers.h"
+#include "screens/reward_wiring.h"
 #include "screens/main_game_window.h"
 
 #include <algorithm>
@@ -21,6 +24,7 @@
 #include "screens/local_language_localization_manager.h"
 #include "screens/player_data_manager.h"
 #include "screens/sound_manager.h"
+#include "screens/image_manager.h"
 
 using engine::Vec2;
 using engine::Vec3;
@@ -145,6 +149,7 @@ void MainGameWindow::OnLoadSuccess() {
 
   Show(c->warningTipsImg, false);
   RefreshLevel();
+  reward_wiring::InitRedPacket(c->mainGameRedPacket);
   std::weak_ptr<WindowBase> weak = weak_from_this();
   if (c->resetBtn)
     c->resetBtn->onClick.AddListener([] {
@@ -230,7 +235,7 @@ void MainGameWindow::BuildPropButtons() {
     irt->sizeDelta({width * 0.62f, width * 0.62f});
     irt->anchoredPosition({0, width * 0.1f});
     auto* iconImg = icon->AddComponent<engine::Image>();
-    iconImg->sprite = "Sprites/prop_" + PropsTypeName(type);
+    iconImg->sprite = ImageManager::PropSprite(type);
     iconImg->preserveAspect = true;
     iconImg->raycastTarget = false;
     engine::GameObject* label = engine::GameObject::Create("Label", go);
@@ -474,6 +479,7 @@ engine::Routine MainGameWindow::startCalcBoundSize() {
                                  GameSetting::GetBottomBound()});
     director->mapInitOver = true;
   }
+  if (RedEnvelopeManager* economy = RedEnvelopeManager::Instance()) economy->SetIconPosition(c->redPacketIconPos);
   Show(c->childMask, false);
   CloseByName("GameWinWindow");
   CloseByName("GameLoseWindow");
@@ -510,6 +516,7 @@ void PlayFieldInput::OnDisable() {
 
 void RegisterMainGameWindow() {
   orvia::uiframework::RegisterUIFrameworkComponents();
+  RegisterRewardComponents();  // the red-packet area and badges in the template
   if (!engine::Templates::IsComponentRegistered("MainGameCtrl"))
     orvia::uiframework::UICtrlBase::Register<MainGameCtrl>("MainGameCtrl");
   if (!engine::Templates::IsComponentRegistered("PlayFieldInput"))

@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 
+#include "config/app_config.h"
 #include "config/config_manager.h"
 #include "config/local_server.h"
 #include "config/game_config.h"
@@ -31,6 +32,8 @@
 #include "game/props_item.h"
 #include "game/props_type.h"
 #include "game/turn_state.h"
+#include "platform/native/device_plugin.h"
+#include "platform/native/web_view_plugin.h"
 #include "platform/application.h"
 #include "platform/engine.h"
 #include "platform/http.h"
@@ -52,7 +55,7 @@
 #include "platform/ui/widgets.h"
 #include "ui/game_ui_manager.h"
 #include "reward/same_item_list.h"
-#include "reward/device_info.h"
+#include "reward/red_envelope_manager.h"
 #include "reward/http_request.h"
 #include "tracking/data_tracking_manager.h"
 #include "tracking/vendor_outbox.h"
@@ -132,8 +135,13 @@ struct GameSession::Impl {
     }
     ConfigManager<BrickConfig>::Instance().Reset();
     GameConfigHelper::Reset();
-    // The runner reports the log whatever a loaded record says of it.
+    // The runner reports the log whatever a loaded record says of it. The
+    // app configuration switches the log to its debug flag when first read:
+    // read it here, before the runner's switch, not halfway through a run.
+    AppConfig::Reset();  // every run reads it afresh, so every run logs the same
+    AppConfig::Instance();
     GameConfigHelper::SetDebugBuild(true);
+    engine::Log::SetEnabled(true);
     nlohmann::json record = scenario_.config;
     if (scenario_.server.enabled) {
       if (!StartServer(error)) return false;
@@ -153,6 +161,11 @@ struct GameSession::Impl {
     engine::Screen::SetSize(scenario_.screenWidth, scenario_.screenHeight);
     // Texts do not depend on the machine running the scenario.
     engine::SystemLanguage::SetProvider([] { return std::string("en_US"); });
+    // Nor does the install id, and no browser is started: the log shows
+    // what a web page would open.
+    engine::native::SecureSettings::SetInstallIdProvider(
+        [] { return engine::native::SecureSettings::DeriveInstallId("brickvolley-sim", "brickvolley-sim"); });
+    engine::native::WebViewPlugin::SetOpener([](const std::vector<std::string>&) { return true; });
     // Their once-per-start log lines.
     LocalLanguageLocalizationManager::isDebugCurrLanuage = false;
     orvia::LanguageLocalizationManager::isDebugCurrLanuage = false;
@@ -166,9 +179,6 @@ struct GameSession::Impl {
     TurnState::Instance().Reset();
     WatchEvents();
     WatchTracking();
-    // The runner poses as one device, as it poses as one language: the
-    // bridge's Android ID would come from this machine and a fresh salt.
-    DeviceInfo::SetProvider(DeviceInfo::Fact::AndroidID, [] { return std::string("sim-android-id"); });
 
     game_scene::Options options{.holdStartUpChoice = true, .startConfigLoader = scenario_.server.enabled};
     if (scenario_.server.enabled) options.configUrl = server_.baseUrl() + "/config?version={0}&t={1}";
@@ -195,7 +205,8 @@ struct GameSession::Impl {
     if (trackingObserver_) DataTrackingManager::RemoveObserver(trackingObserver_);
     trackingObserver_ = 0;
     VendorOutbox::SetSink(nullptr);
-    DeviceInfo::ResetProviders();
+    engine::native::SecureSettings::SetInstallIdProvider(nullptr);
+    engine::native::WebViewPlugin::SetOpener(nullptr);
     if (logListener_) engine::Log::RemoveListener(logListener_);
     logListener_ = 0;
     engine::Engine::Instance().Reset();
@@ -340,7 +351,7 @@ struct GameSession::Impl {
   // The object a click names, from the window's controller: "F" (field F),
   // "F#i" (entry i of list field F, or the item showing entry i of the
   // recycling list under F) and "F#i/G" (field G of that item's controller).
-  engine::GameObject* Target(const Action& a, orvia::uiframework::UICtrlBase* ctrl, std::string& why) const {
+  engine::GameObject* Target(const Action& a, engine::TemplateController* ctrl, std::string& why) const {
     std::string field = a.widget, itemField;
     std::optional<size_t> index;
     if (size_t hash = field.find('#'); hash != std::string::npos) {
@@ -395,11 +406,41 @@ struct GameSession::Impl {
 
   // Clicks the named widget as a tap on it would: its button, its toggle, or
   // (for a list item) the first button that can take the tap.
-  void Click(const Action& a) {
+  // The reward economy's panel answers to the window name "RedEnvelope"
+  // while the economy runs; other names are windows of the window manager.
+  static constexpr const char* kEconomyPanel = "RedEnvelope";
+  engine::TemplateController* Controller(const Action& a, std::string& why) const {
+    if (a.window == kEconomyPanel) {
+      RedEnvelopeManager* core = RedEnvelopeManager::Instance();
+      if (core && core->isInit && core->ctrl()) return core->ctrl();
+      why = "the reward economy is not running";
+      return nullptr;
+    }
     auto* window = FindWindow(a.window);
-    if (!window) return Error(a, "window " + a.window + " is not open");
+    if (!window) why = "window " + a.window + " is not open";
+    return window ? window->CtrlBase() : nullptr;
+  }
+
+  // Types text into an input field, as a player finishing the edit would.
+  void Type(const Action& a) {
     std::string why;
-    engine::GameObject* target = Target(a, window->CtrlBase(), why);
+    engine::TemplateController* ctrl = Controller(a, why);
+    if (!ctrl) return Error(a, why);
+    engine::GameObject* target = Target(a, ctrl, why);
+    if (!target) return Error(a, why);
+    auto* field = target->GetComponent<engine::InputField>();
+    if (!field) return Error(a, "widget " + a.widget + " of " + a.window + " is not an input field");
+    if (!target->activeInHierarchy() || !field->interactable)
+      return Error(a, "widget " + a.widget + " of " + a.window + " cannot be typed into now");
+    field->text(a.text);
+    field->onEndEdit.Invoke(field->text());
+  }
+
+  void Click(const Action& a) {
+    std::string why;
+    engine::TemplateController* ctrl = Controller(a, why);
+    if (!ctrl) return Error(a, why);
+    engine::GameObject* target = Target(a, ctrl, why);
     if (!target) return Error(a, why);
     const std::string name = "widget " + a.widget + " of " + a.window;
     engine::Button* button = target->GetComponent<engine::Button>();
@@ -526,6 +567,8 @@ struct GameSession::Impl {
       scene_.director->StartGame();
     } else if (n == "click") {
       Click(a);
+    } else if (n == "type") {
+      Type(a);
     } else if (n == "shoot") {
       Shoot(a, AimPoint(a.angle));
     } else if (n == "shootAt") {
@@ -631,9 +674,25 @@ struct GameSession::Impl {
       std::lock_guard<std::mutex> lock(logMutex_);
       s["log"] = log_;
     }
+    s["economy"] = Economy();
     s["tracked"] = tracked_;
     DrainRecords();
     return s;
+  }
+
+  // The reward economy as the player sees it.
+  static ordered_json Economy() {
+    ordered_json e;
+    RedEnvelopeManager* core = RedEnvelopeManager::Instance();
+    e["playerId"] = core ? core->playerId : 0;
+    e["money"] = core ? money::ToAmount(core->GetPlayerMoneyCents()) : 0.0;
+    e["gold"] = core ? core->GetPlayerGold() : 0;
+    e["isHaveRedCash"] = core && core->isHaveRedCash;
+    e["showingRedEnvelope"] = core && core->isShowingRedEnvelope();
+    e["levelRedPacket"] = LevelManager::Instance().LevelRedPacket();
+    e["windows"] = core ? core->OpenPanels() : std::vector<std::string>{};
+    e["balanceText"] = core ? core->BalanceText() : std::string();
+    return e;
   }
 
   const Scenario& scenario_;
@@ -713,7 +772,11 @@ bool GameSession::Shoot(double angleDegrees, std::string& error) {
   return ok;
 }
 
-std::string GameSession::serverDirectory() const { return impl_->serverDir_; }
+std::string GameSession::ServerDatabase() const {
+  return impl_->serverDir_.empty() ? std::string() : impl_->serverDir_ + "/server.db";
+}
+
+void GameSession::StopRewardServer() { impl_->server_.Stop(); }
 
 void GameSession::SetFrameSeconds(double seconds) {
   if (seconds > 0) impl_->frameSeconds_ = seconds;

@@ -68,14 +68,16 @@ class GameSession {
   bool Shoot(double angleDegrees, std::string& error);
   BoardState State() const;
 
-  // The directory of the scenario's own server (its database is server.db
-  // there) while the session runs; "" without a server.
-  std::string serverDirectory() const;
-
   // Frame length of the session's clock from now on (kFrameSeconds unless
   // set). The balls move in fixed steps, so longer frames play the same
   // shots with fewer per-frame updates; the bot's trial copies use that.
   void SetFrameSeconds(double seconds);
+
+  // The scenario's own server, for tests that look behind the game: its
+  // database file ("" without `server`), and stopping it mid-run (the
+  // game must play on without it).
+  std::string ServerDatabase() const;
+  void StopRewardServer();
 
   struct Impl;  // defined in the .cpp only
 

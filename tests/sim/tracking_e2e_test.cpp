@@ -27,7 +27,7 @@ void Play(const json& scenario, const std::function<void(const json& last, const
   for (const sim::Action& a : parsed.scenario.actions) session.Do(a);
   EXPECT_TRUE(session.errors().empty()) << session.errors().front();
   json last = json::parse(session.Snapshot().dump());
-  check(last, session.serverDirectory() + "/server.db");
+  check(last, session.ServerDatabase());
 }
 
 // `brickvolley-server admin reports kind=KIND` on the run's database, oldest first.
