@@ -21,12 +21,16 @@
 #include "config/config_manager.h"
 #include "config/eval_utils.h"
 #include "reward/game_utils.h"
+#include "screens/ad_wiring.h"
 #include "reward/notification_manager.h"
 #include "screens/comment_prompt_window.h"
 #include "screens/image_manager.h"
 #include "screens/lang.h"
 #include "platform/ui/font_asset.h"
+#include "ads/ad_tracking.h"
+#include "ads/reward_ad_close_handler.h"
 #include "tracking/data_tracking_manager.h"
+#include "tracking/orvia_data_tracker.h"
 #include "tracking/tracking_startup.h"
 #include "screens/debug_window.h"
 #include "screens/language_localization_manager.h"
@@ -224,7 +228,23 @@ Scene Build(const Options& options) {
   d.playRandomBGMusic = [] {
     if (SoundManager* s = SoundManager::Instance()) s->PlayRandomBGMusic();
   };
-  d.canShowInterstitialAd = [] { return false; };  // no ad facade in this scene yet
+  // The pass-level interstitial, the game's videos and the end windows' native ads.
+  ad_wiring::Install();
+  // The ad layer's events, the debug adapter's own-tracker events and the
+  // reward-ad close handler's attribution calls reach the analytics.
+  AdTracking::SetSender([](const std::string& name, const AdTracking::Params& params) {
+    if (DataTrackingManager* m = DataTrackingManager::Instance()) m->trackEvent(name, params);
+  });
+  AdTracking::SetOwnTrackerSender([](const std::string& name, const AdTracking::Params& params) {
+    TrackParams p(params.begin(), params.end());
+    if (OrviaDataTracker* own = OrviaDataTracker::Instance()) own->track(name, &p, nullptr, nullptr);
+  });
+  RewardAdCloseHandler::hooks().trackingIOManualInit = [] {
+    if (DataTrackingManager* m = DataTrackingManager::Instance()) m->trackingIOManualInit();
+  };
+  RewardAdCloseHandler::hooks().trackingRegister = [] {
+    if (DataTrackingManager* m = DataTrackingManager::Instance()) m->trackingRegister();
+  };
   d.trackEvent = [](const std::string& name, const DirectorHooks::Params& params) {
     if (DataTrackingManager* m = DataTrackingManager::Instance()) m->trackEvent(name, params);
   };
@@ -250,6 +270,10 @@ Scene Build(const Options& options) {
   reward_wiring::Install(options.startConfigLoader);
   back_key::Install();
   scene.director = engine::GameObject::Create("BrickManager")->AddComponent<BrickManager>();
+  // The ads start from the record in force (the scenario runner installs its
+  // own; without one, the defaults hold no ad source and no ad is available).
+  auto record = GameConfigHelper::GetConfig<BrickConfig>();
+  ad_wiring::InitAds(record->adConfigs, *record);
   // Right after the scene: the trackers and the error reporter start.
   tracking::StartAfterScene();
   return scene;
@@ -258,6 +282,10 @@ Scene Build(const Options& options) {
 void ClearHooks() {
   tracking::Stop();
   EvalUtils::SetTrackingSender({});
+  AdTracking::SetSender({});
+  AdTracking::SetOwnTrackerSender({});
+  RewardAdCloseHandler::hooks() = {};
+  ad_wiring::Clear();
   back_key::Uninstall();
   GameConfigManager::SetGameHooks({});
   BrickManager::hooks() = {};

@@ -55,6 +55,7 @@
 #include "platform/ui/widgets.h"
 #include "ui/game_ui_manager.h"
 #include "reward/same_item_list.h"
+#include "ads/ad_manager.h"
 #include "reward/red_envelope_manager.h"
 #include "reward/http_request.h"
 #include "tracking/data_tracking_manager.h"
@@ -183,6 +184,9 @@ struct GameSession::Impl {
     game_scene::Options options{.holdStartUpChoice = true, .startConfigLoader = scenario_.server.enabled};
     if (scenario_.server.enabled) options.configUrl = server_.baseUrl() + "/config?version={0}&t={1}";
     scene_ = game_scene::Build(options);
+    AdManager::SetShowObserver([this](const AdManager::ShowRecord& r) {
+      ads_.push_back({{"kind", r.kind}, {"position", r.position}, {"served", r.served}, {"result", r.result}});
+    });
     GameSetting::SetTipsSink([this](const std::string& text) { tips_.push_back(text); });
     // The runner reports every log line; loading the shipped app
     // configuration (debug off) would silence the log from the start.
@@ -600,6 +604,7 @@ struct GameSession::Impl {
       log_.clear();
     }
     tracked_ = ordered_json::array();
+    ads_.clear();
     if (auto* audio = engine::Audio::Headless()) audio->ClearPlayed();
   }
 
@@ -675,6 +680,7 @@ struct GameSession::Impl {
       s["log"] = log_;
     }
     s["economy"] = Economy();
+    s["ads"] = ads_;
     s["tracked"] = tracked_;
     DrainRecords();
     return s;
@@ -703,6 +709,7 @@ struct GameSession::Impl {
   std::mutex logMutex_;
   ordered_json tracked_ = ordered_json::array();
   std::vector<std::string> events_, tips_, log_, errors_;
+  ordered_json ads_ = ordered_json::array();
   ordered_json snapshots_ = ordered_json::array();
   Vec2 dragTarget_;
   bool dragging_ = false;
