@@ -75,7 +75,10 @@ TEST(ReportsTest, ReportsPastTheRetentionAreDeleted) {
   servertest::TestServer s([](server::Settings& st) { st.reportRetentionDays = 2; });
   s.economy->SetReportRetentionDays(s.settings.reportRetentionDays);
   const std::int64_t day = 24LL * 3600 * 1000;
-  s.economy->StoreReport("event", "old", "{}");  // purges nothing yet, starts the hourly clock
+  // Through the server (so it is surely listening when the test ends): the
+  // first report purges nothing yet and starts the hourly clock.
+  servertest::GameClient c(s.Url(), "old");
+  ASSERT_EQ(c.Post("/report/event", "{}").status, 200);
   s.now += 3 * day;
   s.economy->StoreReport("event", "new", "{}");  // the old one is three days old now
   std::vector<std::string> devices;
