@@ -10,10 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "server/db.h"
 #include "server/economy.h"
 #include "server/http_server.h"
 #include "server/log.h"
+#include "server/reports.h"
 #include "server/settings.h"
 
 extern char** environ;
@@ -25,6 +28,10 @@ const char* kUsage = R"(usage:
   brickvolley-server admin list [options]     list pending withdrawals
   brickvolley-server admin pay ORDER [options]     mark a pending withdrawal paid
   brickvolley-server admin reject ORDER [options]  reject it and refund the amount
+  brickvolley-server admin reports [kind=K] [device=D] [since=MS] [limit=N] [options]
+                    the reports received, newest first, one JSON line each
+                    (kind event, login or error; since: milliseconds since 1970)
+  brickvolley-server admin purge-reports [options]  delete reports past report_retention_days
 
 options:
   --config FILE     settings file ("key = value" lines; also BV_SERVER_CONFIG)
@@ -53,8 +60,44 @@ std::string Money(const server::PendingWithdrawal& w) {
   return buf;
 }
 
-int Admin(server::Database& db, const std::vector<std::string>& args) {
+// "admin reports key=value ...": the stored reports as JSON lines.
+int ListReports(server::Database& db, const std::vector<std::string>& args) {
+  server::ReportQuery q;
+  for (size_t i = 1; i < args.size(); ++i) {
+    auto eq = args[i].find('=');
+    std::string key = args[i].substr(0, eq), value = eq == std::string::npos ? "" : args[i].substr(eq + 1);
+    try {
+      if (key == "kind" && (value == "event" || value == "login" || value == "error"))
+        q.kind = value;
+      else if (key == "device" && !value.empty())
+        q.device = value;
+      else if (key == "since")
+        q.sinceMs = std::stoll(value);
+      else if (key == "limit")
+        q.limit = std::stoi(value);
+      else
+        return Fail("admin reports: bad filter " + args[i] + " (kind=event|login|error, device=ID, since=MS, limit=N)");
+    } catch (const std::exception&) {
+      return Fail("admin reports: " + args[i] + " needs a number");
+    }
+  }
+  for (const auto& r : server::ReportAdmin(db).List(q)) {
+    nlohmann::ordered_json line{{"id", r.id}, {"kind", r.kind}, {"device", r.device},
+                                {"receivedAt", r.receivedAt}, {"body", r.body}};
+    std::printf("%s\n", line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+  }
+  return 0;
+}
+
+int Admin(server::Database& db, const std::vector<std::string>& args, const server::Settings& settings) {
   server::WithdrawalAdmin admin(db);
+  if (!args.empty() && args[0] == "reports") return ListReports(db, args);
+  if (args.size() == 1 && args[0] == "purge-reports") {
+    auto cutoff = server::RetentionCutoff(settings.reportRetentionDays, server::SystemMs());
+    std::int64_t n = cutoff ? server::ReportAdmin(db).Purge(*cutoff) : 0;
+    std::printf("%lld reports deleted (retention %d days)\n", static_cast<long long>(n), settings.reportRetentionDays);
+    return 0;
+  }
   if (args.size() == 1 && args[0] == "list") {
     // Payout details go to the operator's terminal only, never to the log.
     auto pending = admin.ListPending();
@@ -140,7 +183,7 @@ int main(int argc, char** argv) {
   }
   if (admin) {
     try {
-      return Admin(*db, std::vector<std::string>(positional.begin() + 1, positional.end()));
+      return Admin(*db, std::vector<std::string>(positional.begin() + 1, positional.end()), settings);
     } catch (const std::exception& e) {
       return Fail(e.what());
     }
@@ -150,6 +193,7 @@ int main(int argc, char** argv) {
   try {
     auto prizes = server::LoadWheelPrizes(settings.wheelPrizes);
     server::Economy economy(*db, settings.economy, prizes);
+    economy.SetReportRetentionDays(settings.reportRetentionDays);
     server::RewardServer http(settings, *db, economy);
     int port = http.Bind();
     if (port < 0) return Fail("cannot listen on " + settings.host + ":" + std::to_string(settings.port));

@@ -12,6 +12,12 @@ using engine::Log;
 
 namespace {
 
+// Device identifiers never reach the debug log whole: only their last four characters.
+std::string Masked(const std::string& id) {
+  if (id.size() <= 4) return std::string(id.size(), '*');
+  return std::string(id.size() - 4, '*') + id.substr(id.size() - 4);
+}
+
 std::mutex& GateMutex() {
   static std::mutex m;
   return m;
@@ -57,7 +63,7 @@ void GuardVoid(const std::string& errorPrefix, Fn&& fn) {
 std::string GamePlugin::GetIMEI() {
   return Guard("GetIMEI Error", [] {
     std::string id = native::TelephonyManager::get().getDeviceId();
-    Log::Info("IMEI===" + id);
+    Log::Info("IMEI===" + Masked(id));
     return id;
   }, std::string());
 }
@@ -65,7 +71,7 @@ std::string GamePlugin::GetIMEI() {
 std::string GamePlugin::GetOAID() {
   return Guard("GetOAID Error", [] {
     std::string id = getApplicationContext().GetOAID();
-    Log::Info("OAID===" + id);
+    Log::Info("OAID===" + Masked(id));
     return id;
   }, std::string());
 }
@@ -73,7 +79,7 @@ std::string GamePlugin::GetOAID() {
 std::string GamePlugin::GetAndroidID() {
   return Guard("GetAndroidID Error", [] {
     std::string id = native::SecureSettings::getString("android_id");
-    Log::Info("AndroidID===" + id);
+    Log::Info("AndroidID===" + Masked(id));
     return id;
   }, std::string());
 }

@@ -19,6 +19,7 @@
 #include "platform/native/device_plugin.h"
 #include "platform/native/web_view_plugin.h"
 #include "config/config_manager.h"
+#include "config/eval_utils.h"
 #include "reward/game_utils.h"
 #include "screens/ad_wiring.h"
 #include "reward/notification_manager.h"
@@ -26,6 +27,11 @@
 #include "screens/image_manager.h"
 #include "screens/lang.h"
 #include "platform/ui/font_asset.h"
+#include "ads/ad_tracking.h"
+#include "ads/reward_ad_close_handler.h"
+#include "tracking/data_tracking_manager.h"
+#include "tracking/orvia_data_tracker.h"
+#include "tracking/tracking_startup.h"
 #include "screens/debug_window.h"
 #include "screens/language_localization_manager.h"
 #include "screens/local_language_localization_manager.h"
@@ -146,6 +152,8 @@ bool CloseWindow(const std::string& name) {
 }
 
 Scene Build(const Options& options) {
+  // Analytics start before the first scene, as on the phone.
+  tracking::StartBeforeScene();
   RegisterWindows();
   PlayerDataStore::Install();
   TipsManager::Install();
@@ -228,6 +236,27 @@ Scene Build(const Options& options) {
   };
   // The pass-level interstitial, the game's videos and the end windows' native ads.
   ad_wiring::Install();
+  // The ad layer's events, the debug adapter's own-tracker events and the
+  // reward-ad close handler's attribution calls reach the analytics.
+  AdTracking::SetSender([](const std::string& name, const AdTracking::Params& params) {
+    if (DataTrackingManager* m = DataTrackingManager::Instance()) m->trackEvent(name, params);
+  });
+  AdTracking::SetOwnTrackerSender([](const std::string& name, const AdTracking::Params& params) {
+    TrackParams p(params.begin(), params.end());
+    if (OrviaDataTracker* own = OrviaDataTracker::Instance()) own->track(name, &p, nullptr, nullptr);
+  });
+  RewardAdCloseHandler::hooks().trackingIOManualInit = [] {
+    if (DataTrackingManager* m = DataTrackingManager::Instance()) m->trackingIOManualInit();
+  };
+  RewardAdCloseHandler::hooks().trackingRegister = [] {
+    if (DataTrackingManager* m = DataTrackingManager::Instance()) m->trackingRegister();
+  };
+  d.trackEvent = [](const std::string& name, const DirectorHooks::Params& params) {
+    if (DataTrackingManager* m = DataTrackingManager::Instance()) m->trackEvent(name, params);
+  };
+  EvalUtils::SetTrackingSender([](const std::string& name, const std::map<std::string, std::string>& params) {
+    if (DataTrackingManager* m = DataTrackingManager::Instance()) m->trackEvent(name, params);
+  });
 
   scene.score = engine::GameObject::Create("ScoreManager")->AddComponent<ScoreManager>();
   scene.score->Attach(*scene.board);
@@ -251,10 +280,17 @@ Scene Build(const Options& options) {
   // own; without one, the defaults hold no ad source and no ad is available).
   auto record = GameConfigHelper::GetConfig<BrickConfig>();
   ad_wiring::InitAds(record->adConfigs, *record);
+  // Right after the scene: the trackers and the error reporter start.
+  tracking::StartAfterScene();
   return scene;
 }
 
 void ClearHooks() {
+  tracking::Stop();
+  EvalUtils::SetTrackingSender({});
+  AdTracking::SetSender({});
+  AdTracking::SetOwnTrackerSender({});
+  RewardAdCloseHandler::hooks() = {};
   ad_wiring::Clear();
   back_key::Uninstall();
   GameConfigManager::SetGameHooks({});

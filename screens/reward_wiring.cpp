@@ -1,5 +1,7 @@
 #include "screens/reward_wiring.h"
 
+#include "tracking/data_tracking_manager.h"
+
 #include "config/config_manager.h"
 #include "config/game_config_manager.h"
 #include "game/ball_manager.h"
@@ -92,6 +94,9 @@ void Install(bool loaderRuns) {
 
   BrickRedPacketListener::hooks() = {};
   BrickRedPacketListener::hooks().trackMLP = [](MLPKEY key, bool isNew) { BrickManager::trackMLP(key, isNew); };
+  BrickRedPacketListener::hooks().trackingRegister = [] {
+    if (DataTrackingManager* m = DataTrackingManager::Instance()) m->trackingRegister();
+  };
 
   BallManager::hooks().isShowRedEnvelope = [] {
     RedEnvelopeManager* c = RedEnvelopeManager::Instance();

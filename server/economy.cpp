@@ -1,4 +1,5 @@
 #include "server/economy.h"
+#include "server/reports.h"
 
 #include <algorithm>
 #include <chrono>
@@ -573,10 +574,17 @@ std::string Economy::TurnTable(const CGTurnTableTrigger& req, const Caller& call
 }
 
 void Economy::StoreReport(const std::string& kind, const std::string& device, const std::string& text) {
+  std::int64_t now = clock_();
+  std::string from = device.empty() ? ReportDevice(kind, text) : device;
   db_.Transact([&](DbTransaction& tx) {
     tx.Exec("INSERT INTO reports (kind, device, body, received_at) VALUES (?, ?, ?, ?)",
-            {kind, Clip(device, kMaxShortText), text, clock_()});
+            {kind, Clip(from, kMaxShortText), text, now});
   });
+  constexpr std::int64_t kPurgeEveryMs = 3600 * 1000;
+  std::int64_t last = lastReportPurge_.load();
+  if (auto cutoff = RetentionCutoff(reportRetentionDays_.load(), now);
+      cutoff && now - last >= kPurgeEveryMs && lastReportPurge_.compare_exchange_strong(last, now))
+    ReportAdmin(db_).Purge(*cutoff);
 }
 
 std::vector<PendingWithdrawal> WithdrawalAdmin::ListPending() {

@@ -3,6 +3,7 @@
 // balance and a ledger row; the numbers are documented in docs/economy.md.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -73,7 +74,11 @@ class Economy {
   std::string Bubble(const CGBubble& req, const Caller& caller);
   std::string TurnTable(const CGTurnTableTrigger& req, const Caller& caller);
 
+  // Stores a report with its arrival time and device (the header's, else
+  // the one the report names); past the retention, old reports are deleted
+  // at most once an hour.
   void StoreReport(const std::string& kind, const std::string& device, const std::string& body);
+  void SetReportRetentionDays(int days) { reportRetentionDays_ = days; }
 
   const EconomyRules& rules() const { return rules_; }
 
@@ -102,6 +107,8 @@ class Economy {
   Clock clock_;
   std::mutex rngMutex_;
   std::mt19937_64 rng_;
+  std::atomic<int> reportRetentionDays_{0};
+  std::atomic<std::int64_t> lastReportPurge_{0};
 };
 
 struct PendingWithdrawal {

@@ -7,10 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "reward/protocol/error_frame.h"
+
 namespace server {
 
-// Payloads of this many bytes or more use the long frame.
-constexpr std::size_t kLongFrameThreshold = 32764;
+using wire::kLongFrameThreshold;
 
 // Long frame (payload n >= 32764): 00 00, n + 8 as big-endian 32 bits, the
 // payload, 00 00. Short frame: the payload followed by 00 00 00 00. Returns
@@ -29,22 +30,9 @@ inline std::optional<std::string> DecodeErrorFrame(std::string_view body) {
   return std::string(body.substr(0, body.size() - 4));
 }
 
-// The encoder the game uses, kept beside the decoder so tests and the fuzz
-// target can round-trip.
-inline std::string EncodeErrorFrame(std::string_view payload) {
-  std::string out;
-  if (payload.size() >= kLongFrameThreshold) {
-    std::uint32_t total = static_cast<std::uint32_t>(payload.size() + 8);
-    out.append(2, '\0');
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((total >> shift) & 0xFF));
-    out.append(payload);
-    out.append(2, '\0');
-  } else {
-    out.append(payload);
-    out.append(4, '\0');
-  }
-  return out;
-}
+// The encoder is the game's (shared with it); tests and the fuzz target
+// round-trip through it.
+using wire::EncodeErrorFrame;
 
 // Valid UTF-8 without NUL bytes: anything else becomes U+FFFD, so any
 // report can be stored as text by either database.

@@ -124,6 +124,7 @@ const std::map<std::string, Setter>& Setters() {
       {"log_level", Str(&Settings::logLevel)},
       {"trusted_proxy", Str(&Settings::trustedProxy)},
       {"db_pool_size", Num(&Settings::dbPoolSize)},
+      {"report_retention_days", Num(&Settings::reportRetentionDays)},
       {"economy.cash_limit", Cents(&EconomyRules::cashLimitCents)},
       {"economy.withdraw_tiers_cents", Eco(&EconomyRules::withdrawTiersCents)},
       {"economy.packet_daily_cap", Eco(&EconomyRules::packetDailyCap)},

@@ -68,6 +68,7 @@ struct Settings {
   std::string trustedProxy;        // peer whose X-Real-IP header names the client
   std::string logLevel = "info";
   int dbPoolSize = 8;              // PostgreSQL connections
+  int reportRetentionDays = 90;    // reports older than this are deleted; 0 keeps them all
   EconomyRules economy;
 };
 

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <sstream>
 
@@ -55,6 +57,9 @@
 #include "reward/same_item_list.h"
 #include "ads/ad_manager.h"
 #include "reward/red_envelope_manager.h"
+#include "reward/http_request.h"
+#include "tracking/data_tracking_manager.h"
+#include "tracking/vendor_outbox.h"
 
 namespace sim {
 
@@ -106,7 +111,9 @@ struct GameSession::Impl {
   bool SetUp(std::string& error) {
     setUp_ = true;
     engine::Log::SetEcho(false);
+    // The error reporter's workers log too: the lines arrive on their threads.
     logListener_ = engine::Log::AddListener([this](engine::LogLevel level, const std::string& text) {
+      std::lock_guard<std::mutex> lock(logMutex_);
       log_.push_back(std::string(engine::LogLevelName(level)) + ": " + text);
     });
     engine::Engine::Instance().Reset();
@@ -172,6 +179,7 @@ struct GameSession::Impl {
     GameSetting::ResetForTests();
     TurnState::Instance().Reset();
     WatchEvents();
+    WatchTracking();
 
     game_scene::Options options{.holdStartUpChoice = true, .startConfigLoader = scenario_.server.enabled};
     if (scenario_.server.enabled) options.configUrl = server_.baseUrl() + "/config?version={0}&t={1}";
@@ -180,8 +188,15 @@ struct GameSession::Impl {
       ads_.push_back({{"kind", r.kind}, {"position", r.position}, {"served", r.served}, {"result", r.result}});
     });
     GameSetting::SetTipsSink([this](const std::string& text) { tips_.push_back(text); });
+    // The runner reports every log line; loading the shipped app
+    // configuration (debug off) would silence the log from the start.
+    engine::Log::SetEnabled(true);
+    GameConfigHelper::SetDebugBuild(true);
     engine::Engine::Instance().Step(0);  // Start callbacks, colliders synced
+    // What the app start reported ("EnterGame") belongs to the first snapshot.
+    ordered_json started = tracked_;
     DrainRecords();
+    tracked_ = std::move(started);
     return true;
   }
 
@@ -191,6 +206,9 @@ struct GameSession::Impl {
       if (t) t->Release();
     eventTokens_.clear();
     game_scene::ClearHooks();
+    if (trackingObserver_) DataTrackingManager::RemoveObserver(trackingObserver_);
+    trackingObserver_ = 0;
+    VendorOutbox::SetSink(nullptr);
     engine::native::SecureSettings::SetInstallIdProvider(nullptr);
     engine::native::WebViewPlugin::SetOpener(nullptr);
     if (logListener_) engine::Log::RemoveListener(logListener_);
@@ -292,6 +310,28 @@ struct GameSession::Impl {
       std::string n = name;
       eventTokens_.push_back(event().Subscribe(orvia::uiframework::Callback<>(this, n, [this, n] { events_.push_back(n); })));
     }
+  }
+
+  // Every event the tracking manager receives, as it receives it. The
+  // vendors' outboxes stay in memory unless $BRICKVOLLEY_OUTBOX names a
+  // directory: a scenario run leaves no files in the user's data directory.
+  void WatchTracking() {
+    trackingObserver_ = DataTrackingManager::AddObserver(
+        [this](const std::string& name, const TrackParams* parameters, const AdInfoParams* adInfo) {
+          ordered_json e;
+          e["name"] = name;
+          if (parameters) {
+            ordered_json p = ordered_json::object();
+            for (auto& [k, v] : *parameters) p[k] = v ? ordered_json(*v) : ordered_json(nullptr);
+            e["parameters"] = p;
+          } else {
+            e["parameters"] = nullptr;
+          }
+          if (adInfo) e["adInfo"] = *adInfo;
+          tracked_.push_back(std::move(e));
+        });
+    const char* outbox = std::getenv("BRICKVOLLEY_OUTBOX");
+    if (!outbox || outbox[0] != '/') VendorOutbox::SetSink([](const std::string&, const std::string&) {});
   }
 
   // ------------------------------------------------------------ windows
@@ -437,6 +477,13 @@ struct GameSession::Impl {
   // real time), so their answers reach the same frame however fast the
   // machine and the server are.
   void Frame() {
+    // The error reporter posts from its worker threads.
+    if (HTTPRequest::InFlight() > 0 && !HTTPRequest::WaitIdle(static_cast<int>(kHttpWaitSeconds * 1000)) &&
+        !httpWaitReported_) {
+      httpWaitReported_ = true;
+      engine::Log::Warning("Error reports still posting after " + std::to_string(static_cast<int>(kHttpWaitSeconds)) +
+                           " s; the frame goes on without them");
+    }
     if (engine::Http::InFlight() > 0 && !engine::Http::WaitForTransfers(kHttpWaitSeconds) && !httpWaitReported_) {
       httpWaitReported_ = true;
       engine::Log::Warning("HTTP requests still running after " + std::to_string(static_cast<int>(kHttpWaitSeconds)) +
@@ -566,7 +613,11 @@ struct GameSession::Impl {
   void DrainRecords() {
     events_.clear();
     tips_.clear();
-    log_.clear();
+    {
+      std::lock_guard<std::mutex> lock(logMutex_);
+      log_.clear();
+    }
+    tracked_ = ordered_json::array();
     ads_.clear();
     if (auto* audio = engine::Audio::Headless()) audio->ClearPlayed();
   }
@@ -638,9 +689,13 @@ struct GameSession::Impl {
     s["events"] = events_;
     s["tips"] = tips_;
     s["sounds"] = Sounds();
-    s["log"] = log_;
+    {
+      std::lock_guard<std::mutex> lock(logMutex_);
+      s["log"] = log_;
+    }
     s["economy"] = Economy();
     s["ads"] = ads_;
+    s["tracked"] = tracked_;
     DrainRecords();
     return s;
   }
@@ -664,6 +719,9 @@ struct GameSession::Impl {
   game_scene::Scene scene_;
   std::vector<std::shared_ptr<orvia::uiframework::IRelease>> eventTokens_;
   int logListener_ = 0;
+  int trackingObserver_ = 0;
+  std::mutex logMutex_;
+  ordered_json tracked_ = ordered_json::array();
   std::vector<std::string> events_, tips_, log_, errors_;
   ordered_json ads_ = ordered_json::array();
   ordered_json snapshots_ = ordered_json::array();

@@ -1,6 +1,7 @@
 #pragma once
 // A reward server on a loopback port for tests: canned replies by path,
-// and the bodies it was sent.
+// and what it was sent (path, content type, body). A path without a reply
+// answers 404, or the status given to AnswerAll.
 #include <httplib.h>
 
 #include <chrono>
@@ -19,9 +20,10 @@ class RewardServerStub {
     server_.Post(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard<std::mutex> hold(mutex_);
       paths_.push_back(req.path);
+      posts_.push_back({req.path, req.get_header_value("Content-Type"), req.body});
       auto it = replies_.find(req.path);
       if (it == replies_.end()) {
-        res.status = 404;
+        res.status = otherStatus_;
         return;
       }
       res.status = it->second.first;
@@ -39,10 +41,22 @@ class RewardServerStub {
     std::lock_guard<std::mutex> hold(mutex_);
     replies_[path] = {status, body};
   }
+  // The status of every path without its own reply.
+  void AnswerAll(int status) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    otherStatus_ = status;
+  }
   std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
   std::vector<std::string> paths() {
     std::lock_guard<std::mutex> hold(mutex_);
     return paths_;
+  }
+  struct Post {
+    std::string path, contentType, body;
+  };
+  std::vector<Post> posts() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return posts_;
   }
 
  private:
@@ -52,6 +66,14 @@ class RewardServerStub {
   std::mutex mutex_;
   std::map<std::string, std::pair<int, std::string>> replies_;
   std::vector<std::string> paths_;
+  std::vector<Post> posts_;
+  int otherStatus_ = 404;
+};
+
+// The report server's stand-in: every post is answered 200 unless told otherwise.
+class ReportServer : public RewardServerStub {
+ public:
+  ReportServer() { AnswerAll(200); }
 };
 
 }  // namespace bvtest
