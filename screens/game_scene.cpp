@@ -32,6 +32,7 @@
 #include "screens/end_windows.h"
 #include "screens/game_visuals.h"
 #include "screens/map_preview_window.h"
+#include "screens/gold_windows.h"
 #include "screens/wheel_window.h"
 
 using orvia::uiframework::GameUIManager;
@@ -72,6 +73,11 @@ void RegisterWindows() {
   RegisterWindow<BallShopWindow>();
   RegisterWheelWindow();
   RegisterWindow<WheelWindow>();
+  RegisterGoldWindows();
+  RegisterWindow<GoldInfoWindow>();
+  RegisterWindow<GetCashWindow>();
+  RegisterWindow<GoldHelpWindow>();
+  RegisterWindow<ReceiveGoldWindow>();
 }
 
 // What a loaded configuration record reaches in this scene. The reward

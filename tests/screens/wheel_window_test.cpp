@@ -19,6 +19,7 @@
 #include "platform/templates.h"
 #include "reward/brick_ad_manager.h"
 #include "reward/network_manager.h"
+#include "reward/reward_core_link.h"
 #include "screens/localized_text.h"
 #include "screens/player_data_manager.h"
 #include "screens/sound_manager.h"
@@ -68,10 +69,11 @@ class WheelWindowTest : public ::testing::Test {
     MessageHandlerTable::Instance().Clear();
     ads = std::make_shared<VideoAds>();
     BrickADManager::Instance().SetAdSource(ads);
-    WheelWindow::hooks().playerMoney = [this] { return cash; };
+    RewardCoreLink::Get().Reset();
+    RewardCoreLink::Get().getPlayerMoney = [this] { return cash; };
   }
   void TearDown() override {
-    WheelWindow::hooks() = {};
+    RewardCoreLink::Get().Reset();
     BrickADManager::Instance().SetAdSource(nullptr);
     NetworkManager::Instance().link = {};
     MessageHandlerTable::Instance().Clear();

@@ -19,6 +19,7 @@ class RewardServerStub {
     server_.Post(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard<std::mutex> hold(mutex_);
       paths_.push_back(req.path);
+      bodies_.push_back(req.body);
       auto it = replies_.find(req.path);
       if (it == replies_.end()) {
         res.status = 404;
@@ -44,6 +45,10 @@ class RewardServerStub {
     std::lock_guard<std::mutex> hold(mutex_);
     return paths_;
   }
+  std::vector<std::string> bodies() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return bodies_;
+  }
 
  private:
   httplib::Server server_;
@@ -51,7 +56,7 @@ class RewardServerStub {
   int port_ = 0;
   std::mutex mutex_;
   std::map<std::string, std::pair<int, std::string>> replies_;
-  std::vector<std::string> paths_;
+  std::vector<std::string> paths_, bodies_;
 };
 
 }  // namespace bvtest
