@@ -13,6 +13,7 @@
 #include "game/ball_manager.h"
 #include "game/brick_manager.h"
 #include "game/game_setting.h"
+#include "config/config_manager.h"
 #include "platform/camera.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
@@ -138,13 +139,14 @@ int main(int argc, char** argv) {
   const int scrollFrames = TakeScrollLevels(args);
   argc = static_cast<int>(args.size());
   argv = args.data();
-  engine::AppOptions options = engine::ParseAppOptions(argc, argv, {"--autoplay", "--example", "--game", "--sample"});
+  engine::AppOptions options = engine::ParseAppOptions(argc, argv, {"--autoplay", "--example", "--game", "--sample", "--verbose"});
   if (scrollFrames < 0) options.error = "--scroll-levels needs a number of frames from 1 to 1000000";
   if (options.help) {
     std::printf("%s  --autoplay          drive the sample with scripted input (always on headless)\n"
                 "  --example           open the window manager's ExampleWindow over the sample\n"
                 "  --game              run the game (the default with a window)\n"
                 "  --sample            run the toolkit sample even with a window\n"
+                "  --verbose           print the game's debug log on stderr (otherwise only errors)\n"
                 "  --scroll-levels N   open the level selection with all 1240 levels and scroll\n"
                 "                      it from top to bottom in N frames, then print the stats\n"
                 "                      of those frames and exit\n"
@@ -158,13 +160,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   bool autoplay = options.headless;
-  bool example = false, gameFlag = false, sampleFlag = false;
+  bool example = false, gameFlag = false, sampleFlag = false, verbose = false;
   for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--verbose") verbose = true;
     if (std::string(argv[i]) == "--autoplay") autoplay = true;
     if (std::string(argv[i]) == "--example") example = true;
     if (std::string(argv[i]) == "--game") gameFlag = true;
     if (std::string(argv[i]) == "--sample") sampleFlag = true;
   }
+  // A player's terminal sees errors only; --verbose shows the debug log and
+  // keeps it on whatever the configuration record says.
+  engine::Log::SetEchoLevel(verbose ? engine::LogLevel::Info : engine::LogLevel::Error);
+  GameConfigHelper::SetDebugBuild(verbose);
   if (scrollFrames > 0) {
     LevelScrollDriver driver(scrollFrames);
     options.frames = LevelScrollDriver::kSettleFrames + scrollFrames;

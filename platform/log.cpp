@@ -12,6 +12,7 @@ struct LogState {
   int nextId = 1;
   std::atomic<bool> enabled{true};
   std::atomic<bool> echo{true};
+  std::atomic<int> echoLevel{static_cast<int>(LogLevel::Info)};
 };
 LogState& State() {
   static LogState* state = new LogState();  // never destroyed: logging at exit stays safe
@@ -32,13 +33,14 @@ void Log::Write(LogLevel level, const std::string& text) {
   LogState& s = State();
   if (!s.enabled.load()) return;
   std::lock_guard<std::mutex> lock(s.mutex);
-  if (s.echo.load()) std::fprintf(stderr, "[%s] %s\n", LogLevelName(level), text.c_str());
+  if (s.echo.load() && static_cast<int>(level) >= s.echoLevel.load()) std::fprintf(stderr, "[%s] %s\n", LogLevelName(level), text.c_str());
   for (auto& [id, listener] : s.listeners) listener(level, text);
 }
 
 void Log::SetEnabled(bool on) { State().enabled = on; }
 bool Log::Enabled() { return State().enabled.load(); }
 void Log::SetEcho(bool on) { State().echo = on; }
+void Log::SetEchoLevel(LogLevel lowest) { State().echoLevel = static_cast<int>(lowest); }
 
 int Log::AddListener(Listener listener) {
   LogState& s = State();

@@ -27,6 +27,9 @@ class Log {
 
   // Echo to stderr (on by default; tests and the headless runner turn it off).
   static void SetEcho(bool on);
+  // Lines below this level reach the listeners but are not echoed: the
+  // desktop app echoes only errors unless asked to be verbose.
+  static void SetEchoLevel(LogLevel lowest);
 
   // Returns an id for RemoveListener. Listeners may be called from any thread
   // that logs; they run under the log's lock, so they must not log themselves.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/ball.h"
+#include "game/ball_manager.h"
 #include "game/block.h"
 #include "game/block_prefab.h"
 #include "game/block_type.h"
@@ -30,9 +31,9 @@ using engine::Vec2;
 
 constexpr float kCell = 2 * block_prefab::kHalfCell;  // a one-cell graphic, local units
 constexpr float kDigitHeight = 0.40f;
-constexpr float kDigitWidth = kDigitHeight * 0.6f;
-constexpr float kDigitAdvance = kDigitHeight * 0.5f;
 constexpr float kDigitRowWidth = 0.8f;  // long numbers shrink to stay inside the cell
+constexpr float kCounterHeight = 0.34f;
+constexpr float kCounterMaxWidth = 1.6f;
 constexpr char kIconName[] = "visualIcon";
 constexpr char kDigitsName[] = "visualDigits";
 constexpr char kShutterName[] = "visualShutter";
@@ -73,6 +74,43 @@ Vec2 GraphicSize(GameObject& graphic) {
   return {kCell, kCell};
 }
 
+// Lays a row of glyph sprites (digits, and "x" for the ball counter) side by
+// side, centred on `row`, each an outline under a white fill. Objects are
+// reused; extra ones are switched off.
+void SyncGlyphRow(GameObject& row, const std::string& glyphs, float height, float maxWidth,
+                  engine::Color outline) {
+  while (row.children().size() < glyphs.size()) {
+    GameObject* d = GameObject::Create("digit", &row);
+    d->AddComponent<SpriteRenderer>();  // outline
+    d->AddComponent<SpriteRenderer>();  // fill
+  }
+  const float width = height * 0.6f, advance = height * 0.5f;
+  const float n = static_cast<float>(glyphs.size());
+  const float scale = std::min(1.0f, maxWidth / (n * advance + (width - advance)));
+  // A missing or failed outline colour still needs a dark edge: white on
+  // the light colours is otherwise unreadable.
+  if (outline.a <= 0) outline = {0.15f, 0.1f, 0.2f, 1};
+  for (size_t i = 0; i < row.children().size(); ++i) {
+    GameObject& d = *row.children()[i];
+    if (i >= glyphs.size()) {
+      d.SetActive(false);
+      continue;
+    }
+    d.SetActive(true);
+    d.transform().localPosition({(static_cast<float>(i) - (n - 1) / 2) * advance * scale, 0, 0});
+    std::vector<SpriteRenderer*> parts = d.GetComponents<SpriteRenderer>();
+    const Vec2 size{width * scale, height * scale};
+    parts[0]->sprite = DigitOutlinePath(glyphs[i]);
+    parts[0]->size = size;
+    parts[0]->sortingOrder = kDigitOutline;
+    parts[0]->color = outline;
+    parts[1]->sprite = DigitPath(glyphs[i]);
+    parts[1]->size = size;
+    parts[1]->sortingOrder = kDigitFill;
+    parts[1]->color = {1, 1, 1, 1};
+  }
+}
+
 void SyncLifeDigits(GameObject& graphic, const BlockLifeText* text) {
   std::string digits;
   if (text)
@@ -82,38 +120,18 @@ void SyncLifeDigits(GameObject& graphic, const BlockLifeText* text) {
   if (!row) return;
   row->SetActive(!digits.empty());
   if (digits.empty()) return;
-  // One object per digit, reused; extra ones are switched off.
-  while (row->children().size() < digits.size()) {
-    GameObject* d = GameObject::Create("digit", row);
-    d->AddComponent<SpriteRenderer>();  // outline
-    d->AddComponent<SpriteRenderer>();  // fill
-  }
-  const float n = static_cast<float>(digits.size());
-  const float scale = std::min(1.0f, kDigitRowWidth / (n * kDigitAdvance + (kDigitWidth - kDigitAdvance)));
-  const float advance = kDigitAdvance * scale;
-  for (size_t i = 0; i < row->children().size(); ++i) {
-    GameObject& d = *row->children()[i];
-    if (i >= digits.size()) {
-      d.SetActive(false);
-      continue;
-    }
-    d.SetActive(true);
-    d.transform().localPosition({(static_cast<float>(i) - (n - 1) / 2) * advance, 0, 0});
-    std::vector<SpriteRenderer*> parts = d.GetComponents<SpriteRenderer>();
-    const Vec2 size{kDigitWidth * scale, kDigitHeight * scale};
-    parts[0]->sprite = DigitOutlinePath(digits[i]);
-    parts[0]->size = size;
-    parts[0]->sortingOrder = kDigitOutline;
-    // A missing or failed outline colour still needs a dark edge: white on
-    // the light colours is otherwise unreadable.
-    engine::Color outline = text->outlineColor;
-    if (outline.a <= 0) outline = {0.15f, 0.1f, 0.2f, 1};
-    parts[0]->color = outline;
-    parts[1]->sprite = DigitPath(digits[i]);
-    parts[1]->size = size;
-    parts[1]->sortingOrder = kDigitFill;
-    parts[1]->color = {1, 1, 1, 1};
-  }
+  SyncGlyphRow(*row, digits, kDigitHeight, kDigitRowWidth, text->outlineColor);
+}
+
+// The ball counter ("x12") under the launch point; it follows the counter
+// object, which the ball manager moves with the launch point.
+void SyncBallCounter(GameObject& counter, const BallCountText& text) {
+  std::string glyphs;
+  for (char ch : text.text)
+    if ((ch >= '0' && ch <= '9') || ch == 'x') glyphs.push_back(ch);
+  GameObject* row = Child(counter, kDigitsName);
+  row->SetActive(!glyphs.empty());
+  if (!glyphs.empty()) SyncGlyphRow(*row, glyphs, kCounterHeight, kCounterMaxWidth, {0.1f, 0.08f, 0.2f, 1});
 }
 
 void SyncBlockGraphic(GameObject& graphic, const BlockGraphic& parts) {
@@ -166,6 +184,8 @@ struct Walk {
         SyncMaskHalf(o, *sprite);
       else  // the danger marker over a block in the last rows
         Renderer(o, "Sprites/block_tips", {kCell, kCell}, kWarning)->color = sprite->color;
+    } else if (auto* counter = o.GetComponent<BallCountText>()) {
+      SyncBallCounter(o, *counter);
     } else if (auto* ball = o.GetComponent<Ball>()) {
       const float d = 2 * ball->_radius;
       Renderer(o, ball_skins::SpritePath(ball->image()), {d, d}, kBall);

@@ -50,7 +50,7 @@ TEST_F(ShippedAssetsTest, GameConfigLoadsThroughTheLoader) {
   ASSERT_TRUE(record->adConfigs.has_value());
   ASSERT_FALSE(record->adConfigs->empty());
   EXPECT_EQ((*record->adConfigs)[0].adID, "debug");
-  EXPECT_TRUE(record->shouldOpenDebugLog());
+  EXPECT_FALSE(record->shouldOpenDebugLog());  // a player's game keeps its debug log to itself
 
   // The helpers that read the copy directly agree with it.
   EXPECT_EQ(GameConfigHelper::GetLocalAdConfig(), (*record->adConfigs)[0]);

@@ -28,6 +28,22 @@ TEST(Log, ListenersSeeEveryLevelAndTheSwitchMutesThem) {
   EXPECT_FALSE(capture.Contains("muted"));
 }
 
+TEST(Log, EchoLevelQuietsStderrButNotTheListeners) {
+  LogCapture capture;
+  Log::SetEcho(true);
+  Log::SetEchoLevel(LogLevel::Error);
+  testing::internal::CaptureStderr();
+  Log::Info("quiet info");
+  Log::Warning("quiet warning");
+  Log::Error("loud error");
+  const std::string err = testing::internal::GetCapturedStderr();
+  Log::SetEchoLevel(LogLevel::Info);
+  Log::SetEcho(false);
+  EXPECT_EQ(err, "[error] loud error\n");
+  EXPECT_TRUE(capture.Contains("quiet info"));
+  EXPECT_TRUE(capture.Contains("quiet warning"));
+}
+
 TEST(Log, RemovedListenerHearsNothing) {
   Log::SetEcho(false);
   int calls = 0;

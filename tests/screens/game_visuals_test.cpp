@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/ball.h"
+#include "game/ball_manager.h"
 #include "game/block_type.h"
 #include "game/draw_ray.h"
 #include "game/effect_manager.h"
@@ -213,6 +214,39 @@ TEST(GameArt, EveryDrawnThingHasItsSprite) {
   EXPECT_GE(ball_skins::Count(), 15);
   EXPECT_EQ(ball_skins::SpritePath(0), "Sprites/ball_1");
   EXPECT_EQ(ball_skins::SpritePath(15), "Sprites/ball_15");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameVisualsTest, BallCounterShowsItsCountWhereItStandsAndHidesWithIt) {
+  engine::GameObject* counter = engine::GameObject::Create("ballCountText");
+  auto* text = counter->AddComponent<BallCountText>();
+  text->text = "x12";
+  counter->transform().position({1.5f, -3.0f, 0});
+  auto cmds = Frame();
+  auto x = With(cmds, "Sprites/digit_x");
+  auto one = With(cmds, "Sprites/digit_1");
+  auto two = With(cmds, "Sprites/digit_2");
+  ASSERT_EQ(x.size(), 1u);
+  ASSERT_EQ(one.size(), 1u);
+  ASSERT_EQ(two.size(), 1u);
+  ASSERT_EQ(With(cmds, "Sprites/digit_x_outline").size(), 1u);
+  // Read left to right, centred on the counter.
+  const auto centre = [](const engine::DrawCmd* c) { return (c->vertices[0].pos.x + c->vertices[2].pos.x) / 2; };
+  EXPECT_LT(centre(x[0]), centre(one[0]));
+  EXPECT_LT(centre(one[0]), centre(two[0]));
+  EXPECT_NEAR(centre(one[0]), engine::Camera::main()->WorldToScreenPoint({1.5f, -3.0f, 0}).x, 0.01f);
+
+  text->text = "x7";  // fewer glyphs: the spare ones go
+  cmds = Frame();
+  EXPECT_EQ(With(cmds, "Sprites/digit_7").size(), 1u);
+  EXPECT_TRUE(With(cmds, "Sprites/digit_1").empty());
+
+  counter->SetActive(false);  // hidden while the volley flies
+  cmds = Frame();
+  EXPECT_TRUE(With(cmds, "Sprites/digit_x").empty());
 }
 
 }  // namespace

@@ -294,24 +294,38 @@ def blocks():
 
 # ------------------------------------------------------------------ digits
 
-SEG = {  # seven segments on a 60 x 100 box, drawn as round-capped strokes
-    "a": "M14 12 L46 12", "b": "M48 14 L48 48", "c": "M48 52 L48 86", "d": "M14 88 L46 88",
-    "e": "M12 52 L12 86", "f": "M12 14 L12 48", "g": "M14 50 L46 50"}
-DIGITS = {"0": "abcdef", "1": "bc", "2": "abged", "3": "abgcd", "4": "fgbc", "5": "afgcd",
-          "6": "afgedc", "7": "abc", "8": "abcdefg", "9": "abcdfg"}
+# Bold, rounded glyphs drawn as round-capped strokes on a 60 x 100 box: a thick
+# white fill over a much thicker outline (tinted dark by the game), so a number
+# reads on every block colour and over the diamond and bomb icons. The glyph
+# frame is 12..48 by 11..89; the group scale keeps the outline inside the box.
+DIGITS = {
+    "0": "M30 11 C44 11 48 30 48 50 C48 70 44 89 30 89 C16 89 12 70 12 50 C12 30 16 11 30 11 Z",
+    "1": "M18 25 L32 11 L32 89",
+    "2": "M13 27 C14 16 22 11 31 11 C41 11 48 18 48 29 C48 41 39 50 13 89 L48 89",
+    "3": "M14 19 C18 13 24 11 30 11 C40 11 47 17 47 28 C47 39 39 47 28 47 "
+         "C41 47 49 55 49 67 C49 80 40 89 29 89 C22 89 16 86 12 80",
+    "4": "M40 89 L40 11 L11 65 L50 65",
+    "5": "M46 11 L18 11 L15 45 C20 41 24 40 30 40 C41 40 48 49 48 63 C48 78 40 89 29 89 "
+         "C22 89 16 86 12 80",
+    "6": "M44 15 C40 12 35 11 31 11 C18 11 12 28 12 52 C12 75 18 89 30 89 C41 89 48 80 48 66 "
+         "C48 53 41 44 30 44 C21 44 14 50 12 58",
+    "7": "M12 11 L48 11 C36 34 29 58 25 89",
+    "8": "M30 47 C20 47 14 41 14 29 C14 18 21 11 30 11 C39 11 46 18 46 29 C46 41 40 47 30 47 "
+         "C19 47 12 55 12 68 C12 81 20 89 30 89 C40 89 48 81 48 68 C48 55 41 47 30 47 Z",
+    "9": "M16 85 C20 88 25 89 29 89 C42 89 48 72 48 48 C48 25 42 11 30 11 C19 11 12 20 12 34 "
+         "C12 47 19 56 30 56 C39 56 46 50 48 42",
+    # The multiplication sign of the ball counter ("x12"), lower than a digit.
+    "x": "M17 42 L43 84 M43 42 L17 84",
+}
+DIGIT_GROUP = '<g transform="translate(30 50) scale(0.86) translate(-30 -50)">'
 
 
 def digits():
-    for dgt, segs in DIGITS.items():
-        path = " ".join(SEG[s] for s in segs)
-        if dgt == "1":
-            path = "M30 12 L30 88 M20 22 L30 12"
-        svg(f"digit_{dgt}", 60, 100,
-            f'<path d="{path}" fill="none" stroke="#ffffff" stroke-width="13" stroke-linecap="round" '
-            f'stroke-linejoin="round"/>')
-        svg(f"digit_{dgt}_outline", 60, 100,
-            f'<path d="{path}" fill="none" stroke="#ffffff" stroke-width="22" stroke-linecap="round" '
-            f'stroke-linejoin="round"/>')
+    for dgt, path in DIGITS.items():
+        for suffix, width in (("", 15), ("_outline", 29)):
+            svg(f"digit_{dgt}{suffix}", 60, 100,
+                DIGIT_GROUP + f'<path d="{path}" fill="none" stroke="#ffffff" stroke-width="{width}" '
+                f'stroke-linecap="round" stroke-linejoin="round"/></g>')
 
 
 # ------------------------------------------------------------------ balls
