@@ -73,6 +73,10 @@ void BubblePlane::Awake() {
   SetPlaneActive(false);
 }
 
+void BubblePlane::OnEnable() {
+  if (RewardCoreLink::Get().IsConnected()) Init();
+}
+
 void BubblePlane::OnDestroy() {
   squash_.Kill();
   if (Current().get() == this) Current() = nullptr;

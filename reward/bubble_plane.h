@@ -51,6 +51,7 @@ class BubblePlane : public engine::TemplateController {
   static std::function<void(const std::string&, const std::map<std::string, std::string>&)>& track();
 
   void Awake() override;
+  void OnEnable() override;
   void Update() override;
   void OnDestroy() override;
 

@@ -286,6 +286,18 @@ void ReceiveGoldWindow::OnClose() {
 
 // ---- registration --------------------------------------------------------------
 
+void RegisterGoldWidgets() {
+  if (!engine::Templates::IsComponentRegistered("GoldPlane"))
+    engine::Templates::RegisterComponent<GoldPlane>("GoldPlane", [](GoldPlane&, engine::PropertyReader&) {});
+  if (!engine::Templates::IsComponentRegistered("BubblePlane"))
+    engine::Templates::RegisterComponent<BubblePlane>("BubblePlane", [](BubblePlane& c, engine::PropertyReader& r) {
+      r.Get("scaleDuration", c.scaleDuration);
+      r.Get("scaleSize", c.scaleSize);
+      r.Get("bubbleRadius", c.bubbleRadius);
+      r.Get("moveSpeed", c.moveSpeed);
+    });
+}
+
 void RegisterGoldWindows() {
   using orvia::uiframework::UICtrlBase;
   orvia::uiframework::RegisterUIFrameworkComponents();
@@ -297,15 +309,7 @@ void RegisterGoldWindows() {
     UICtrlBase::Register<GoldHelpWindowCtrl>("GoldHelpWindowCtrl");
   if (!engine::Templates::IsComponentRegistered("ReceiveGoldWindowCtrl"))
     UICtrlBase::Register<ReceiveGoldWindowCtrl>("ReceiveGoldWindowCtrl");
-  if (!engine::Templates::IsComponentRegistered("GoldPlane"))
-    engine::Templates::RegisterComponent<GoldPlane>("GoldPlane", [](GoldPlane&, engine::PropertyReader&) {});
-  if (!engine::Templates::IsComponentRegistered("BubblePlane"))
-    engine::Templates::RegisterComponent<BubblePlane>("BubblePlane", [](BubblePlane& c, engine::PropertyReader& r) {
-      r.Get("scaleDuration", c.scaleDuration);
-      r.Get("scaleSize", c.scaleSize);
-      r.Get("bubbleRadius", c.bubbleRadius);
-      r.Get("moveSpeed", c.moveSpeed);
-    });
+  RegisterGoldWidgets();
   GoldPlane::openGoldInfo() = [] { GameUIManager::GetInstance()->OpenUI<GoldInfoWindow>(); };
   BubblePlane::openReceiveGold() = [](const GCBubble& reply) {
     if (reply.gold > 0) GameUIManager::GetInstance()->OpenUI<ReceiveGoldWindow>(std::make_shared<ReceiveGoldParam>(reply.gold));

@@ -118,6 +118,9 @@ class ReceiveGoldWindow : public orvia::uiframework::WindowBase {
   bool credited_ = false;
 };
 
-// Registers the controllers, installs the hooks by which the gold display
+// Registers the gold display and the bubble for templates; idempotent.
+void RegisterGoldWidgets();
+
+// Registers the controllers and the widgets, installs the hooks by which the gold display
 // and the bubble open their windows; idempotent.
 void RegisterGoldWindows();

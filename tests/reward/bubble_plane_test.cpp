@@ -31,7 +31,7 @@ class BubbleTest : public ::testing::Test {
     login.id = 9;
     login.surplusBubbleCount = 3;
     core.gcLogin = [this] { return &login; };
-    core.playerId = [this] { return static_cast<std::int64_t>(login.id); };
+    core.playerId = [this] { return connected ? static_cast<std::int64_t>(login.id) : 0; };
     host = engine::GameObject::Create("RewardCore")->AddComponent<engine::Component>();
     NetworkManager::Instance().Init(host);
     NetworkManager::Instance().link = {};
@@ -87,6 +87,7 @@ class BubbleTest : public ::testing::Test {
   bvtest::RewardServerStub server;
   engine::Component* host = nullptr;
   GCLogin login;
+  bool connected = false;  // logged in
   std::vector<int> opened;
   std::vector<std::string> events;
 };
@@ -106,6 +107,7 @@ TEST_F(BubbleTest, ShowsAfterThePauseOnlyWhileBubblesAreLeft) {
     EXPECT_FALSE(Shown(p));  // hidden until after login
     Frames(3);
     EXPECT_FALSE(Shown(p));
+    connected = true;  // the login: the core initialises the bubble
     p->Init();
     Frames(1.5);
     EXPECT_FALSE(Shown(p));
@@ -113,6 +115,13 @@ TEST_F(BubbleTest, ShowsAfterThePauseOnlyWhileBubblesAreLeft) {
     EXPECT_EQ(Shown(p), c.shownAfter);
     engine::Destroy(p->gameObject());
     Frames(0.1);
+    // A bubble made while logged in starts its pause at once.
+    p = Make();
+    Frames(2.5);
+    EXPECT_EQ(Shown(p), c.shownAfter);
+    engine::Destroy(p->gameObject());
+    Frames(0.1);
+    connected = false;
   }
 }
 
@@ -141,6 +150,7 @@ TEST_F(BubbleTest, DriftsInsideItsBoxAndBouncesOffTheEdges) {
 }
 
 TEST_F(BubbleTest, ATapBringsTheServersGoldAndHidesTheBubble) {
+  connected = true;
   server.Reply("/bubble/receive", 200, R"({"currentGold":1200,"surplusBubbleCount":2,"gold":350})");
   BubblePlane* p = Make();
   p->SetPlaneActive(true);
