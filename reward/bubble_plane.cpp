@@ -21,6 +21,16 @@ std::string MoneyText(float v) {
   std::snprintf(buf, sizeof buf, "%.2f", v);
   return buf;
 }
+// Past an edge: back onto it, heading the other way along that axis.
+void Bounce(float& position, float& direction, float low, float high) {
+  if (position < low) {
+    direction = -direction;
+    position = low;
+  } else if (position > high) {
+    direction = -direction;
+    position = high;
+  }
+}
 }  // namespace
 
 BubblePlane* BubblePlane::Instance() { return Current().get(); }
@@ -115,20 +125,8 @@ void BubblePlane::Update() {
   engine::Vec3 p = t.localPosition();
   p.x += moveDir.x * moveSpeed * dt;
   p.y += moveDir.y * moveSpeed * dt;
-  if (p.x < moveLeftBorder) {
-    moveDir.x = -moveDir.x;
-    p.x = moveLeftBorder;
-  } else if (p.x > moveRightBorder) {
-    moveDir.x = -moveDir.x;
-    p.x = moveRightBorder;
-  }
-  if (p.y < moveDownBorder) {
-    moveDir.y = -moveDir.y;
-    p.y = moveDownBorder;
-  } else if (p.y > moveUpBorder) {
-    moveDir.y = -moveDir.y;
-    p.y = moveUpBorder;
-  }
+  Bounce(p.x, moveDir.x, moveLeftBorder, moveRightBorder);
+  Bounce(p.y, moveDir.y, moveDownBorder, moveUpBorder);
   t.localPosition(p);
 }
 

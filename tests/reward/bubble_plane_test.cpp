@@ -14,6 +14,7 @@
 #include "platform/random.h"
 #include "reward/network_manager.h"
 #include "reward/reward_core_link.h"
+#include "tests/support/reward_network.h"
 #include "tests/support/reward_server_stub.h"
 
 namespace {
@@ -32,11 +33,7 @@ class BubbleTest : public ::testing::Test {
     login.surplusBubbleCount = 3;
     core.gcLogin = [this] { return &login; };
     core.playerId = [this] { return connected ? static_cast<std::int64_t>(login.id) : 0; };
-    host = engine::GameObject::Create("RewardCore")->AddComponent<engine::Component>();
-    NetworkManager::Instance().Init(host);
-    NetworkManager::Instance().link = {};
-    NetworkManager::Instance().link.serverBaseUrl = [this] { return server.base(); };
-    MessageHandlerTable::Instance().Clear();
+    host = bvtest::ConnectRewardNetwork([this] { return server.base(); });
     BubblePlane::openReceiveGold() = [this](const GCBubble& r) { opened.push_back(r.gold); };
     BubblePlane::track() = [this](const std::string& e, const std::map<std::string, std::string>& p) {
       events.push_back(e + " " + p.at("playerId") + " " + p.at("playerGold"));
@@ -45,8 +42,7 @@ class BubbleTest : public ::testing::Test {
   void TearDown() override {
     BubblePlane::openReceiveGold() = {};
     BubblePlane::track() = {};
-    NetworkManager::Instance().link = {};
-    MessageHandlerTable::Instance().Clear();
+    bvtest::DisconnectRewardNetwork();
     RewardCoreLink::Get().Reset();
     engine::Engine::Instance().Reset();
   }
@@ -75,13 +71,7 @@ class BubbleTest : public ::testing::Test {
   }
   template <class F>
   void Until(F done) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done() && std::chrono::steady_clock::now() < until) {
-      engine::Engine::Instance().Step(1.0 / 60);
-      MessageHandlerTable::Instance().DispatchOne(NetworkManager::Instance());
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(done()) << "timed out";
+    ASSERT_TRUE(bvtest::PumpReplies(done)) << "timed out";
   }
 
   bvtest::RewardServerStub server;

@@ -17,6 +17,7 @@
 #include "reward/network_manager.h"
 #include "reward/red_packet_red_move_manager.h"
 #include "reward/reward_core_link.h"
+#include "tests/support/reward_network.h"
 #include "tests/support/reward_server_stub.h"
 
 namespace {
@@ -39,17 +40,12 @@ class GoldListTest : public ::testing::Test {
       gold = g;
       ++goldWrites;
     };
-    host = engine::GameObject::Create("RewardCore")->AddComponent<engine::Component>();
-    NetworkManager::Instance().Init(host);
-    NetworkManager::Instance().link = {};
-    NetworkManager::Instance().link.serverBaseUrl = [this] { return server.base(); };
-    MessageHandlerTable::Instance().Clear();
+    host = bvtest::ConnectRewardNetwork([this] { return server.base(); });
     RedPacketRedMoveManager::target() = {};
   }
   void TearDown() override {
     RedPacketRedMoveManager::target() = {};
-    NetworkManager::Instance().link = {};
-    MessageHandlerTable::Instance().Clear();
+    bvtest::DisconnectRewardNetwork();
     RewardCoreLink::Get().Reset();
     GoldListManager::ResetForTests();
     engine::WallClock::UseSystemClock();
@@ -65,16 +61,9 @@ class GoldListTest : public ::testing::Test {
   void Frames(double s) {
     for (int i = 0, n = static_cast<int>(s * 60 + 0.5); i < n; ++i) engine::Engine::Instance().Step(1.0 / 60);
   }
-  // Frames (and dispatch) until `done` holds, five seconds at most.
   template <class F>
   void Until(F done) {
-    auto until = std::chrono::steady_clock::now() + seconds(5);
-    while (!done() && std::chrono::steady_clock::now() < until) {
-      engine::Engine::Instance().Step(1.0 / 60);
-      MessageHandlerTable::Instance().DispatchOne(NetworkManager::Instance());
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(done()) << "timed out";
+    ASSERT_TRUE(bvtest::PumpReplies(done)) << "timed out";
   }
   // A gold display to fly to.
   void ShowDisplay() {

@@ -23,6 +23,7 @@
 #include "reward/reward_core_link.h"
 #include "screens/localized_text.h"
 #include "screens/sound_manager.h"
+#include "tests/support/reward_network.h"
 #include "tests/support/reward_server_stub.h"
 
 namespace {
@@ -57,16 +58,10 @@ class GoldWindowsTest : public ::testing::Test {
     };
     core.getPlayerMoney = [this] { return money; };
     core.playerId = [] { return std::int64_t{4242}; };
-    host = engine::GameObject::Create("RewardCore")->AddComponent<engine::Component>();
-    NetworkManager::Instance().Init(host);
-    NetworkManager::Instance().link = {};
-    NetworkManager::Instance().link.serverBaseUrl = [this] { return server.base(); };
-    NetworkManager::Instance().link.showTips = [this](const std::string& t) { tips.push_back(t); };
-    MessageHandlerTable::Instance().Clear();
+    host = bvtest::ConnectRewardNetwork([this] { return server.base(); }, [this](const std::string& t) { tips.push_back(t); });
   }
   void TearDown() override {
-    NetworkManager::Instance().link = {};
-    MessageHandlerTable::Instance().Clear();
+    bvtest::DisconnectRewardNetwork();
     RewardCoreLink::Get().Reset();
     GoldListManager::ResetForTests();
     RedPacketRedMoveManager::target() = {};
@@ -79,13 +74,7 @@ class GoldWindowsTest : public ::testing::Test {
   }
   template <class F>
   void Until(F done) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done() && std::chrono::steady_clock::now() < until) {
-      engine::Engine::Instance().Step(1.0 / 60);
-      MessageHandlerTable::Instance().DispatchOne(NetworkManager::Instance());
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(done()) << "timed out";
+    ASSERT_TRUE(bvtest::PumpReplies(done)) << "timed out";
   }
   template <class W>
   bool IsOpen() const {
