@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "config/local_server.h"
 #include "game/ball_manager.h"
 #include "game/brick_manager.h"
 #include "game/game_setting.h"
@@ -139,12 +140,14 @@ int main(int argc, char** argv) {
   const int scrollFrames = TakeScrollLevels(args);
   argc = static_cast<int>(args.size());
   argv = args.data();
-  engine::AppOptions options = engine::ParseAppOptions(argc, argv, {"--autoplay", "--example", "--game", "--sample", "--verbose"});
+  engine::AppOptions options = engine::ParseAppOptions(
+      argc, argv, {"--autoplay", "--example", "--game", "--sample", "--verbose", "--no-local-server"});
   if (scrollFrames < 0) options.error = "--scroll-levels needs a number of frames from 1 to 1000000";
   if (options.help) {
     std::printf("%s  --autoplay          drive the sample with scripted input (always on headless)\n"
                 "  --example           open the window manager's ExampleWindow over the sample\n"
                 "  --game              run the game (the default with a window)\n"
+                "  --no-local-server   in a window, do not start the game's own brickvolley-server\n"
                 "  --sample            run the toolkit sample even with a window\n"
                 "  --verbose           print the game's debug log on stderr (otherwise only errors)\n"
                 "  --scroll-levels N   open the level selection with all 1240 levels and scroll\n"
@@ -160,9 +163,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   bool autoplay = options.headless;
-  bool example = false, gameFlag = false, sampleFlag = false, verbose = false;
+  bool example = false, gameFlag = false, sampleFlag = false, verbose = false, noLocalServer = false;
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--verbose") verbose = true;
+    if (std::string(argv[i]) == "--no-local-server") noLocalServer = true;
     if (std::string(argv[i]) == "--autoplay") autoplay = true;
     if (std::string(argv[i]) == "--example") example = true;
     if (std::string(argv[i]) == "--game") gameFlag = true;
@@ -198,6 +202,9 @@ int main(int argc, char** argv) {
     return r.won ? 0 : 1;
   }
   if (gameFlag || (windowed && !sampleFlag && !example && !autoplay)) {
+    // In a window the game brings up its own server, unless the
+    // configuration names another one or --no-local-server says not to.
+    if (windowed && !noLocalServer) LocalServer::StartForGame();
     auto build = [] { game_scene::Build(); };
     // --autoplay: leave the level preview and hold an aim on the board (for screenshots).
     auto perFrame = [scripted = gameFlag && autoplay && !options.headless](int frame) {

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <thread>
 
+#include "config/app_config.h"
+#include "config/config_manager.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 
@@ -140,4 +142,39 @@ std::string LocalServer::Resolve(const std::string& text) {
   for (size_t at; (at = text.find(placeholder, from)) != std::string::npos; from = at + placeholder.size())
     out.append(text, from, at - from).append(address);
   return out.append(text, from, std::string::npos);
+}
+
+bool LocalServer::ConfigurationNamesLocalServer() {
+  AppConfig* app = AppConfig::Instance();
+  const LocalizedConfig* localized = app ? app->GetLocalizedConfig() : nullptr;
+  if (localized && localized->configURL && NamesLocalServer(*localized->configURL)) return true;
+  const auto shipped = GameConfigHelper::GetLocalAdConfigJson();
+  return shipped && NamesLocalServer(*shipped);
+}
+
+LocalServer* LocalServer::StartForGame() {
+  if (!ConfigurationNamesLocalServer()) {
+    engine::Log::Info("The configuration names its own servers; no local server is started");
+    return nullptr;
+  }
+  const auto dir = engine::UserDataDir();
+  if (!dir) {
+    engine::Log::Error("Local server: no user data directory for its database; playing without it");
+    return nullptr;
+  }
+  // Lives to the end of the process and is never destroyed: at exit the
+  // child registry only signals it (waiting there would hold the exit while
+  // the server waits out the game's kept-alive connections, which close a
+  // moment later with the game).
+  static LocalServer& server = *new LocalServer();
+  Options options;
+  options.database = (*dir / "server.db").string();
+  options.logFile = (*dir / "server.log").string();
+  std::string error;
+  if (!server.Start(options, error)) {
+    engine::Log::Error("Local server: " + error + "; playing without it (its log: " + options.logFile + ")");
+    return nullptr;
+  }
+  SetAddress(server.baseUrl());
+  return &server;
 }

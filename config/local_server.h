@@ -40,6 +40,16 @@ class LocalServer {
   // "http://127.0.0.1:PORT", "" while not started.
   std::string baseUrl() const;
 
+  // The desktop game's own server, when the configuration names it (the
+  // app configuration's document address for the device language, or a
+  // record of the shipped copy): SQLite in the user data directory, output
+  // to server.log there, stopped when the game exits. Null when the
+  // configuration names other servers, or (logged) when it cannot start; the
+  // game then plays without it.
+  static LocalServer* StartForGame();
+  // Whether the configuration the game starts with names the local server.
+  static bool ConfigurationNamesLocalServer();
+
   // $BRICKVOLLEY_SERVER, else brickvolley-server beside this program or in
   // the build tree's server/ folder next to it, else on PATH; "" when none.
   static std::string FindBinary();

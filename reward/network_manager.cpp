@@ -56,9 +56,22 @@ struct Pending {
 
 void Fail(const std::shared_ptr<CGBase>& request, const std::string& error) {
   Log::Error(error);
-  if (!request) return;
   if (NetworkManager::errorHandlerAction) NetworkManager::errorHandlerAction(*request);
   request->InvokeErrorAction();
+}
+
+// A failure found before anything was sent still arrives on a later frame,
+// after the caller has attached its error action.
+engine::Routine FailNextFrame(std::shared_ptr<CGBase> request, std::string error) {
+  co_await engine::WaitNextFrame{};
+  Fail(request, error);
+}
+
+void Start(const engine::Ref<engine::Component>& host, engine::Routine routine) {
+  if (engine::Component* h = host.get())
+    engine::StartRoutine(h, std::move(routine));
+  else
+    engine::StartRoutine(std::move(routine));
 }
 
 engine::Routine SendRoutine(std::shared_ptr<CGBase> request, std::string url, std::string receiveType,
@@ -105,12 +118,12 @@ void NetworkManager::Init(engine::Component* host) {
 void NetworkManager::SendMessage(std::shared_ptr<CGBase> request, const std::string& url,
                                  const std::string& receiveType, std::string json, int timeoutMs) {
   std::string package = link.gamePackage ? link.gamePackage() : "";
-  engine::Routine routine = SendRoutine(std::move(request), url, receiveType, std::move(json), timeoutMs, buffer_,
-                                        std::move(package));
-  if (engine::Component* host = host_.get())
-    engine::StartRoutine(host, std::move(routine));
-  else
-    engine::StartRoutine(std::move(routine));
+  Start(host_, SendRoutine(std::move(request), url, receiveType, std::move(json), timeoutMs, buffer_,
+                           std::move(package)));
+}
+
+void NetworkManager::FailLater(std::shared_ptr<CGBase> request, std::string error) {
+  Start(host_, FailNextFrame(std::move(request), std::move(error)));
 }
 
 bool NetworkManager::HasBufferedMessage() const { return !buffer_->Empty(); }
@@ -139,19 +152,25 @@ CGBase& CGBase::SendMessage(int timeoutMs) {
   if (!connected && path() != "login/v2" && link.requestLogin) link.requestLogin();
   userID = UserId();
   if (DebugOn()) Log::Info("向服务器发送" + path());
+  // The request in flight must live until its answer or failure: a request
+  // nobody shares is copied, and the copy is the one answered.
   std::shared_ptr<CGBase> self = weak_from_this().lock();
-  if (!self) Log::Error("reward request " + std::string(ClassName()) + " is not shared: its callbacks cannot run");
+  if (!self) self = Clone();
   std::string base = link.serverBaseUrl ? link.serverBaseUrl() : "";
   if (base.empty()) {
-    Fail(self, "no reward server address for " + path());
-    return *this;
+    network.FailLater(self, "no reward server address for " + path());
+    return *self;
   }
-  network.SendMessage(self, base + "/" + path(), GetReceiveType(), BodyText(), timeoutMs);
-  return *this;
+  network.SendMessage(self, base + "/" + path(), GetReceiveType(), self->BodyText(), timeoutMs);
+  return *self;
 }
 
 CGBase& CGBase::AddMessageEvent(std::function<void(const GCBase&)> handler) {
-  MessageHandlerTable::Instance().AddMessageEvent(GetReceiveType(), std::move(handler));
+  const RewardLink& link = NetworkManager::Instance().link;
+  if (link.addMessageEvent)
+    link.addMessageEvent(GetReceiveType(), std::move(handler));
+  else
+    MessageHandlerTable::Instance().AddMessageEvent(GetReceiveType(), std::move(handler));
   return *this;
 }
 
@@ -188,6 +207,19 @@ std::string DropCharacters(const std::string& text, size_t count) {
 }  // namespace
 
 void MessageHandlerTable::DispatchOne(NetworkManager& network) {
+  network.DispatchOne(
+      [this](const std::string& type) -> const Handler* {
+        auto it = handlers_.find(type);
+        return it == handlers_.end() ? nullptr : &it->second;
+      },
+      [this](const std::string& type) -> const std::function<void()>* {
+        auto it = tipsHandlers_.find(type);
+        return it == tipsHandlers_.end() ? nullptr : &it->second;
+      });
+}
+
+void NetworkManager::DispatchOne(const HandlerLookup& lookup, const TipsLookup& tips) {
+  NetworkManager& network = *this;
   if (!network.HasBufferedMessage()) return;
   Message m = network.GetBufferedMessage();
   const std::string& text = m.Payload();
@@ -197,16 +229,17 @@ void MessageHandlerTable::DispatchOne(NetworkManager& network) {
   }
   if (text.find("TIPS") != std::string::npos) {
     if (network.link.showTips) network.link.showTips(DropCharacters(text, 5));
-    auto tips = tipsHandlers_.find(m.Type());
-    if (tips != tipsHandlers_.end() && tips->second) tips->second();
+    if (network.link.onTipsReply) network.link.onTipsReply(m.Type());
+    const std::function<void()>* onTips = tips ? tips(m.Type()) : nullptr;
+    if (onTips && *onTips) (*onTips)();
     return;
   }
   try {
     std::unique_ptr<GCBase> reply = protocol::MakeReply(m.Type());
     if (!reply) throw std::runtime_error("no reply class for this type");
-    reply->ReadText(text);
-    auto it = handlers_.find(m.Type());
-    if (it != handlers_.end() && it->second) it->second(*reply);
+    for (const std::string& note : reply->ReadText(text)) Log::Warning("Reply " + m.Type() + ": " + note);
+    const Handler* handler = lookup ? lookup(m.Type()) : nullptr;
+    if (handler && *handler) (*handler)(*reply);
   } catch (const std::exception& e) {
     Log::Error("捕获到消息错误,类型为:" + m.Type());
     Log::Error(e.what());

@@ -49,6 +49,11 @@ struct RewardLink {
   std::function<std::string()> serverBaseUrl;   // without the trailing "/"
   std::function<std::string()> gamePackage;     // reported package name ("gamePackage" header)
   std::function<void(const std::string&)> showTips;
+  // A "TIPS" answer came for this reply type (its handler will not run).
+  std::function<void(const std::string& receiveType)> onTipsReply;
+  // The core's handler table (AddMessageEvent by receive type, replacing the
+  // handler there). Empty: this layer's own MessageHandlerTable.
+  std::function<void(const std::string&, std::function<void(const GCBase&)>)> addMessageEvent;
 };
 
 class NetworkManager : public orvia::Manager<NetworkManager> {
@@ -62,6 +67,22 @@ class NetworkManager : public orvia::Manager<NetworkManager> {
   // Removes and answers the oldest message; an empty one when there is none.
   Message GetBufferedMessage();
   MessageBuffer& buffer() { return *buffer_; }
+
+  // The dispatch step, for whoever holds the handler table (the reward core
+  // runs it once per frame): takes at most one queued message; a text with
+  // "TIPS" goes to the toast; anything else is read as the reply class of
+  // its type (members of the wrong type read as absent, each logged) and
+  // handed to the handler `lookup` answers for the type, if any. A broken
+  // text or a failing handler is caught and logged; dispatch goes on.
+  using Handler = std::function<void(const GCBase&)>;
+  using HandlerLookup = std::function<const Handler*(const std::string& receiveType)>;
+  // What runs instead of the handler when a reply of a type is a "TIPS" toast.
+  using TipsLookup = std::function<const std::function<void()>*(const std::string& receiveType)>;
+  void DispatchOne(const HandlerLookup& lookup, const TipsLookup& tips = {});
+
+  // Reports `request` failed on a coming frame: the global handler, then its
+  // own error action. Failures never reach callers inside SendMessage.
+  void FailLater(std::shared_ptr<CGBase> request, std::string error);
 
   // Runs for every failed request, before the request's own error action.
   static std::function<void(const CGBase&)> errorHandlerAction;
@@ -77,7 +98,9 @@ class NetworkManager : public orvia::Manager<NetworkManager> {
   std::shared_ptr<MessageBuffer> buffer_ = std::make_shared<MessageBuffer>();
 };
 
-// Handlers by reply type, one each; the last registration wins.
+// Handlers by reply type, one each; the last registration wins. This
+// layer's own table, used while the reward core has not lent its own
+// (RewardLink::addMessageEvent) and by tests of this layer.
 class MessageHandlerTable {
  public:
   using Handler = std::function<void(const GCBase&)>;
@@ -85,6 +108,8 @@ class MessageHandlerTable {
 
   void AddMessageEvent(const std::string& receiveType, Handler handler);
   bool Has(const std::string& receiveType) const;
+  // False when the type has no entry.
+  bool Remove(const std::string& receiveType) { return handlers_.erase(receiveType) > 0; }
   // Runs instead of the handler when a reply of this type is a "TIPS" toast,
   // so a caller waiting for the answer can let go; the last one wins.
   void AddTipsEvent(const std::string& receiveType, std::function<void()> onTips);

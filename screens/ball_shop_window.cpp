@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "platform/templates.h"
 #include "screens/ball_skins.h"
+#include "screens/local_language_localization_manager.h"
 #include "screens/localized_text.h"
 #include "screens/player_data_manager.h"
 #include "screens/sound_manager.h"
@@ -22,6 +23,12 @@ std::string BallName(int id) {
                                                      "红晶球", "橙子球", "小黄球", "队长球", "大白球", "小鸡球"};
   if (id >= 1 && id <= static_cast<int>(kNames.size())) return kNames[id - 1];
   return "Ball_0" + std::to_string(id);
+}
+
+std::string BallDisplayName(int id) {
+  const std::string key = BallName(id);
+  std::string text = LocalLanguageLocalizationManager::Localize(key);
+  return text == LocalizationTableBase::kNotFound ? key : text;
 }
 
 int BallPrice(int id) { return 100 * id; }
@@ -47,7 +54,7 @@ void BallShopListItem::BlindUI() {
   if (!_listData) return;
   const int id = _listData->index + 1;
   const int price = ball_shop::BallPrice(id);
-  if (ballNameText) ballNameText->text(ball_shop::BallName(id));
+  if (ballNameText) ballNameText->text(ball_shop::BallDisplayName(id));
   if (ballIconImg) ballIconImg->sprite = ball_skins::SpritePath(id);
   if (ballPieceText) ballPieceText->text(std::to_string(price));
   Show(isUsingObj, false);

@@ -14,8 +14,11 @@
 
 // The skins on sale: card i (0-based) is ball id i + 1.
 namespace ball_shop {
-// Fixed names (not translated): the twelve named skins, then "Ball_0" + id.
+// The skin's name key: the twelve named skins, then "Ball_0" + id.
 std::string BallName(int id);
+// What the card shows: the name key through the game's text table (a skin
+// without a row shows its key).
+std::string BallDisplayName(int id);
 // 100 diamonds per id.
 int BallPrice(int id);
 }  // namespace ball_shop

@@ -27,6 +27,7 @@
 #include "screens/sound_manager.h"
 #include "screens/tips_manager.h"
 
+#include "screens/back_key.h"
 #include "screens/ball_shop_window.h"
 #include "screens/chose_level_window.h"
 #include "screens/end_windows.h"
@@ -213,11 +214,13 @@ Scene Build(const Options& options) {
   DebugWindow::startGame = [] {
     if (BrickManager* director = BrickManager::Instance()) director->StartGame();
   };
+  back_key::Install();
   scene.director = engine::GameObject::Create("BrickManager")->AddComponent<BrickManager>();
   return scene;
 }
 
 void ClearHooks() {
+  back_key::Uninstall();
   GameConfigManager::SetGameHooks({});
   BrickManager::hooks() = {};
   BrickManager::holdStartUpChoice = false;

@@ -278,13 +278,7 @@ struct GameSession::Impl {
 
   // The open windows, bottom to top (sorting layer, then open order).
   std::vector<orvia::uiframework::WindowBase*> OpenWindows() const {
-    std::vector<orvia::uiframework::WindowBase*> open;
-    for (auto& [type, window] : orvia::uiframework::GameUIManager::mTypeScreens)
-      if (window) open.push_back(window.get());
-    std::stable_sort(open.begin(), open.end(), [](auto* a, auto* b) {
-      return std::pair(a->mSortingLayer, a->mOpenOrder) < std::pair(b->mSortingLayer, b->mOpenOrder);
-    });
-    return open;
+    return orvia::uiframework::GameUIManager::OpenWindows();
   }
   std::vector<std::string> WindowNames() const {
     std::vector<std::string> names;

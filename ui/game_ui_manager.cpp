@@ -192,4 +192,14 @@ void GameUIManager::RefreshCamera() {
   if (c && !c->worldCamera) c->worldCamera = engine::Camera::main();
 }
 
+std::vector<WindowBase*> GameUIManager::OpenWindows() {
+  std::vector<WindowBase*> open;
+  for (auto& [type, window] : mTypeScreens)
+    if (window) open.push_back(window.get());
+  std::stable_sort(open.begin(), open.end(), [](const WindowBase* a, const WindowBase* b) {
+    return std::pair(a->mSortingLayer, a->mOpenOrder) < std::pair(b->mSortingLayer, b->mOpenOrder);
+  });
+  return open;
+}
+
 }  // namespace orvia::uiframework

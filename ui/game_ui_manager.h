@@ -76,6 +76,9 @@ class GameUIManager : public MonoSingleton<GameUIManager> {
   // The registry of open windows: one entry per window class, in the order
   // they were opened.
   static inline std::vector<std::pair<std::type_index, WindowPtr>> mTypeScreens;
+  // The open windows as they are stacked on screen, bottom to top (sorting
+  // layer, then opening order).
+  static std::vector<WindowBase*> OpenWindows();
 
   engine::Ref<engine::GameObject> uiRoot;
   int mUIOpenOrder = 0;

@@ -164,7 +164,9 @@ bool EventSystem::wantsTextInput() const {
 }
 
 void EventSystem::KeyDown(Key key, KeyMods mods) {
-  ExecuteEvent<ITextInputHandler>(selected_.get(), [&](ITextInputHandler& h) { h.OnKeyDown(key, mods); });
+  if (ExecuteEvent<ITextInputHandler>(selected_.get(), [&](ITextInputHandler& h) { h.OnKeyDown(key, mods); }))
+    return;
+  if (unhandledKey_) unhandledKey_(key, mods);
 }
 void EventSystem::TextInput(const std::string& utf8) {
   ExecuteEvent<ITextInputHandler>(selected_.get(), [&](ITextInputHandler& h) { h.OnTextInput(utf8); });

@@ -79,7 +79,10 @@ class EventSystem {
   // The pointer left the window (mouse only): exits are sent, the position forgotten.
   void PointerLeave();
 
+  // A key goes to the selected input field; with none selected it goes to
+  // the unhandled-key handler (the game's Escape/back key), if one is set.
   void KeyDown(Key key, KeyMods mods = {});
+  void SetUnhandledKeyHandler(std::function<void(Key, KeyMods)> handler) { unhandledKey_ = std::move(handler); }
   void TextInput(const std::string& utf8);
   void TextEditing(const std::string& composition, int cursor);
 
@@ -111,6 +114,7 @@ class EventSystem {
   bool down_ = false;
   bool pointerKnown_ = false;
   Ref<GameObject> selected_;
+  std::function<void(Key, KeyMods)> unhandledKey_;
 };
 
 // The nearest object from `from` upwards with an active component of type H.

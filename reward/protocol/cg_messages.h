@@ -20,10 +20,14 @@ class CGBase : public std::enable_shared_from_this<CGBase> {
   static constexpr const char* PLAYERID_KEY = "PlayerId";
 
   // Game side only (reward/network_manager.cpp; the server never calls these).
-  // A request is made with std::make_shared so that callbacks added after
-  // sending still reach the request in flight:
+  // SendMessage answers the request in flight, so callbacks chained after it
+  // reach that request:
   //   auto req = std::make_shared<CGLookAd>(-1);
   //   req->SendMessage(5000).AddMessageEvent<GCLookAd>(OnLookAd).AddErrorAction(OnFail);
+  // A request held by a shared_ptr travels itself; any other (on the stack,
+  // say) is copied and the copy travels, kept alive until it is done.
+  // A failure always arrives later, on a coming frame, at the global error
+  // handler and then at the error action: never inside SendMessage.
   CGBase& SendMessage(int timeoutMs);
   CGBase& AddMessageEvent(std::function<void(const GCBase&)> handler);
   template <class Reply>
@@ -44,6 +48,9 @@ class CGBase : public std::enable_shared_from_this<CGBase> {
     return name;
   }
   virtual const char* ClassName() const = 0;
+  // A copy of this request (fields and callbacks); the one sent when the
+  // caller's request is not held by a shared_ptr.
+  virtual std::shared_ptr<CGBase> Clone() const = 0;
 
   CGBase& AddErrorAction(std::function<void()> action) {
     errorAction = std::move(action);
@@ -91,6 +98,7 @@ class CGLogin : public CGBase {
  public:
   CGLogin() : CGBase("login/v2") {}
   const char* ClassName() const override { return "CGLogin"; }
+  std::shared_ptr<CGBase> Clone() const override { return std::make_shared<CGLogin>(*this); }
   std::string device = "android";
   std::string deviceidfa;
   std::string appversion;
@@ -122,6 +130,7 @@ class CGLookAd : public CGBase {
   CGLookAd() : CGBase("look/ad/v2") {}
   explicit CGLookAd(std::int32_t passedId) : CGLookAd() { currentPassedID = passedId; }
   const char* ClassName() const override { return "CGLookAd"; }
+  std::shared_ptr<CGBase> Clone() const override { return std::make_shared<CGLookAd>(*this); }
   std::int32_t currentPassedID = -1;
 
  protected:
@@ -132,6 +141,7 @@ class CGCash : public CGBase {
  public:
   CGCash() : CGBase("cash/v2") {}
   const char* ClassName() const override { return "CGCash"; }
+  std::shared_ptr<CGBase> Clone() const override { return std::make_shared<CGCash>(*this); }
 };
 
 class CGCashTrigger : public CGBase {
@@ -144,6 +154,7 @@ class CGCashTrigger : public CGBase {
     cashNum = amount;
   }
   const char* ClassName() const override { return "CGCashTrigger"; }
+  std::shared_ptr<CGBase> Clone() const override { return std::make_shared<CGCashTrigger>(*this); }
   float cashNum = 0.0f;
   std::string aliPayAccount;
   std::string phoneNumber;
@@ -162,12 +173,14 @@ class CGCashRecord : public CGBase {
  public:
   CGCashRecord() : CGBase("cash/record/v2") {}
   const char* ClassName() const override { return "CGCashRecord"; }
+  std::shared_ptr<CGBase> Clone() const override { return std::make_shared<CGCashRecord>(*this); }
 };
 
 class CGGoldList : public CGBase {
  public:
   CGGoldList() : CGBase("gold/list") {}
   const char* ClassName() const override { return "CGGoldList"; }
+  std::shared_ptr<CGBase> Clone() const override { return std::make_shared<CGGoldList>(*this); }
   std::int64_t currentGold = 0;
   std::int32_t useCount = 0;
 
@@ -187,6 +200,7 @@ class CGGoldCash : public CGBase {
     realName = std::move(name);
   }
   const char* ClassName() const override { return "CGGoldCash"; }
+  std::shared_ptr<CGBase> Clone() const override { return std::make_shared<CGGoldCash>(*this); }
   std::int32_t cashId = 1;
   std::string account;
   std::string phoneNumber;
@@ -205,12 +219,14 @@ class CGBubble : public CGBase {
  public:
   CGBubble() : CGBase("bubble/receive") {}
   const char* ClassName() const override { return "CGBubble"; }
+  std::shared_ptr<CGBase> Clone() const override { return std::make_shared<CGBubble>(*this); }
 };
 
 class CGTurnTableTrigger : public CGBase {
  public:
   CGTurnTableTrigger() : CGBase("turntable/trigger/v2") {}
   const char* ClassName() const override { return "CGTurnTableTrigger"; }
+  std::shared_ptr<CGBase> Clone() const override { return std::make_shared<CGTurnTableTrigger>(*this); }
 };
 
 namespace protocol {

@@ -1,6 +1,7 @@
 // Replies of the reward server. A reply is read from the JSON object by
-// member name; absent members stay zero, false or empty and unknown members
-// are ignored. The server writes them with the members in the order below.
+// member name; absent members stay zero, false or empty, and so do members
+// of the wrong type or null (noted for the log); unknown members are
+// ignored. The server writes them with the members in the order below.
 #pragma once
 
 #include <cstdint>
@@ -15,12 +16,17 @@ class GCBase {
   virtual ~GCBase() = default;
   virtual const char* ClassName() const = 0;
 
-  // Throws wire::MemberError for a non-object or a member of the wrong type.
-  void Read(const wire::Json& body) {
-    wire::Reader r(body);
+  // A member of the wrong type, null or out of range is read as absent (it
+  // keeps its default); the answer lists why, one note per such member, for
+  // the log. Throws wire::MemberError for a body that is not a JSON object
+  // and the parser's error for text that is not JSON.
+  std::vector<std::string> Read(const wire::Json& body) {
+    std::vector<std::string> notes;
+    wire::Reader r(body, &notes);
     VisitMembers(r);
+    return notes;
   }
-  void ReadText(const std::string& text) { Read(wire::Json::parse(text)); }
+  std::vector<std::string> ReadText(const std::string& text) { return Read(wire::Json::parse(text)); }
 
   wire::OrderedJson ToJson() const {
     wire::OrderedJson out = wire::OrderedJson::object();

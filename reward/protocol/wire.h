@@ -65,55 +65,77 @@ class Writer final : public MemberVisitor {
   OrderedJson& out_;
 };
 
-// Reads members by name. Absent members keep their value; present members
-// of the wrong type raise MemberError. Unknown members are ignored.
+// Reads members by name. Absent members keep their value; unknown members
+// are ignored. A present member of the wrong type (null included) or out of
+// range raises MemberError in the strict form (request bodies on the
+// server); the lenient form (replies on the game's side) reads it as absent
+// and notes why, so one odd member does not lose the whole reply.
 class Reader final : public MemberVisitor {
  public:
-  explicit Reader(const Json& in) : in_(in) {
+  explicit Reader(const Json& in) : Reader(in, nullptr) {}
+  // Lenient: each member read as absent adds a note to `notes`.
+  Reader(const Json& in, std::vector<std::string>* notes) : in_(in), notes_(notes) {
     if (!in_.is_object()) throw MemberError("body is not a JSON object");
   }
   void Member(const char* n, std::int32_t& v) override {
-    if (const Json* m = Find(n)) v = static_cast<std::int32_t>(Integer(*m, n, INT32_MIN, INT32_MAX));
+    Guard(n, [&](const Json& m) { v = static_cast<std::int32_t>(Integer(m, n, INT32_MIN, INT32_MAX)); });
   }
   void Member(const char* n, std::int64_t& v) override {
-    if (const Json* m = Find(n)) v = Integer(*m, n, INT64_MIN, INT64_MAX);
+    Guard(n, [&](const Json& m) { v = Integer(m, n, INT64_MIN, INT64_MAX); });
   }
   void Member(const char* n, float& v) override {
-    if (const Json* m = Find(n)) {
-      double d = Number(*m, n);
+    Guard(n, [&](const Json& m) {
+      double d = Number(m, n);
       if (std::fabs(d) > std::numeric_limits<float>::max()) throw MemberError(std::string(n) + " out of range");
       v = static_cast<float>(d);
-    }
+    });
   }
   void Member(const char* n, double& v) override {
-    if (const Json* m = Find(n)) v = Number(*m, n);
+    Guard(n, [&](const Json& m) { v = Number(m, n); });
   }
   void Member(const char* n, bool& v) override {
-    if (const Json* m = Find(n)) {
-      if (!m->is_boolean()) throw MemberError(std::string(n) + " must be a boolean");
-      v = m->get<bool>();
-    }
+    Guard(n, [&](const Json& m) {
+      if (!m.is_boolean()) throw MemberError(std::string(n) + " must be a boolean");
+      v = m.get<bool>();
+    });
   }
   void Member(const char* n, std::string& v) override {
-    if (const Json* m = Find(n)) {
-      if (!m->is_string()) throw MemberError(std::string(n) + " must be a string");
-      v = m->get<std::string>();
-    }
+    Guard(n, [&](const Json& m) {
+      if (!m.is_string()) throw MemberError(std::string(n) + " must be a string");
+      v = m.get<std::string>();
+    });
   }
   void Member(const char* n, std::vector<std::int32_t>& v) override {
-    if (const Json* m = Find(n)) {
-      if (!m->is_array()) throw MemberError(std::string(n) + " must be an array");
+    Guard(n, [&](const Json& m) {
+      if (!m.is_array()) throw MemberError(std::string(n) + " must be an array");
       std::vector<std::int32_t> out;
-      out.reserve(m->size());
-      for (const Json& e : *m) out.push_back(static_cast<std::int32_t>(Integer(e, n, INT32_MIN, INT32_MAX)));
+      out.reserve(m.size());
+      for (const Json& e : m) out.push_back(static_cast<std::int32_t>(Integer(e, n, INT32_MIN, INT32_MAX)));
       v = std::move(out);
-    }
+    });
   }
 
  private:
   const Json* Find(const char* n) const {
     auto it = in_.find(n);
     return it == in_.end() ? nullptr : &*it;
+  }
+  // Reads a present member; in the lenient form a refusal leaves the value
+  // untouched (read values are only assigned once whole) and is noted.
+  template <class Read>
+  void Guard(const char* n, Read&& read) {
+    const Json* m = Find(n);
+    if (!m) return;
+    if (!notes_) return read(*m);
+    if (m->is_null()) {
+      notes_->push_back(std::string(n) + " is null; read as absent");
+      return;
+    }
+    try {
+      read(*m);
+    } catch (const MemberError& e) {
+      notes_->push_back(std::string(e.what()) + "; read as absent");
+    }
   }
   static double Number(const Json& m, const char* n) {
     if (!m.is_number()) throw MemberError(std::string(n) + " must be a number");
@@ -143,6 +165,7 @@ class Reader final : public MemberVisitor {
   }
 
   const Json& in_;
+  std::vector<std::string>* notes_ = nullptr;
 };
 
 }  // namespace wire

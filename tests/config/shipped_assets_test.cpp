@@ -9,6 +9,7 @@
 
 #include "config/app_config.h"
 #include "config/config_manager.h"
+#include "config/local_server.h"
 #include "config/other_configuration.h"
 #include "tests/config/config_test_support.h"
 
@@ -34,7 +35,10 @@ void UnknownKeys(const nlohmann::json& doc, const nlohmann::ordered_json& known,
     if (!known.contains(it.key())) out.push_back(where + it.key());
 }
 
+// The shipped files name the game's own server as "{localServer}"; the
+// loader puts the running server's address in its place.
 TEST_F(ShippedAssetsTest, GameConfigLoadsThroughTheLoader) {
+  LocalServer::SetAddress("http://127.0.0.1:5555");
   const std::string text = Load(GameConfigHelper::kLocalConfigPath);
   bvtest::ConfigServer server;
   server.Script({{200, text}});
@@ -46,7 +50,7 @@ TEST_F(ShippedAssetsTest, GameConfigLoadsThroughTheLoader) {
   const auto record = loader.GetConfig();
   EXPECT_FALSE(record->redPacketConfig.isOpenRedEnvelope);
   ASSERT_TRUE(record->redPacketConfig.redPacketServerUrl.has_value());
-  EXPECT_EQ(*record->redPacketConfig.redPacketServerUrl, std::vector<std::string>{"http://127.0.0.1:8080"});
+  EXPECT_EQ(*record->redPacketConfig.redPacketServerUrl, std::vector<std::string>{"http://127.0.0.1:5555"});
   ASSERT_TRUE(record->adConfigs.has_value());
   ASSERT_FALSE(record->adConfigs->empty());
   EXPECT_EQ((*record->adConfigs)[0].adID, "debug");
@@ -67,6 +71,7 @@ TEST_F(ShippedAssetsTest, GameConfigLoadsThroughTheLoader) {
       UnknownKeys(ad, engine::json::Write(AdConfig{}), "adConfigs[].", unknown);
   }
   EXPECT_EQ(unknown, std::vector<std::string>{});
+  LocalServer::SetAddress("");
 }
 
 TEST_F(ShippedAssetsTest, AppConfigLoads) {
@@ -78,8 +83,11 @@ TEST_F(ShippedAssetsTest, AppConfigLoads) {
   ASSERT_NE(config->GetLocalizedConfig(), nullptr);
   EXPECT_EQ(config->GetLocalizedConfig()->lang, "en");
   ASSERT_TRUE(config->GetLocalizedConfig()->configURL.has_value());
-  const std::string url = GameConfigHelper::FormatConfigUrl(*config->GetLocalizedConfig()->configURL, "1.0.0", 5);
-  EXPECT_EQ(url, "http://127.0.0.1:8080/config?version=1.0.0&t=5");
+  LocalServer::SetAddress("http://127.0.0.1:5555");
+  const std::string url =
+      GameConfigHelper::FormatConfigUrl(LocalServer::Resolve(*config->GetLocalizedConfig()->configURL), "1.0.0", 5);
+  LocalServer::SetAddress("");
+  EXPECT_EQ(url, "http://127.0.0.1:5555/config?version=1.0.0&t=5");
   ASSERT_NE(config->GetLocalizedConfig("cn"), nullptr);
   EXPECT_EQ(config->GetLocalizedConfig("cn")->lang, "cn");
   EXPECT_EQ(config->GetThinkingdatEvent("EnterGame"), "APP_Open");

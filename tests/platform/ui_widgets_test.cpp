@@ -243,6 +243,23 @@ TEST_F(InputFieldTest, SubmitEscapeAndClickingAwayEndTheEdit) {
   EXPECT_EQ(ended.size(), 3u);
 }
 
+// Escape in a focused field cancels the edit; only a key no field takes
+// reaches the unhandled-key handler (the game's back key).
+TEST_F(InputFieldTest, KeysNoFieldTakesGoToTheUnhandledKeyHandler) {
+  std::vector<Key> unhandled;
+  EventSystem::Current().SetUnhandledKeyHandler([&](Key k, KeyMods) { unhandled.push_back(k); });
+  field->ActivateInputField();
+  Type("x");
+  Press(Key::Escape);
+  EXPECT_TRUE(unhandled.empty());
+  EXPECT_EQ(field->text(), "");
+  Press(Key::Escape);  // the edit is over: this one is the back key
+  Press(Key::Tab);
+  EventSystem::Current().SetUnhandledKeyHandler({});
+  Press(Key::Escape);
+  EXPECT_EQ(unhandled, (std::vector<Key>{Key::Escape, Key::Tab}));
+}
+
 TEST_F(InputFieldTest, CompositionShowsWithoutCountingUntilCommitted) {
   field->ActivateInputField();
   field->characterLimit(3);

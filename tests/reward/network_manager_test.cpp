@@ -229,26 +229,105 @@ TEST_F(NetworkManagerTest, BrokenAnswersAndFailingHandlersAreCaughtAndDispatchGo
   MessageHandlerTable::Instance().AddMessageEvent("GCLookAd", [&](const GCBase&) { ++good; });
   MessageHandlerTable::Instance().AddMessageEvent("GCBubble", [](const GCBase&) { throw std::runtime_error("boom"); });
   net().buffer().Push(Message("GCLookAd", "{not json"));
-  net().buffer().Push(Message("GCLookAd", R"({"hasRedPacket":"yes"})"));
   net().buffer().Push(Message("GCBubble", R"({"gold":5})"));
   net().buffer().Push(Message("GCLookAd", R"({"hasRedPacket":true})"));
-  for (int i = 0; i < 4; ++i) MessageHandlerTable::Instance().DispatchOne(net());
+  for (int i = 0; i < 3; ++i) MessageHandlerTable::Instance().DispatchOne(net());
   EXPECT_EQ(good, 1);
   EXPECT_TRUE(log.Contains("捕获到消息错误,类型为:GCLookAd"));
   EXPECT_TRUE(log.Contains("捕获到消息错误,类型为:GCBubble"));
   EXPECT_TRUE(log.Contains("boom"));
 }
 
-TEST_F(NetworkManagerTest, MissingServerAddressFailsTheRequest) {
-  net().link.serverBaseUrl = nullptr;
-  bool failed = false;
-  std::make_shared<CGCash>()->SendMessage(5000).AddErrorAction([&] { failed = true; });
-  // The address is checked before anything is sent; the error action set
-  // afterwards cannot have run yet, so a second request shows the order.
-  auto second = std::make_shared<CGCash>();
-  second->AddErrorAction([&] { failed = true; });
-  second->SendMessage(5000);
-  EXPECT_TRUE(failed);
+// A member of the wrong type or null is read as absent and logged; the
+// reply still reaches its handler (a login reply keeps the player's id).
+TEST_F(NetworkManagerTest, AReplyWithAnOddMemberStillReachesItsHandler) {
+  LogCapture log;
+  GCLogin got;
+  int calls = 0;
+  MessageHandlerTable::Instance().AddMessageEvent("GCLogin", [&](const GCBase& r) {
+    got = static_cast<const GCLogin&>(r);
+    ++calls;
+  });
+  net().buffer().Push(Message("GCLogin", R"({"id":31,"sumCash":null,"hasRedPacket":"yes","currentGold":40})"));
+  MessageHandlerTable::Instance().DispatchOne(net());
+  ASSERT_EQ(calls, 1);
+  EXPECT_EQ(got.id, 31);
+  EXPECT_EQ(got.currentGold, 40);
+  EXPECT_FLOAT_EQ(got.sumCash, 0.0f);
+  EXPECT_FALSE(got.hasRedPacket);
+  EXPECT_TRUE(log.Contains("Reply GCLogin: sumCash is null; read as absent"));
+  EXPECT_TRUE(log.Contains("Reply GCLogin: hasRedPacket must be a boolean; read as absent"));
+  EXPECT_FALSE(log.Contains("捕获到消息错误"));
+}
+
+// Every failure, whatever the request's ownership and however early it is
+// found, reaches the global handler and then the request's own error action,
+// on a coming frame (never inside SendMessage, where the error action chained
+// after it is not attached yet).
+TEST_F(NetworkManagerTest, EveryFailureReachesBothCallbacksOnALaterFrame) {
+  std::vector<std::string> order;
+  NetworkManager::errorHandlerAction = [&](const CGBase& r) { order.push_back(std::string("global:") + r.ClassName()); };
+  struct Case {
+    const char* what;
+    std::function<std::string()> base;  // the server address
+    bool shared;
+  } cases[] = {
+      {"no address, shared", [] { return std::string(); }, true},
+      {"no address, on the stack", [] { return std::string(); }, false},
+      {"address function missing", nullptr, true},
+      {"nothing listens, on the stack", [] { return std::string("http://127.0.0.1:1"); }, false},
+  };
+  for (const Case& c : cases) {
+    order.clear();
+    net().link.serverBaseUrl = c.base;
+    auto own = [&] { order.push_back("own"); };
+    if (c.shared) {
+      std::make_shared<CGCash>()->SendMessage(5000).AddErrorAction(own);
+    } else {
+      CGCash cash;  // gone before the failure arrives
+      cash.SendMessage(5000).AddErrorAction(own);
+    }
+    EXPECT_TRUE(order.empty()) << c.what;
+    PumpUntil([&] { return order.size() == 2; });
+    EXPECT_EQ(order, (std::vector<std::string>{"global:CGCash", "own"})) << c.what;
+  }
+}
+
+// A request on the stack is copied when sent: its answer and its callbacks
+// still arrive after it is gone.
+TEST_F(NetworkManagerTest, ARequestNotHeldSharedStillGetsItsAnswer) {
+  server.Reply("/look/ad/v2", 200, R"({"hasRedPacket":true})");
+  bool answered = false;
+  {
+    CGLookAd look(-1);
+    look.SendMessage(5000).AddMessageEvent<GCLookAd>([&](const GCLookAd& r) { answered = r.hasRedPacket; });
+  }
+  PumpUntil([&] { return net().HasBufferedMessage(); });
+  MessageHandlerTable::Instance().DispatchOne(net());
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(server.bodies(), (std::vector<std::string>{R"({"userID":0,"currentPassedID":-1})"}));
+}
+
+// The reward core lends its own handler table; the dispatch step reads
+// from whatever table its caller holds.
+TEST_F(NetworkManagerTest, HandlersGoToTheTableTheCoreLends) {
+  std::map<std::string, NetworkManager::Handler> core;
+  net().link.addMessageEvent = [&](const std::string& type, NetworkManager::Handler h) { core[type] = std::move(h); };
+  int got = 0;
+  auto look = std::make_shared<CGLookAd>(-1);
+  look->AddMessageEvent<GCLookAd>([&](const GCLookAd&) { ++got; });
+  ASSERT_EQ(core.count("GCLookAd"), 1u);
+  EXPECT_FALSE(MessageHandlerTable::Instance().Has("GCLookAd"));
+  net().buffer().Push(Message("GCLookAd", R"({"hasRedPacket":true})"));
+  net().buffer().Push(Message("GCCash", R"({"redMoney":1})"));  // no handler: read, then dropped
+  auto lookup = [&](const std::string& type) -> const NetworkManager::Handler* {
+    auto it = core.find(type);
+    return it == core.end() ? nullptr : &it->second;
+  };
+  net().DispatchOne(lookup);
+  net().DispatchOne(lookup);
+  EXPECT_EQ(got, 1);
+  EXPECT_FALSE(net().HasBufferedMessage());
 }
 
 TEST(NetworkTimeout, WholeSecondsAndNeverUnlimited) {

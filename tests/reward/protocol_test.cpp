@@ -109,8 +109,44 @@ TEST(Protocol, RepliesKeepZeroForAbsentMembersAndIgnoreUnknownOnes) {
   EXPECT_DOUBLE_EQ(wheel.sumCash, 0.0);
 
   GCCash cash;
-  EXPECT_THROW(cash.ReadText(R"({"redMoney":"1"})"), wire::MemberError);
   EXPECT_THROW(cash.ReadText("not json"), wire::Json::parse_error);
+  EXPECT_THROW(cash.ReadText("[1, 2]"), wire::MemberError);
+}
+
+// One member of the wrong type, null or out of range must not lose the rest
+// of the reply (a login reply with a null balance still logs the player in):
+// that member keeps its default and a note says why.
+TEST(Protocol, RepliesReadAMemberOfTheWrongTypeOrNullAsAbsentAndNoteIt) {
+  struct Case {
+    const char* body;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {R"({"id":12,"sumCash":null,"hasRedPacket":true})", {"sumCash is null; read as absent"}},
+      {R"({"id":12,"sumCash":"3.5","hasRedPacket":true})", {"sumCash must be a number; read as absent"}},
+      {R"({"id":12,"hasRedPacket":1,"cashLimit":2.5})",
+       {"hasRedPacket must be a boolean; read as absent", "cashLimit must be an integer; read as absent"}},
+      {R"({"id":12,"currentGold":4294967296,"goldList":[30]})",
+       {"currentGold out of range; read as absent", "goldList must be a string; read as absent"}},
+      {R"({"id":12,"hasRedPacket":true,"sumCash":1.5})", {}},
+  };
+  for (const Case& c : cases) {
+    GCLogin login;
+    login.currentGold = 0;
+    EXPECT_EQ(login.ReadText(c.body), c.notes) << c.body;
+    EXPECT_EQ(login.id, 12) << c.body;  // the rest of the reply is read
+    EXPECT_EQ(login.goldList, "") << c.body;
+    EXPECT_EQ(login.currentGold, 0) << c.body;
+    EXPECT_EQ(login.cashLimit, 0) << c.body;
+  }
+  // An array with one bad entry is absent as a whole, not half read.
+  GCGoldList list;
+  EXPECT_EQ(list.ReadText(R"({"currentGold":7,"goldList":[1,"two",3]})"),
+            (std::vector<std::string>{"goldList must be an integer; read as absent"}));
+  EXPECT_TRUE(list.goldList.empty());
+  EXPECT_EQ(list.currentGold, 7);
+  // Requests on the server stay strict: a wrong type there is refused.
+  CGCashTrigger trigger;
+  EXPECT_THROW(trigger.ReadBody(wire::Json::parse(R"({"cashNum":null})")), wire::MemberError);
 }
 
 TEST(Protocol, RepliesWriteMembersInOrderWithShortFloats) {

@@ -97,17 +97,18 @@ class BallShopTest : public ScreensTest {
   std::vector<std::string> tips;
 };
 
-TEST_F(BallShopTest, ShowsOneCardPerShippedSkinWithGeneratedNamesAtTheEnd) {
+TEST_F(BallShopTest, ShowsOneCardPerShippedSkinWithItsTranslatedName) {
   auto w = Open();
   const int skins = ball_skins::Count();
   ASSERT_GE(skins, 15);
   ASSERT_EQ(static_cast<int>(w->list()->listDatas.size()), skins);
-  EXPECT_EQ(w->ShownCard(0)->ballNameText->text(), "初始球");
+  EXPECT_EQ(w->ShownCard(0)->ballNameText->text(), "Classic Ball");  // the English game, not the key
   ScrollTo(*w, 4 * BallShopWindow::kItemLength);  // rows 4 and 5 (cards 12 to 17) come into view
+  const char* const names[] = {"Swirl Ball", "Galaxy Ball", "Watermelon Ball"};  // keys Ball_013 ...
   for (int i = 12; i < 15; ++i) {
     const BallShopListItem* item = w->ShownCard(i);
     ASSERT_NE(item, nullptr) << i;
-    EXPECT_EQ(item->ballNameText->text(), "Ball_0" + std::to_string(i + 1));
+    EXPECT_EQ(item->ballNameText->text(), names[i - 12]);
     EXPECT_EQ(item->ballPieceText->text(), std::to_string(100 * (i + 1)));
     EXPECT_EQ(item->ballIconImg->sprite, "Sprites/ball_" + std::to_string(i + 1));
   }
@@ -147,7 +148,7 @@ TEST_F(BallShopTest, LongCatalogueRecyclesAboutAScreenOfCards) {
     for (const BallShopListItem* card : w->items()) {
       const int i = card->listData()->index;
       seen.insert(card);
-      EXPECT_EQ(card->ballNameText->text(), ball_shop::BallName(i + 1)) << "top " << top;
+      EXPECT_EQ(card->ballNameText->text(), ball_shop::BallDisplayName(i + 1)) << "top " << top;
       EXPECT_EQ(card->ballPieceText->text(), std::to_string(ball_shop::BallPrice(i + 1)));
       EXPECT_EQ(card->ballBuyBtn->gameObject()->activeSelf(), i != 0);
       const engine::Vec2 at = card->GetComponent<engine::RectTransform>()->anchoredPosition();
@@ -157,7 +158,7 @@ TEST_F(BallShopTest, LongCatalogueRecyclesAboutAScreenOfCards) {
     ASSERT_LE(ListPool::Instance().LiveItemCount(), most) << "top " << top;
   }
   EXPECT_NE(w->ShownCard(kSkins - 1), nullptr);
-  EXPECT_EQ(w->ShownCard(kSkins - 1)->ballNameText->text(), "Ball_0300");
+  EXPECT_EQ(w->ShownCard(kSkins - 1)->ballNameText->text(), "Ball_0300");  // no row: its key
   // The same few cards served the whole catalogue.
   EXPECT_LE(static_cast<int>(seen.size()), most);
 

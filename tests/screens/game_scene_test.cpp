@@ -100,6 +100,42 @@ TEST_F(GameSceneTest, ATouchUnderAWindowAboveTheHudDoesNotAim) {
   token->Release();
 }
 
+// Escape is the back key: it pauses play through the HUD's pause button and
+// closes the top window through its close button; a window without one
+// keeps it.
+TEST_F(GameSceneTest, EscapePausesPlayAndClosesTheTopWindow) {
+  game_scene::Scene scene = game_scene::Build({.startConfigLoader = false});
+  Frames(5);
+  auto* ui = GameUIManager::GetInstance();
+  auto escape = [this] {
+    engine::EventSystem::Current().KeyDown(engine::Key::Escape);
+    Frames(40);  // the windows' open and close animations
+  };
+  ASSERT_TRUE(game_scene::IsWindowRegistered("MapPreviewWindow"));
+  escape();  // the level preview has no close button: it stays
+  EXPECT_EQ(ui->GetUI<MainGameWindow>() != nullptr, true);
+  EXPECT_EQ(GameUIManager::OpenWindows().back()->mStrUIName, "MapPreviewWindow");
+  game_scene::CloseWindow("MapPreviewWindow");
+  Frames(30);
+  ASSERT_EQ(GameUIManager::OpenWindows().back()->mStrUIName, "MainGameWindow");
+
+  escape();
+  ASSERT_EQ(GameUIManager::OpenWindows().back()->mStrUIName, "PauseWindow");
+  EXPECT_TRUE(scene.director->isPause());
+  escape();
+  EXPECT_EQ(GameUIManager::OpenWindows().back()->mStrUIName, "MainGameWindow");
+  EXPECT_FALSE(scene.director->isPause());
+
+  ASSERT_TRUE(game_scene::OpenWindow("BallShopWindow"));
+  Frames(40);
+  escape();
+  EXPECT_EQ(GameUIManager::OpenWindows().back()->mStrUIName, "MainGameWindow");
+
+  game_scene::ClearHooks();  // the key is the scene's only while it is built
+  escape();
+  EXPECT_EQ(GameUIManager::OpenWindows().back()->mStrUIName, "MainGameWindow");
+}
+
 // App start loads the configuration: with the server out of reach (here an
 // address no transfer can use, so it fails at once) the shipped copy is the
 // loaded record, and the game hears ConfigLoadOverEvent.

@@ -343,10 +343,16 @@ def balls():
          '<path d="M4 50 H96 M50 4 V96" stroke="#5a2300" stroke-width="3" fill="none"/>'
          '<path d="M20 14 Q42 50 20 86 M80 14 Q58 50 80 86" stroke="#5a2300" stroke-width="3" fill="none"/>',
          "#5a2300")
-    ball(3, "#ffffff", "#e8e8e8",
-         '<path d="M4 50 A46 46 0 0 1 96 50 Z" fill="#ff3344"/>'
-         '<path d="M4 50 H96" stroke="#222222" stroke-width="6"/>'
-         '<circle cx="50" cy="50" r="13" fill="#ffffff" stroke="#222222" stroke-width="5"/>', "#222222")
+    # Pixie ball: a lilac orb with a pair of dragonfly wings and sparkles.
+    ball(3, "#f3d9ff", "#a05ad6",
+         '<path d="M50 52 Q30 18 12 30 Q10 46 50 52 Z" fill="#ffffff" fill-opacity="0.75" stroke="#7a2fb3" '
+         'stroke-width="2.5"/>'
+         '<path d="M50 52 Q70 18 88 30 Q90 46 50 52 Z" fill="#ffffff" fill-opacity="0.75" stroke="#7a2fb3" '
+         'stroke-width="2.5"/>'
+         '<path d="M50 56 Q36 74 24 70 Q24 60 50 56 Z M50 56 Q64 74 76 70 Q76 60 50 56 Z" fill="#ffffff" '
+         'fill-opacity="0.55" stroke="#7a2fb3" stroke-width="2"/>'
+         + "".join(f'<polygon points="{star_path(x, y, r, r*0.35, 4, -90)}" fill="#fff6a8"/>' for x, y, r in
+                   ((30, 80, 6), (72, 82, 5), (50, 22, 5), (82, 56, 4))), "#5a1a8a")
     pent = ""
     for cx, cy, r in ((50, 50, 14), (22, 26, 9), (78, 26, 9), (20, 74, 9), (80, 74, 9), (50, 92, 7)):
         p = " ".join(f"{cx + r*math.cos(math.radians(-90 + i*72)):.1f},"
@@ -376,10 +382,14 @@ def balls():
          '<circle cx="36" cy="44" r="5" fill="#333333"/><circle cx="64" cy="44" r="5" fill="#333333"/>'
          '<path d="M32 62 Q50 78 68 62" stroke="#333333" stroke-width="5" fill="none" stroke-linecap="round"/>',
          "#b38f00")
-    ball(10, "#7ab8ff", "#1e4fc2",
-         '<circle cx="50" cy="50" r="34" fill="#ff3344"/><circle cx="50" cy="50" r="24" fill="#ffffff"/>'
-         '<circle cx="50" cy="50" r="16" fill="#1e4fc2"/>'
-         f'<polygon points="{star_path(50, 51, 14, 6)}" fill="#ffffff"/>', "#0e2a6b")
+    # Captain ball: a navy sailor's ball with a gold anchor and a rope band.
+    ball(10, "#5b7fd6", "#14245e",
+         '<path d="M10 78 Q50 94 90 78" stroke="#f2e2b6" stroke-width="6" fill="none" stroke-dasharray="7 4"/>'
+         '<circle cx="50" cy="24" r="7" fill="none" stroke="#ffcc33" stroke-width="5"/>'
+         '<path d="M50 31 V74 M38 40 H62" stroke="#ffcc33" stroke-width="6" stroke-linecap="round"/>'
+         '<path d="M26 56 Q30 76 50 78 Q70 76 74 56" stroke="#ffcc33" stroke-width="6" fill="none" '
+         'stroke-linecap="round"/>'
+         '<path d="M20 58 L27 52 L32 60 Z M80 58 L73 52 L68 60 Z" fill="#ffcc33"/>', "#0a1436")
     ball(11, "#ffffff", "#e9eef5",
          '<circle cx="38" cy="46" r="4" fill="#333333"/><circle cx="62" cy="46" r="4" fill="#333333"/>'
          '<ellipse cx="28" cy="60" rx="8" ry="5" fill="#ff9ab8" fill-opacity="0.7"/>'
