@@ -2,16 +2,22 @@
 // result (a first win of level 12 with three stars), for looking at the
 // layout and for the docs' screenshot:
 //   brickvolley-endflow-preview [--window GameWinWindow] [--language CN] --screenshot FILE --frames 150
+// `--window CommentPromptWindow` is that win followed by the rating prompt,
+// as the game offers it from the configured level on.
 #include <cstdio>
 #include <string>
 
+#include "config/app_config.h"
 #include "platform/camera.h"
+#include "platform/ui/font_asset.h"
 #include "platform/prefs.h"
 #include "platform/scene.h"
 #include "platform/sdl/desktop_app.h"
 #include "screens/end_windows.h"
 #include "screens/local_language_localization_manager.h"
 #include "screens/localization_table.h"
+#include "screens/comment_prompt_window.h"
+#include "screens/language_localization_manager.h"
 #include "screens/localized_text.h"
 #include "screens/player_data_manager.h"
 
@@ -25,20 +31,30 @@ int main(int argc, char** argv) {
       continue;
     }
     if (std::string(argv[i]) == "--language" && i + 1 < argc) {
+      // The game's texts and the library's (the rating prompt) in that
+      // language; the game's table has no Japanese or Korean and shows
+      // English then, as on such a device.
       const std::string name = argv[++i];
       LocalLanguageLocalizationManager::previewLanguage = LocalLanguageLocalizationManager::LanguageNamed(name);
-      if (!LocalLanguageLocalizationManager::previewLanguage) {
-        std::fprintf(stderr, "unknown language %s (CN, EN, PT, ES, ID, MaLai, PH, TH or VN)\n", name.c_str());
+      orvia::LanguageLocalizationManager::previewLanguage = orvia::LanguageLocalizationManager::LanguageNamed(name);
+      if (!LocalLanguageLocalizationManager::previewLanguage && !orvia::LanguageLocalizationManager::previewLanguage) {
+        std::fprintf(stderr, "unknown language %s (CN, EN, JP, KR, PT, ES, ID, MaLai, PH, TH or VN)\n", name.c_str());
         return 2;
       }
+      if (!LocalLanguageLocalizationManager::previewLanguage)
+        LocalLanguageLocalizationManager::previewLanguage = LocalLanguageLocalizationManager::LanguageNamed("EN");
+      const char* tags[][2] = {{"JP", "ja"}, {"KR", "ko"}, {"CN", "zh-Hans"}};
+      for (auto& t : tags)
+        if (name == t[0]) engine::Fonts::SetTextLanguage(t[1]);
       continue;
     }
     args.push_back(argv[i]);
   }
   engine::AppOptions options = engine::ParseAppOptions(static_cast<int>(args.size()), args.data());
   if (options.help || !options.error.empty()) {
-    std::fprintf(options.help ? stdout : stderr, "%s\n%s  --window NAME       PauseWindow, LoseChanceWindow, GameWinWindow or GameLoseWindow\n"
-                 "  --language NAME     show that column of the game texts (CN, EN, PT, ES, ID, MaLai, PH, TH, VN)\n",
+    std::fprintf(options.help ? stdout : stderr, "%s\n%s  --window NAME       PauseWindow, LoseChanceWindow, GameWinWindow, GameLoseWindow\n"
+                 "                      or CommentPromptWindow (the win with the rating prompt over it)\n"
+                 "  --language NAME     show the texts in that language (CN, EN, JP, KR, PT, ES, ID, MaLai, PH, TH, VN)\n",
                  options.error.c_str(), engine::AppUsage(args[0]).c_str());
     return options.help ? 0 : 2;
   }
@@ -68,7 +84,13 @@ int main(int argc, char** argv) {
     StarReward::starsGained = [] { return 3; };
     LevelProgressPlane::source().playerMaxLevel = [] { return 13; };
     LevelProgressPlane::source().newBreakLevel = [] { return true; };
-    if (!OpenEndFlowWindow(windowName)) std::fprintf(stderr, "no such window: %s\n", windowName.c_str());
+    if (windowName == "CommentPromptWindow") {
+      // The win itself offers the prompt: level 12 is past the configured level.
+      InstallCommentPrompt();
+      OpenEndFlowWindow("GameWinWindow");
+    } else if (!OpenEndFlowWindow(windowName)) {
+      std::fprintf(stderr, "no such window: %s\n", windowName.c_str());
+    }
   };
   return engine::RunApp(options, build);
 }

@@ -95,6 +95,7 @@ class AppConfig {
   bool isPercentADChose = false;  // with adLoadTypeEnum NONE, true selects the percentage strategy
   std::optional<std::vector<std::string>> podLib;
   bool debug = false;  // debug build: the debug log stays on and a debug tip is shown at load
+  std::string storeUrl;  // the app's store page, opened from the rating prompt; "": no prompt is shown
 
   // The app configuration, read on first use; null when the resource is
   // missing or does not parse (logged; the next call tries again).
@@ -134,7 +135,7 @@ BV_JSON_RECORD(AppConfig,
     thinkingdatEvent, logo, umengKey, libraries, needRemoveLib, predefinedSymbols, iosFrameworks,
     trackingIOManualInit, wxAppId, iosInfoPlist, isRequestPermission, isGooglePlay, trackingIOEvent,
     adjustTrackEvent, qtvMd5Key, gtype, userAgreementUrl, privacyPolicyUrl, orviaMd5Key, isPercentADChose,
-    podLib, debug)
+    podLib, debug, storeUrl)
 
 struct Utils {
   // "" for an empty text, otherwise the text with its first character upper-cased.

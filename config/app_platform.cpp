@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/game_plugin.h"
 #include "platform/log.h"
 
 #ifndef BV_APP_VERSION
@@ -54,14 +55,15 @@ std::string AppPlatform::SystemLanguage() {
 }
 
 std::string AppPlatform::ManifestMetaData(const std::string& name) {
-  return P().metaData ? P().metaData(name) : "";
+  return P().metaData ? P().metaData(name) : GamePlugin::getAndroidMetaData(name);
 }
 
 void AppPlatform::ShowNativeTip(const std::string& text, int type) {
+  // The app configuration's tips are shown even before a record is published.
   if (P().nativeTip)
     P().nativeTip(text, type);
   else
-    engine::Log::Info("Tip: " + text);
+    GamePlugin::ShowTips(text, type, true);
 }
 
 void AppPlatform::Quit() {

@@ -1,8 +1,8 @@
 #pragma once
 // What the configuration subsystem needs to know about the running app and
-// the device. On the phone these answers come from the native bridge; until
-// that exists each is a settable provider with a desktop default, so tests
-// and the headless runner can pose as any device.
+// the device. Each is a settable provider, so tests and the headless runner
+// can pose as any device; meta-data and tips default to the native bridge
+// (GamePlugin), the rest to desktop answers.
 #include <functional>
 #include <string>
 
@@ -17,7 +17,8 @@ class AppPlatform {
   static std::string SystemLanguage();
   // A manifest meta-data value by name; "" when absent.
   static std::string ManifestMetaData(const std::string& name);
-  // A native toast; `type` as the bridge defines it.
+  // A native toast, shown whether or not a record is published; `type` as
+  // the bridge defines it.
   static void ShowNativeTip(const std::string& text, int type);
   // Asks the app to end.
   static void Quit();

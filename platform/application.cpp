@@ -1,5 +1,6 @@
 #include "platform/application.h"
 
+#include <cmath>
 #include <vector>
 
 #include "platform/log.h"
@@ -9,6 +10,7 @@ namespace engine {
 namespace {
 struct AppState {
   int width = Screen::kDefaultWidth, height = Screen::kDefaultHeight;
+  float dpi = Screen::kDefaultDpi;
   std::map<int, std::function<void(bool)>> focusListeners;
   int nextListener = 1;
   bool focused = true;
@@ -36,12 +38,22 @@ void Screen::SetSize(int width, int height) {
   S().height = height;
 }
 
+float Screen::dpi() { return S().dpi; }
+void Screen::SetDpi(float dpi) {
+  if (!(dpi > 0) || !std::isfinite(dpi)) {
+    Log::Error("Screen::SetDpi refused " + std::to_string(dpi));
+    return;
+  }
+  S().dpi = dpi;
+}
+
 int Application::AddFocusListener(std::function<void(bool)> fn) {
   int id = S().nextListener++;
   S().focusListeners[id] = std::move(fn);
   return id;
 }
 void Application::RemoveFocusListener(int id) { S().focusListeners.erase(id); }
+bool Application::HasFocusListener(int id) { return S().focusListeners.count(id) > 0; }
 void Application::NotifyFocus(bool focused) {
   if (S().focused == focused) return;
   S().focused = focused;

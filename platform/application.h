@@ -15,6 +15,12 @@ class Screen {
   static int height();
   // Called by the backend when the drawable area changes; values below 1 are refused.
   static void SetSize(int width, int height);
+  // Dots per inch of the display (the backend reads it from the display the
+  // window is on; 160, Android's baseline density, when unknown). Values
+  // that are not positive and finite are refused.
+  static float dpi();
+  static void SetDpi(float dpi);
+  static constexpr float kDefaultDpi = 160;
   static constexpr int kDefaultWidth = 1080;
   static constexpr int kDefaultHeight = 1920;
 };
@@ -25,6 +31,7 @@ class Application {
   // it goes to the background. Listeners run in the order they were added.
   static int AddFocusListener(std::function<void(bool focused)> fn);
   static void RemoveFocusListener(int id);
+  static bool HasFocusListener(int id);
   // Raised by the backend; repeated notifications of the same state are dropped.
   static void NotifyFocus(bool focused);
   static bool isFocused();

@@ -16,6 +16,7 @@
 #include "platform/json_map.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/wall_clock.h"
 
 extern char** environ;
@@ -58,20 +59,6 @@ std::string LogLine(const NotificationChannel& channel, const LocalNotification&
   return line + n.text;
 }
 
-std::optional<fs::path> FindOnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return std::nullopt;
-  std::stringstream dirs(path);
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (dir.empty() || dir[0] != '/') continue;  // a relative PATH entry would depend on the working directory
-    fs::path candidate = fs::path(dir) / program;
-    std::error_code ec;
-    if (fs::is_regular_file(candidate, ec) && access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return std::nullopt;
-}
-
 bool HasSessionBus() {
   if (const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS"); bus != nullptr && bus[0] != '\0') return true;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -99,7 +86,7 @@ std::vector<std::string> DesktopNotificationPresenter::Arguments(const Notificat
 
 void DesktopNotificationPresenter::Show(const NotificationChannel& channel, const LocalNotification& n) {
   std::string line = LogLine(channel, n);
-  std::optional<fs::path> program = HasSessionBus() ? FindOnPath("notify-send") : std::nullopt;
+  std::optional<fs::path> program = HasSessionBus() ? Process::FindOnPath("notify-send") : std::nullopt;
   if (!program) {
     Log::Info(line);
     return;

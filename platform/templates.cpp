@@ -77,6 +77,25 @@ void PropertyReader::Get(const std::string& key, std::string& out) {
   }
 }
 
+bool PropertyReader::GetJson(const std::string& key, nlohmann::json& out) {
+  const json* v = Take(key);
+  if (!v) return false;
+  out = *v;
+  return true;
+}
+
+void PropertyReader::Get(const std::string& key, std::vector<std::string>& out) {
+  if (const json* v = Take(key)) {
+    if (!v->is_array()) return Fail(key, "expected an array of strings");
+    std::vector<std::string> items;
+    for (const json& item : *v) {
+      if (!item.is_string()) return Fail(key, "expected an array of strings");
+      items.push_back(item.get<std::string>());
+    }
+    out = std::move(items);
+  }
+}
+
 namespace {
 bool NumberArray(const json& v, size_t minN, size_t maxN, float* out) {
   if (!v.is_array() || v.size() < minN || v.size() > maxN) return false;
@@ -217,6 +236,9 @@ void RegisterBuiltins(std::map<std::string, TypeEntry>& reg) {
     ReadGraphic(t, r);
     r.With<std::string>("text", [&](std::string s) { t.text(s); });
     r.Get("fontSize", t.fontSize);
+    r.Get("font", t.font);
+    r.Get("bestFit", t.bestFit);
+    r.Get("bestFitMinSize", t.bestFitMinSize);
     r.Get("bold", t.bold);
     r.GetEnum("alignment", t.alignment,
               {"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter", "MiddleRight", "LowerLeft",

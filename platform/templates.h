@@ -40,6 +40,9 @@ class PropertyReader {
   void Get(const std::string& key, int& out);
   void Get(const std::string& key, bool& out);
   void Get(const std::string& key, std::string& out);
+  void Get(const std::string& key, std::vector<std::string>& out);  // an array of strings
+  // Any value as it stands (records the component maps itself); false when absent.
+  bool GetJson(const std::string& key, nlohmann::json& out);
   void Get(const std::string& key, Vec2& out);
   void Get(const std::string& key, Vec3& out);
   void Get(const std::string& key, Color& out);  // "#RRGGBB", "#RRGGBBAA" or [r, g, b(, a)] in 0..1

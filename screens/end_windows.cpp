@@ -12,6 +12,7 @@
 #include "game/level_manager.h"
 #include "game/score_manager.h"
 #include "platform/engine.h"
+#include "platform/game_plugin.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/tween.h"
@@ -389,11 +390,10 @@ void GameWinWindow::OnLoadSuccess() {
     BrickManager::Params params{{"level_number", std::to_string(level)}, {"star_number", std::to_string(stars)}};
     BrickManager::trackMLP(MLPKEY::mlp_game_finish, false, &params);
     if (!isShowComment() && level >= GameConfigHelper::GetConfig<BrickConfig>()->showCommentLevel) {
-      if (g.commentPrompt) {
+      if (g.commentPrompt)
         g.commentPrompt->showCommentPrompt();
-      } else {
-        engine::Log::Info("rating prompt: no native bridge");
-      }
+      else
+        GamePlugin::showCommentPrompt();
       isShowComment(true);
     }
   } catch (const std::exception& e) {

@@ -12,7 +12,7 @@
 #include "screens/end_flow_widgets.h"
 #include "ui/game_ui_manager.h"
 
-// The store-rating prompt of the native side; the desktop build has none.
+// Stands in for the store-rating prompt (tests); the game uses GamePlugin's.
 class ICommentPromptBridge {
  public:
   virtual ~ICommentPromptBridge() = default;
@@ -49,7 +49,7 @@ struct EndFlowGame {
   // Native ads in an area of the window, drawn on the window's surface.
   std::function<void(engine::RectTransform* area, const std::string& key, engine::Canvas* surface)> showNative;
   std::function<void()> hideNative;
-  // The rating prompt; null: nothing is shown (logged).
+  // The rating prompt; null: GamePlugin::showCommentPrompt().
   std::shared_ptr<ICommentPromptBridge> commentPrompt;
 
   static EndFlowGame& Get();

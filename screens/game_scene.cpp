@@ -14,8 +14,17 @@
 #include "game/score_manager.h"
 #include "platform/application.h"
 #include "platform/camera.h"
+#include "platform/game_plugin.h"
 #include "platform/log.h"
+#include "platform/native/device_plugin.h"
+#include "platform/native/web_view_plugin.h"
+#include "config/config_manager.h"
+#include "reward/game_utils.h"
 #include "reward/notification_manager.h"
+#include "screens/comment_prompt_window.h"
+#include "screens/image_manager.h"
+#include "screens/lang.h"
+#include "platform/ui/font_asset.h"
 #include "screens/debug_window.h"
 #include "screens/language_localization_manager.h"
 #include "screens/local_language_localization_manager.h"
@@ -72,6 +81,8 @@ void RegisterWindows() {
   RegisterWindow<GameLoseWindow>();
   RegisterShopWindows();
   RegisterWindow<BallShopWindow>();
+  RegisterWindow<CommentPromptWindow>();
+  OrviaGames::i18n::LangText::Register();
   RegisterWheelWindow();
   RegisterWindow<WheelWindow>();
   RegisterGoldWindows();
@@ -79,6 +90,20 @@ void RegisterWindows() {
   RegisterWindow<GetCashWindow>();
   RegisterWindow<GoldHelpWindow>();
   RegisterWindow<ReceiveGoldWindow>();
+}
+
+// The native side's answers that need the game: its tips are the toast, its
+// rating prompt the dialog, and diagnostic tips follow the published record.
+void InstallNativeSide() {
+  // Han characters in the forms of the device's language.
+  engine::Fonts::SetTextLanguage(engine::Fonts::LanguageOfTag(GamePlugin::GetLanguage()));
+  InstallCommentPrompt();
+  engine::native::GamePlugin::SetToastPresenter([](const std::string& text, int) { TipsManager::ShowTips(text); });
+  GamePlugin::SetTipsGate([] {
+    auto record = GameConfigHelper::GetRemoteConfig<IGameConfig>();
+    return record && record->shouldOpenNativeTips();
+  });
+  GameUtils::SetDeviceIdProvider([] { return GamePlugin::GetAndroidID(); });
 }
 
 // What a loaded configuration record reaches in this scene. The reward
@@ -128,6 +153,7 @@ Scene Build(const Options& options) {
   RegisterWindows();
   PlayerDataStore::Install();
   TipsManager::Install();
+  InstallNativeSide();
 
   engine::GameObject* camGo = engine::GameObject::Create("Main Camera");
   camGo->tag = "MainCamera";
@@ -157,6 +183,7 @@ Scene Build(const Options& options) {
   GameUIManager::GetInstance();
   orvia::uiframework::ResourcesMgr::GetInstance()->SetLoadExtraPath("UI/");
   engine::GameObject::Create("SoundManager")->AddComponent<SoundManager>();
+  ImageManager::Create();
 
   Scene scene;
   engine::GameObject::Create("BoundManager")->AddComponent<BoundManager>();
@@ -231,6 +258,10 @@ void ClearHooks() {
   GameInputManager::SetPointerBlocked({});
   GameSetting::SetCameraProvider({});
   GameSetting::SetTipsSink({});
+  engine::native::GamePlugin::SetToastPresenter(nullptr);
+  engine::native::WebViewPlugin::SetCommentPrompt(nullptr);
+  GamePlugin::SetTipsGate(nullptr);
+  GameUtils::SetDeviceIdProvider(nullptr);
   NotificationManager::hooks().localize = {};
 }
 

@@ -1,5 +1,6 @@
 #include "screens/language_localization_manager.h"
 
+#include "platform/game_plugin.h"
 #include "platform/log.h"
 #include "platform/system_language.h"
 
@@ -26,6 +27,14 @@ const char* NativeSystemLanguageName(NativeSystemLanguage language) {
     case NativeSystemLanguage::ES: return "ES";
   }
   return "?";
+}
+
+std::optional<NativeSystemLanguage> LanguageLocalizationManager::LanguageNamed(std::string_view name) {
+  for (int v = 0; v <= static_cast<int>(NativeSystemLanguage::ES); ++v) {
+    const auto language = static_cast<NativeSystemLanguage>(v);
+    if (name == NativeSystemLanguageName(language)) return language;
+  }
+  return std::nullopt;
 }
 
 LanguageLocalizationManager::LanguageLocalizationManager()
@@ -57,7 +66,7 @@ NativeSystemLanguage LanguageLocalizationManager::LanguageFor(std::string_view t
 }
 
 NativeSystemLanguage LanguageLocalizationManager::GetNativeSystem() {
-  const std::string tag = engine::SystemLanguage::GetLanguageTag();
+  const std::string tag = GamePlugin::GetLanguage();  // the native side's language tag
   const std::string engineLanguage = engine::SystemLanguage::EngineLanguageOf(tag);
   const NativeSystemLanguage language = LanguageFor(tag, engineLanguage);
   if (!isDebugCurrLanuage) {

@@ -2,6 +2,7 @@
 // The library's texts (table "Localization"): the reward economy, ad tips and
 // notifications look their texts up here, with the English column kept as a
 // fallback for texts a language leaves empty.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,8 +57,13 @@ class LanguageLocalizationManager : public LocalizationManagerObject<LanguageLoc
   // Set once the detection has been logged.
   static inline bool isDebugCurrLanuage = false;
 
+  // Preview tools show one column whatever the device's language.
+  static inline std::optional<NativeSystemLanguage> previewLanguage;
+  // "EN", "JP", ... (NativeSystemLanguageName) to the language; nullopt otherwise.
+  static std::optional<NativeSystemLanguage> LanguageNamed(std::string_view name);
+
  protected:
-  int DetectLanguage() override { return static_cast<int>(GetNativeSystem()); }
+  int DetectLanguage() override { return static_cast<int>(previewLanguage ? *previewLanguage : GetNativeSystem()); }
 };
 
 }  // namespace orvia

@@ -1,5 +1,6 @@
 #include "screens/local_language_localization_manager.h"
 
+#include "platform/game_plugin.h"
 #include "platform/log.h"
 #include "platform/system_language.h"
 
@@ -53,7 +54,7 @@ std::optional<LocalLanguageLocalizationManager::LocalNativeSystemLanguage> Local
 }
 
 LocalLanguageLocalizationManager::LocalNativeSystemLanguage LocalLanguageLocalizationManager::GetNativeSystem() {
-  const std::string tag = engine::SystemLanguage::GetLanguageTag();
+  const std::string tag = GamePlugin::GetLanguage();  // the native side's language tag
   const LocalNativeSystemLanguage language = LanguageForTag(tag);
   if (!isDebugCurrLanuage) {
     isDebugCurrLanuage = true;

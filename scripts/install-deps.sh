@@ -22,6 +22,7 @@ liblua5.4-dev
 libsdl2-mixer-dev
 sox
 libnotify-bin
+xdg-utils
 libssl-dev
 libpq-dev
 postgresql

@@ -244,6 +244,10 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
       },
       [](const std::string& s) { SDL_SetClipboardText(s.c_str()); });
   Screen::SetSize(o.screenWidth, o.screenHeight);
+  // The density dp/px conversions use; some X servers report none.
+  float ddpi = 0;
+  if (SDL_GetDisplayDPI(std::max(0, SDL_GetWindowDisplayIndex(win)), &ddpi, nullptr, nullptr) == 0 && ddpi > 0)
+    Screen::SetDpi(ddpi);
 
   int code = 0;
   {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/log.h"
+#include "platform/ui/font_asset.h"
 
 namespace engine::sdl {
 
@@ -14,17 +15,30 @@ struct Candidate {
   const char* bold;
   long index;
   const char* script;
+  const char* language;
 };
-// In fallback order. The CJK collection's face 2 is Simplified Chinese, the
-// game's first language; it also carries kana and Hangul.
+constexpr const char* kCjkRegular = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+constexpr const char* kCjkBold = "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc";
+// In fallback order. The CJK collection's faces 0 to 3 are its Japanese,
+// Korean, Simplified and Traditional Chinese forms; each carries kana and
+// Hangul too. Simplified Chinese, the game's first language, is the default.
 const Candidate kCandidates[] = {
-    {"/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", "/usr/share/fonts/truetype/noto/NotoSans-Bold.ttf", 0, ""},
+    {"/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", "/usr/share/fonts/truetype/noto/NotoSans-Bold.ttf", 0, "", ""},
     {"/usr/share/fonts/truetype/noto/NotoSansThai-Regular.ttf", "/usr/share/fonts/truetype/noto/NotoSansThai-Bold.ttf",
-     0, "Thai"},
-    {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc", 2,
-     ""},
-    {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", 0, ""},
+     0, "Thai", ""},
+    {kCjkRegular, kCjkBold, 0, "", "ja"},
+    {kCjkRegular, kCjkBold, 1, "", "ko"},
+    {kCjkRegular, kCjkBold, 2, "", "zh-Hans"},
+    {kCjkRegular, kCjkBold, 3, "", "zh-Hant"},
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", 0, "", ""},
 };
+
+// The regional face a language selects.
+std::string RegionalFace(const std::string& language) {
+  for (const char* l : {"ja", "ko", "zh-Hant"})
+    if (language == l) return l;
+  return "zh-Hans";
+}
 
 // Decodes one code point (malformed bytes count as one U+FFFD).
 char32_t Next(std::string_view s, size_t& i) {
@@ -49,7 +63,7 @@ bool FontSet::Open() {
     for (int b = 0; b < 2; ++b) {
       const char* file = b ? c.bold : c.regular;
       if (!std::filesystem::exists(file)) continue;
-      FontFace f{file, c.index, c.script, nullptr};
+      FontFace f{file, c.index, c.script, c.language, nullptr};
       f.probe = TTF_OpenFontIndex(file, kMeasureSize, c.index);
       if (!f.probe) {
         Log::Warning(std::string("font ") + file + ": " + TTF_GetError());
@@ -87,8 +101,9 @@ std::vector<std::string> FontSet::faceFiles() const {
   return out;
 }
 
-std::vector<FontSet::Segment> FontSet::Segments(std::string_view utf8, bool bold) {
+std::vector<FontSet::Segment> FontSet::Segments(std::string_view utf8, bool bold, const std::string& language) {
   auto& faces = Faces(bold);
+  const std::string regional = RegionalFace(language);
   std::vector<Segment> out;
   for (size_t i = 0; i < utf8.size();) {
     size_t start = i;
@@ -101,7 +116,8 @@ std::vector<FontSet::Segment> FontSet::Segments(std::string_view utf8, bool bold
     if (c != ' ') {
       face = -1;
       for (size_t k = 0; k < faces.size() && face < 0; ++k)
-        if (faces[k].covers(c)) face = static_cast<int>(k);
+        if ((faces[k].language.empty() || faces[k].language == regional) && faces[k].covers(c))
+          face = static_cast<int>(k);
       if (face < 0) face = 0;  // nobody has it: the primary face draws its missing-glyph box
     } else if (!out.empty()) {
       face = out.back().face;  // spaces join the run they are in
@@ -132,15 +148,17 @@ TTF_Font* FontSet::Get(bool bold, int face, int pixelSize, int outline) {
 
 float FontSet::Measure(std::string_view utf8, float size, bool bold) {
   if (utf8.empty()) return 0;
+  const std::string& language = Fonts::TextLanguage();
   std::string key(utf8);
   key += bold ? '\1' : '\0';
+  key += language;
   auto it = measureCache_.find(key);
   float perPixel;
   if (it != measureCache_.end()) {
     perPixel = it->second;
   } else {
     int total = 0;
-    for (auto& s : Segments(utf8, bold)) {
+    for (auto& s : Segments(utf8, bold, language)) {
       TTF_Font* f = Get(bold, s.face, kMeasureSize, 0);
       int w = 0, h = 0;
       std::string part(utf8.substr(s.begin, s.end - s.begin));
@@ -156,7 +174,7 @@ float FontSet::Measure(std::string_view utf8, float size, bool bold) {
 float FontSet::LineHeight(float size) { return refHeight_ * size; }
 float FontSet::Ascent(float size) { return refAscent_ * size; }
 
-SDL_Surface* FontSet::Render(std::string_view utf8, int pixelSize, bool bold, int outline) {
+SDL_Surface* FontSet::Render(std::string_view utf8, int pixelSize, bool bold, int outline, const std::string& language) {
   pixelSize = std::clamp(pixelSize, 1, 512);
   TTF_Font* primary = Get(bold, 0, pixelSize, 0);
   if (!primary) return nullptr;
@@ -168,7 +186,7 @@ SDL_Surface* FontSet::Render(std::string_view utf8, int pixelSize, bool bold, in
   std::vector<Piece> pieces;
   int x = 0;
   SDL_Color white{255, 255, 255, 255};
-  for (auto& seg : Segments(utf8, bold)) {
+  for (auto& seg : Segments(utf8, bold, language)) {
     std::string part(utf8.substr(seg.begin, seg.end - seg.begin));
     TTF_Font* plain = Get(bold, seg.face, pixelSize, 0);
     TTF_Font* f = outline > 0 ? Get(bold, seg.face, pixelSize, outline) : plain;

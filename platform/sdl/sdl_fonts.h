@@ -4,6 +4,9 @@
 // as the last resort) with per-glyph fallback: text is cut into runs, each
 // in the first face that has its base character (marks stay with their base,
 // so Thai vowels and tone marks are shaped by HarfBuzz with their consonant).
+// Of the CJK collection's regional faces only the one of the text's language
+// takes part (Japanese, Korean, Traditional Chinese; Simplified otherwise),
+// so Han characters are drawn in the forms their readers expect.
 //
 // Also the engine's FontMetrics while the backend runs, so layout measures
 // with the same faces that draw.
@@ -26,6 +29,7 @@ struct FontFace {
   std::string file;
   long index = 0;        // face in a collection (.ttc)
   std::string script;    // HarfBuzz script tag for runs in this face ("Thai"), empty for automatic
+  std::string language;  // a regional face: used only for texts in this language ("ja", ...)
   bool covers(char32_t cp) const;
   TTF_Font* probe = nullptr;  // opened at the measuring size, for coverage checks
 };
@@ -39,19 +43,21 @@ class FontSet : public FontMetrics {
   void Close();
   bool empty() const { return regular_.empty(); }
   std::vector<std::string> faceFiles() const;
+  const FontFace& face(int index, bool bold = false) { return Faces(bold).at(index); }
 
   // A run cut by face: [begin, end) byte ranges and the face index.
   struct Segment {
     size_t begin, end;
     int face;
   };
-  std::vector<Segment> Segments(std::string_view utf8, bool bold);
+  // `language` as engine::Fonts gives it ("ja", "ko", "zh-Hans", "zh-Hant", "").
+  std::vector<Segment> Segments(std::string_view utf8, bool bold, const std::string& language = "");
 
   // White text on transparency, one line, `pixelSize` tall faces; with an
   // outline of `outline` pixels the surface grows by that much on each side.
   // The surface's height is the primary face's height at that size, with
   // every face's run placed on the primary baseline. Caller frees it.
-  SDL_Surface* Render(std::string_view utf8, int pixelSize, bool bold, int outline);
+  SDL_Surface* Render(std::string_view utf8, int pixelSize, bool bold, int outline, const std::string& language = "");
 
   float Measure(std::string_view utf8, float size, bool bold) override;
   float LineHeight(float size) override;

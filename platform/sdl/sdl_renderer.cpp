@@ -10,6 +10,7 @@
 
 #include "platform/log.h"
 #include "platform/resources.h"
+#include "platform/ui/font_asset.h"
 
 namespace engine::sdl {
 
@@ -177,7 +178,8 @@ const Renderer::Entry* Renderer::Sprite(const std::string& path, Vec2 pixelSize,
 
 const Renderer::Entry* Renderer::TextTexture(const DrawCmd& cmd, int outline, bool create) {
   int px = std::max(1, static_cast<int>(std::lround(cmd.fontPixelSize)));
-  auto key = std::make_tuple(cmd.text, px, cmd.style.bold, outline);
+  const std::string language = Fonts::LanguageFor(cmd.font);
+  auto key = std::make_tuple(cmd.text, px, cmd.style.bold, outline, language);
   if (auto it = texts_.find(key); it != texts_.end()) {
     it->second.lastUsed = frame_;
     return &it->second;
@@ -185,7 +187,7 @@ const Renderer::Entry* Renderer::TextTexture(const DrawCmd& cmd, int outline, bo
   if (!create) return nullptr;
   Entry e{nullptr, 0, 0, frame_, false, {}};
   if (fonts_ && !fonts_->empty())
-    if (SDL_Surface* s = fonts_->Render(cmd.text, px, cmd.style.bold, outline)) e = MakeEntry(s);
+    if (SDL_Surface* s = fonts_->Render(cmd.text, px, cmd.style.bold, outline, language)) e = MakeEntry(s);
   return &(texts_[key] = e);
 }
 

@@ -94,7 +94,7 @@ class Renderer {
   static constexpr int kAtlasMaxSide = 512;  // larger images get a texture of their own
 
   std::map<std::tuple<std::string, int, int>, Entry> sprites_;
-  std::map<std::tuple<std::string, int, bool, int>, Entry> texts_;
+  std::map<std::tuple<std::string, int, bool, int, std::string>, Entry> texts_;  // text, px, bold, outline, language
   std::set<std::string> missing_;
   int64_t frame_ = 0;
 

@@ -31,6 +31,7 @@ struct DrawCmd {
   // Text: one run in one style; rasterised at fontPixelSize.
   std::string text;
   TextStyle style;
+  std::string font;  // the Text's font asset name
   float fontPixelSize = 0;
   bool outline = false;
   Color outlineColor{0, 0, 0, 1};

@@ -119,7 +119,7 @@ void Image::PopulateSliced(DrawContext& ctx, const Rect& r, Color c, DrawKind ki
 const TextLayoutResult& Text::layout() {
   RectTransform* rt = rectTransform();
   // The colour is not part of the key: a fade must not relayout every frame.
-  Key k{fontSize, lineSpacing, bold, richText, rt ? rt->rect() : Rect{}, alignment,
+  Key k{fontSize, lineSpacing, bold, richText, bestFit, bestFitMinSize, rt ? rt->rect() : Rect{}, alignment,
         horizontalOverflow, &FontMetrics::Current()};
   if (key_ && !textChanged_ && *key_ == k) return layout_;
   textChanged_ = false;
@@ -136,6 +136,30 @@ const TextLayoutResult& Text::layout() {
   s.wrap = horizontalOverflow == Wrap::Wrap;
   s.lineSpacing = lineSpacing;
   layout_ = LayoutText(ParseRichText(text_, base, richText), s, FontMetrics::Current());
+  auto overflows = [&](const TextLayoutResult& r) {
+    return r.height > s.rectHeight + 0.01f || (!s.wrap && r.width > s.rectWidth + 0.01f);
+  };
+  if (bestFit && overflows(layout_)) {
+    // The largest whole size that fits, by bisection; the smallest when none does.
+    int lo = static_cast<int>(std::ceil(std::max(1.0f, bestFitMinSize))), hi = static_cast<int>(fontSize) - 1;
+    auto at = [&](int size) {
+      TextStyle b = base;
+      b.size = static_cast<float>(size);
+      return LayoutText(ParseRichText(text_, b, richText), s, FontMetrics::Current());
+    };
+    TextLayoutResult best = at(lo);
+    while (lo < hi) {
+      const int mid = (lo + hi + 1) / 2;
+      TextLayoutResult r = at(mid);
+      if (overflows(r)) {
+        hi = mid - 1;
+      } else {
+        lo = mid;
+        best = std::move(r);
+      }
+    }
+    layout_ = std::move(best);
+  }
   key_ = std::move(k);
   return layout_;
 }
@@ -178,6 +202,7 @@ void Text::Populate(DrawContext& ctx) {
       DrawCmd& cmd = ctx.Quad(*this, DrawKind::Text, local, {0, 0, 1, 1}, c);
       cmd.text = run.text;
       cmd.style = run.style;
+      cmd.font = font;
       float pxPerUnit = h > 0 ? cmd.pixelSize.y / h : 1;
       cmd.fontPixelSize = run.style.size * pxPerUnit;
       cmd.outline = outline;

@@ -76,6 +76,13 @@ class Text : public Graphic {
   bool outline = false;
   Color outlineColor{0, 0, 0, 1};
   float outlineWidth = 2;  // canvas units
+  // Font asset name ("Fonts/<name>", see FontAsset); "" draws with the
+  // default font of the text language.
+  std::string font;
+  // Best fit: a text that overflows its rect is laid out at the largest
+  // whole size from bestFitMinSize up to fontSize that fits.
+  bool bestFit = false;
+  float bestFitMinSize = 10;
 
   const std::string& text() const { return text_; }
   void text(const std::string& t) {
@@ -97,7 +104,8 @@ class Text : public Graphic {
   // What the cached layout was made from (the text itself is tracked by a flag).
   struct Key {
     float fontSize, lineSpacing;
-    bool bold, richText;
+    bool bold, richText, bestFit;
+    float bestFitMinSize;
     Rect rect;
     TextAnchor alignment;
     Wrap wrap;

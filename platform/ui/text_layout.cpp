@@ -92,6 +92,14 @@ bool IsWideChar(char32_t c) {
 
 namespace {
 bool IsThai(char32_t c) { return c >= 0x0E00 && c <= 0x0E7F; }
+// Korean writes spaces between words and breaks lines there, not inside a
+// word, so Hangul joins words like Latin letters do.
+bool IsHangul(char32_t c) {
+  return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F) || (c >= 0xA960 && c <= 0xA97F) ||
+         (c >= 0xAC00 && c <= 0xD7AF);
+}
+// A character that is a place to break on each side.
+bool BreaksAround(char32_t c) { return (IsWideChar(c) && !IsHangul(c)) || IsThai(c); }
 bool IsSpace(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000; }
 }  // namespace
 
@@ -276,6 +284,7 @@ TextLayoutResult LayoutText(const std::vector<StyledSpan>& spans, const TextLayo
 
   // Tokens: a word (plus its trailing spaces), a single wide character, a Thai
   // cluster (no dictionary here, so Thai may break between clusters), a newline.
+  // Hangul belongs to words.
   std::vector<Token> tokens;
   for (size_t i = 0; i < atoms.size();) {
     size_t b = i;
@@ -285,11 +294,10 @@ TextLayoutResult LayoutText(const std::vector<StyledSpan>& spans, const TextLayo
       ++i;
       continue;
     }
-    if (IsWideChar(c) || IsThai(c)) {
+    if (BreaksAround(c)) {
       ++i;
     } else {
-      while (i < atoms.size() && !IsSpace(atoms[i].first) && atoms[i].first != '\n' && !IsWideChar(atoms[i].first) &&
-             !IsThai(atoms[i].first))
+      while (i < atoms.size() && !IsSpace(atoms[i].first) && atoms[i].first != '\n' && !BreaksAround(atoms[i].first))
         ++i;
     }
     size_t sb = i;

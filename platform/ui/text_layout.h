@@ -22,7 +22,8 @@ size_t Utf8Offset(std::string_view s, size_t index);
 // A mark that attaches to the preceding character (never a place to break or
 // to split a run between fonts): Latin combining marks, Thai vowel and tone marks, ...
 bool IsCombiningMark(char32_t cp);
-// Characters that may break anywhere and measure one em wide (CJK, kana, Hangul, fullwidth forms).
+// Characters that measure one em wide (CJK, kana, Hangul, fullwidth forms);
+// all but Hangul may break anywhere (Korean breaks between words).
 bool IsWideChar(char32_t cp);
 
 class FontMetrics {

@@ -74,6 +74,9 @@ TEST(TextLayoutTest, WrapsWordsCjkAndThaiClustersDeterministically) {
   EXPECT_EQ(lines("abcdefghijklmno"), (std::vector<std::string>{"abcdefghij", "klmno"}));
   // Wide characters are one em: five fit in 111 units at size 20.
   EXPECT_EQ(lines("一二三四五六七"), (std::vector<std::string>{"一二三四五", "六七"}));
+  // Korean breaks between words; a word longer than the line still breaks.
+  EXPECT_EQ(lines("가나다 라마바사"), (std::vector<std::string>{"가나다 ", "라마바사"}));
+  EXPECT_EQ(lines("가나다라마바사"), (std::vector<std::string>{"가나다라마", "바사"}));
   EXPECT_EQ(lines("a\n\nb"), (std::vector<std::string>{"a", "", "b"}));
   // Thai marks stay on their base letter: สวัสดี has marks on ว and ด.
   for (auto& l : lines("สวัสดีสวัสดีสวัสดี")) {
@@ -191,4 +194,41 @@ TEST_F(UITest, DrawListOrdersWorldThenCanvasesAndCarriesClipsAndFades) {
   Screen::SetSize(540, 960);
   BuildDrawList(dl);
   EXPECT_NEAR(dl.commands[2].fontPixelSize, 10, 1e-3f);
+}
+
+TEST_F(UITest, BestFitShrinksAnOverflowingTextToTheLargestSizeThatFits) {
+  // Fallback metrics: 0.55 em a letter, lines 1.25 em tall.
+  struct Case {
+    Vec2 rect;
+    bool bestFit;
+    float size;
+  };
+  const std::vector<Case> cases = {
+      {{200, 50}, false, 60},  // overflowing, left as it is
+      {{200, 50}, true, 36},   // 10 letters x 0.55 x 36 = 198 <= 200; 37 would not fit
+      {{400, 50}, true, 40},   // now the height decides: 1.25 x 40 = 50
+      {{400, 200}, true, 60},  // fits already
+      {{20, 50}, true, 12},    // nothing fits: the minimum
+  };
+  for (const Case& c : cases) {
+    auto* label = Widget<Text>("label", root, {0, 0}, c.rect);
+    label->horizontalOverflow = Text::Wrap::Overflow;
+    label->text("abcdefghij");
+    label->fontSize = 60;
+    label->bestFit = c.bestFit;
+    label->bestFitMinSize = 12;
+    label->font = "cn";
+    Canvas::ForceUpdateCanvases();
+    const TextLayoutResult& r = label->layout();
+    ASSERT_EQ(r.lines.size(), 1u);
+    ASSERT_FALSE(r.lines[0].runs.empty());
+    EXPECT_EQ(r.lines[0].runs[0].style.size, c.size) << c.rect.x << "x" << c.rect.y;
+    DrawList dl;
+    BuildDrawList(dl);
+    ASSERT_FALSE(dl.commands.empty());
+    EXPECT_EQ(dl.commands.back().font, "cn");  // the renderer picks the face by it
+    EXPECT_NEAR(dl.commands.back().fontPixelSize, c.size, 1e-3f);
+    Destroy(label->gameObject());
+    Engine::Instance().Step(1.0 / 60);
+  }
 }

@@ -7,11 +7,13 @@
 #include "platform/application.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/native/application_state.h"
 #include "platform/sdl/desktop_app.h"
 #include "platform/sdl/sdl_fonts.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/ui/graphics.h"
 #include "quad_cmd.h"
+#include "tests/support/temp_dir.h"
 
 using namespace engine;
 
@@ -64,6 +66,29 @@ TEST_F(FontTest, EachScriptFallsBackToAFaceThatHasIt) {
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].second, "NotoSansCJK-Regular.ttc") << hangul;
   }
+}
+
+TEST_F(FontTest, HanCharactersTakeTheRegionalFaceOfTheTextLanguage) {
+  struct Case {
+    std::string language;
+    long index;  // face of the CJK collection
+  };
+  for (const Case& c : std::vector<Case>{{"ja", 0}, {"ko", 1}, {"zh-Hans", 2}, {"zh-Hant", 3}, {"", 2}, {"vi", 2}}) {
+    auto segments = fonts->Segments("直す 직", false, c.language);
+    ASSERT_EQ(segments.size(), 1u) << c.language;
+    EXPECT_EQ(fonts->face(segments[0].face).index, c.index) << c.language;
+  }
+  // 直 is drawn differently in Japanese and Chinese.
+  auto pixels = [](SDL_Surface* s) {
+    std::string bytes;
+    for (int y = 0; y < s->h; ++y) bytes.append(static_cast<const char*>(s->pixels) + y * s->pitch, s->w * 4);
+    SDL_FreeSurface(s);
+    return bytes;
+  };
+  std::string ja = pixels(fonts->Render("直", 64, false, 0, "ja"));
+  std::string zh = pixels(fonts->Render("直", 64, false, 0, "zh-Hans"));
+  ASSERT_EQ(ja.size(), zh.size());
+  EXPECT_NE(ja, zh);
 }
 
 TEST_F(FontTest, MetricsScaleWithSizeAndShapeThaiMarksWithoutAdvance) {
@@ -213,5 +238,40 @@ TEST(HeadlessAppTest, RunsTheSceneForTheAskedFramesWithoutAWindow) {
   EXPECT_EQ(built, 1);
   EXPECT_EQ(frames, 12);
   EXPECT_EQ(Time::frameCount(), 12);
+  Engine::Instance().Reset();
+}
+
+// The window's minimise and restore reach the native application's state
+// listeners through the real event loop (SDL's dummy video driver, no display).
+TEST(WindowedAppTest, MinimiseAndRestoreReachTheStateListeners) {
+  struct Recorder : native::ApplicationStateListener {
+    std::vector<std::string> seen;
+    void onForeground() override { seen.push_back("foreground"); }
+    void onBackground() override { seen.push_back("background"); }
+  };
+  Log::SetEcho(false);
+  Engine::Instance().Reset();
+  Application::Reset();
+  bvtest::ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  auto recorder = std::make_shared<Recorder>();
+  native::MyApplication::setStateListener(recorder);
+  AppOptions o;
+  o.frames = 5;
+  auto push = [](Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    SDL_PushEvent(&e);
+  };
+  // Events pushed during a frame are read at the start of the next one.
+  const int code = RunApp(o, [] {}, [&](int frame) {
+    if (frame == 1) push(SDL_WINDOWEVENT_MINIMIZED);
+    if (frame == 2) push(SDL_WINDOWEVENT_RESTORED);
+    if (frame == 3) push(SDL_WINDOWEVENT_FOCUS_LOST);
+  });
+  if (recorder->seen.empty() && code != 0) GTEST_SKIP() << "no SDL dummy video driver";
+  EXPECT_EQ(recorder->seen, (std::vector<std::string>{"background", "foreground", "background"}));
+  native::MyApplication::Reset();
+  Application::Reset();
   Engine::Instance().Reset();
 }

@@ -276,7 +276,8 @@ TEST_F(LocalizationTest, DetectionIsLoggedOnce) {
   EXPECT_EQ(LocalLanguageLocalizationManager::GetNativeSystem(), GameLanguage::PH);
   int lines = 0;
   for (const auto& line : log.Lines())
-    if (line.text.find("fil_PH") != std::string::npos) ++lines;
+    // The bridge logs its own answer ("language===fil_PH") on every call.
+    if (line.text.find("fil_PH") != std::string::npos && line.text.rfind("language===", 0) != 0) ++lines;
   EXPECT_EQ(lines, 1);
   EXPECT_TRUE(LocalLanguageLocalizationManager::isDebugCurrLanuage);
 }
