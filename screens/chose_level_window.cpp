@@ -1,3 +1,5 @@
+#include "reward/red_packet_triggers.h"
+#include "screens/reward_wiring.h"
 #include "screens/chose_level_window.h"
 
 #include <algorithm>
@@ -90,9 +92,11 @@ void ChoseLevelWindow::OnLoadSuccess() {
 
   RefreshMusicState();
   RefreshSoundState();
-  // The reward economy's red-packet widget is not part of this build; its
-  // place on the screen stays empty.
-  if (ctrl->choseLevelRedPacket) ctrl->choseLevelRedPacket->SetActive(false);
+  // The entry of the reward economy sits on the red-packet view once a record has loaded.
+  if (ctrl->choseLevelRedPacket) {
+    ctrl->choseLevelRedPacket->SetActive(false);
+    reward_wiring::InitRedPacket(ctrl->choseLevelRedPacket);
+  }
 
   auto self = shared_from_this();
   std::weak_ptr<WindowBase> weak = self;
@@ -367,6 +371,7 @@ void LevelChoseListItem::BlindUI() {
 
 void RegisterSelectionWindows() {
   orvia::uiframework::RegisterUIFrameworkComponents();
+  RegisterRewardComponents();  // the red-packet area and badges in the template
   if (!engine::Templates::IsComponentRegistered("ChoseLevelCtrl"))
     orvia::uiframework::UICtrlBase::Register<ChoseLevelCtrl>("ChoseLevelCtrl", [](ChoseLevelCtrl& c, engine::PropertyReader& r) {
       r.Get("HaveMusicSprite", c.HaveMusicSprite);

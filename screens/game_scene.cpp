@@ -32,6 +32,7 @@
 #include "screens/main_game_window.h"
 #include "screens/player_data_manager.h"
 #include "screens/player_data_store.h"
+#include "screens/reward_wiring.h"
 #include "screens/screen_widgets.h"
 #include "screens/sound_manager.h"
 #include "screens/tips_manager.h"
@@ -241,6 +242,7 @@ Scene Build(const Options& options) {
   DebugWindow::startGame = [] {
     if (BrickManager* director = BrickManager::Instance()) director->StartGame();
   };
+  reward_wiring::Install(options.startConfigLoader);
   back_key::Install();
   scene.director = engine::GameObject::Create("BrickManager")->AddComponent<BrickManager>();
   return scene;
@@ -258,6 +260,7 @@ void ClearHooks() {
   GameInputManager::SetPointerBlocked({});
   GameSetting::SetCameraProvider({});
   GameSetting::SetTipsSink({});
+  reward_wiring::Clear();
   engine::native::GamePlugin::SetToastPresenter(nullptr);
   engine::native::WebViewPlugin::SetCommentPrompt(nullptr);
   GamePlugin::SetTipsGate(nullptr);

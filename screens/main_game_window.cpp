@@ -1,3 +1,6 @@
+#include "reward/red_envelope_manager.h"
+#include "reward/red_packet_triggers.h"
+#include "screens/reward_wiring.h"
 #include "screens/main_game_window.h"
 
 #include <algorithm>
@@ -146,6 +149,7 @@ void MainGameWindow::OnLoadSuccess() {
 
   Show(c->warningTipsImg, false);
   RefreshLevel();
+  reward_wiring::InitRedPacket(c->mainGameRedPacket);
   std::weak_ptr<WindowBase> weak = weak_from_this();
   if (c->resetBtn)
     c->resetBtn->onClick.AddListener([] {
@@ -475,6 +479,7 @@ engine::Routine MainGameWindow::startCalcBoundSize() {
                                  GameSetting::GetBottomBound()});
     director->mapInitOver = true;
   }
+  if (RedEnvelopeManager* economy = RedEnvelopeManager::Instance()) economy->SetIconPosition(c->redPacketIconPos);
   Show(c->childMask, false);
   CloseByName("GameWinWindow");
   CloseByName("GameLoseWindow");
@@ -511,6 +516,7 @@ void PlayFieldInput::OnDisable() {
 
 void RegisterMainGameWindow() {
   orvia::uiframework::RegisterUIFrameworkComponents();
+  RegisterRewardComponents();  // the red-packet area and badges in the template
   if (!engine::Templates::IsComponentRegistered("MainGameCtrl"))
     orvia::uiframework::UICtrlBase::Register<MainGameCtrl>("MainGameCtrl");
   if (!engine::Templates::IsComponentRegistered("PlayFieldInput"))

@@ -50,6 +50,7 @@
 #include "platform/ui/widgets.h"
 #include "ui/game_ui_manager.h"
 #include "reward/same_item_list.h"
+#include "reward/red_envelope_manager.h"
 
 namespace sim {
 
@@ -295,7 +296,7 @@ struct GameSession::Impl {
   // The object a click names, from the window's controller: "F" (field F),
   // "F#i" (entry i of list field F, or the item showing entry i of the
   // recycling list under F) and "F#i/G" (field G of that item's controller).
-  engine::GameObject* Target(const Action& a, orvia::uiframework::UICtrlBase* ctrl, std::string& why) const {
+  engine::GameObject* Target(const Action& a, engine::TemplateController* ctrl, std::string& why) const {
     std::string field = a.widget, itemField;
     std::optional<size_t> index;
     if (size_t hash = field.find('#'); hash != std::string::npos) {
@@ -350,11 +351,41 @@ struct GameSession::Impl {
 
   // Clicks the named widget as a tap on it would: its button, its toggle, or
   // (for a list item) the first button that can take the tap.
-  void Click(const Action& a) {
+  // The reward economy's panel answers to the window name "RedEnvelope"
+  // while the economy runs; other names are windows of the window manager.
+  static constexpr const char* kEconomyPanel = "RedEnvelope";
+  engine::TemplateController* Controller(const Action& a, std::string& why) const {
+    if (a.window == kEconomyPanel) {
+      RedEnvelopeManager* core = RedEnvelopeManager::Instance();
+      if (core && core->isInit && core->ctrl()) return core->ctrl();
+      why = "the reward economy is not running";
+      return nullptr;
+    }
     auto* window = FindWindow(a.window);
-    if (!window) return Error(a, "window " + a.window + " is not open");
+    if (!window) why = "window " + a.window + " is not open";
+    return window ? window->CtrlBase() : nullptr;
+  }
+
+  // Types text into an input field, as a player finishing the edit would.
+  void Type(const Action& a) {
     std::string why;
-    engine::GameObject* target = Target(a, window->CtrlBase(), why);
+    engine::TemplateController* ctrl = Controller(a, why);
+    if (!ctrl) return Error(a, why);
+    engine::GameObject* target = Target(a, ctrl, why);
+    if (!target) return Error(a, why);
+    auto* field = target->GetComponent<engine::InputField>();
+    if (!field) return Error(a, "widget " + a.widget + " of " + a.window + " is not an input field");
+    if (!target->activeInHierarchy() || !field->interactable)
+      return Error(a, "widget " + a.widget + " of " + a.window + " cannot be typed into now");
+    field->text(a.text);
+    field->onEndEdit.Invoke(field->text());
+  }
+
+  void Click(const Action& a) {
+    std::string why;
+    engine::TemplateController* ctrl = Controller(a, why);
+    if (!ctrl) return Error(a, why);
+    engine::GameObject* target = Target(a, ctrl, why);
     if (!target) return Error(a, why);
     const std::string name = "widget " + a.widget + " of " + a.window;
     engine::Button* button = target->GetComponent<engine::Button>();
@@ -474,6 +505,8 @@ struct GameSession::Impl {
       scene_.director->StartGame();
     } else if (n == "click") {
       Click(a);
+    } else if (n == "type") {
+      Type(a);
     } else if (n == "shoot") {
       Shoot(a, AimPoint(a.angle));
     } else if (n == "shootAt") {
@@ -572,8 +605,24 @@ struct GameSession::Impl {
     s["tips"] = tips_;
     s["sounds"] = Sounds();
     s["log"] = log_;
+    s["economy"] = Economy();
     DrainRecords();
     return s;
+  }
+
+  // The reward economy as the player sees it.
+  static ordered_json Economy() {
+    ordered_json e;
+    RedEnvelopeManager* core = RedEnvelopeManager::Instance();
+    e["playerId"] = core ? core->playerId : 0;
+    e["money"] = core ? money::ToAmount(core->GetPlayerMoneyCents()) : 0.0;
+    e["gold"] = core ? core->GetPlayerGold() : 0;
+    e["isHaveRedCash"] = core && core->isHaveRedCash;
+    e["showingRedEnvelope"] = core && core->isShowingRedEnvelope();
+    e["levelRedPacket"] = LevelManager::Instance().LevelRedPacket();
+    e["windows"] = core ? core->OpenPanels() : std::vector<std::string>{};
+    e["balanceText"] = core ? core->BalanceText() : std::string();
+    return e;
   }
 
   const Scenario& scenario_;
@@ -649,6 +698,12 @@ bool GameSession::Shoot(double angleDegrees, std::string& error) {
   impl_->DrainRecords();  // nobody reads them; keeps long games small
   return ok;
 }
+
+std::string GameSession::ServerDatabase() const {
+  return impl_->serverDir_.empty() ? std::string() : impl_->serverDir_ + "/server.db";
+}
+
+void GameSession::StopRewardServer() { impl_->server_.Stop(); }
 
 void GameSession::SetFrameSeconds(double seconds) {
   if (seconds > 0) impl_->frameSeconds_ = seconds;

@@ -73,6 +73,12 @@ class GameSession {
   // shots with fewer per-frame updates; the bot's trial copies use that.
   void SetFrameSeconds(double seconds);
 
+  // The scenario's own server, for tests that look behind the game: its
+  // database file ("" without `server`), and stopping it mid-run (the
+  // game must play on without it).
+  std::string ServerDatabase() const;
+  void StopRewardServer();
+
   struct Impl;  // defined in the .cpp only
 
  private:

@@ -107,6 +107,11 @@ Action ParseAction(const json& v, const std::string& where) {
     CheckKeys(v, where, {"do", "window", "widget"});
     a.window = Text(Require(v, "window", where), where + ".window");
     a.widget = Text(Require(v, "widget", where), where + ".widget");
+  } else if (n == "type") {
+    CheckKeys(v, where, {"do", "window", "widget", "text"});
+    a.window = Text(Require(v, "window", where), where + ".window");
+    a.widget = Text(Require(v, "widget", where), where + ".widget");
+    a.text = Text(Require(v, "text", where), where + ".text");
   } else if (n == "shoot" || n == "drag") {
     CheckKeys(v, where, {"do", "angle"});
     a.angle = Number(Require(v, "angle", where), where + ".angle");
@@ -245,7 +250,7 @@ ParseResult ParseScenario(const std::string& text) {
 const std::vector<std::string>& KnownActions() {
   static const std::vector<std::string> names{"launch", "startLevel", "startMode", "click",   "shoot",  "shootAt",
                                               "drag",   "release",    "prop",      "frames",  "seconds", "dump",
-                                              "publishConfig"};
+                                              "publishConfig", "type"};
   return names;
 }
 

@@ -23,7 +23,8 @@ struct Action {
   int level = 0;            // startLevel
   std::string mode;         // startMode
   std::string window;       // click
-  std::string widget;       // click
+  std::string widget;       // click, type
+  std::string text;         // type
   double angle = 0;         // shoot, drag
   double x = 0, y = 0;      // shootAt
   std::string prop;         // prop

@@ -735,6 +735,57 @@ def effects():
         'stroke-width="4" stroke-linejoin="round" stroke-linecap="round"/>')
 
 
+# ------------------------------------------------------------------ reward panel
+
+def pay_icon(name, top, bottom, glyph):
+    """A payment-method tile: a rounded square in the method's colours with a
+    white glyph (card, wallet, phone or coin); the name is the panel's text."""
+    svg(name, 120, 120,
+        '<rect x="4" y="4" width="112" height="112" rx="26" fill="url(#pg)" stroke="#00000040" stroke-width="4"/>'
+        '<rect x="16" y="12" width="88" height="14" rx="7" fill="#ffffff" fill-opacity="0.45"/>' + glyph,
+        lin("pg", top, bottom))
+
+
+CARD = ('<rect x="24" y="40" width="72" height="48" rx="8" fill="#ffffff"/>'
+        '<rect x="24" y="50" width="72" height="9" fill="#00000055"/>'
+        '<rect x="32" y="68" width="22" height="8" rx="3" fill="#00000040"/>')
+WALLET = ('<rect x="22" y="38" width="76" height="52" rx="10" fill="#ffffff"/>'
+          '<rect x="62" y="54" width="36" height="20" rx="6" fill="#00000040"/>'
+          '<circle cx="72" cy="64" r="5" fill="#ffffff"/>')
+PHONE = ('<rect x="38" y="26" width="44" height="70" rx="9" fill="#ffffff"/>'
+         '<rect x="44" y="34" width="32" height="48" rx="3" fill="#00000040"/>'
+         '<circle cx="60" cy="89" r="4" fill="#00000055"/>')
+COIN = ('<circle cx="60" cy="62" r="30" fill="#ffffff"/>'
+        '<circle cx="60" cy="62" r="20" fill="none" stroke="#00000045" stroke-width="6"/>')
+PLAY = ('<polygon points="44,34 88,62 44,90" fill="#ffffff" stroke="#ffffff" stroke-width="6" '
+        'stroke-linejoin="round"/>')
+
+
+def reward():
+    # The credit burst: twelve soft rays around a glow; the panel turns it.
+    rays = "".join(rotate('<polygon points="50,50 44,2 56,2" fill="url(#ray)"/>', i * 30) for i in range(12))
+    svg("fx_burst", 100, 100, '<circle cx="50" cy="50" r="30" fill="url(#glow)"/>' + rays,
+        lin("ray", "#fff6c0", "#ffd23f00", 0, 1) + rad("glow", "#fff6c0", "#ffd23f00", "50%", "50%", "50%"))
+    tiles = [
+        ("pay_paypay", "#ff4a4a", "#c4121a", WALLET), ("pay_googleplay", "#3ddc84", "#1a9a5a", PLAY),
+        ("pay_nubank", "#9a4ae0", "#6a1ab0", CARD), ("pay_banco", "#ffb020", "#d07a00", CARD),
+        ("pay_momo", "#e0408a", "#a01a5a", WALLET), ("pay_zalo", "#3a8aff", "#1a5ad0", PHONE),
+        ("pay_gcash", "#2a7aff", "#0a4ac0", WALLET), ("pay_paymaya", "#30d0a0", "#0a9a70", CARD),
+        ("pay_ovo", "#6a3ac0", "#40208a", WALLET), ("pay_dana", "#2aa0f0", "#0a70c0", WALLET),
+        ("pay_gojek", "#20b050", "#0a8030", PHONE), ("pay_linkaja", "#f04040", "#b01010", PHONE),
+        ("pay_truemoney", "#ff8a20", "#d05a00", WALLET), ("pay_kplus", "#30b060", "#0a8040", CARD),
+        ("pay_airpay", "#ff6a30", "#d04010", PHONE),
+        ("pay_jp_1", "#ff5050", "#c01a2a", CARD), ("pay_jp_2", "#30a0ff", "#0a6ad0", PHONE),
+        ("pay_jp_3", "#40c070", "#108a40", COIN),
+        ("pay_kr_1", "#ffd020", "#d0a000", PHONE), ("pay_kr_2", "#30c060", "#0a9040", WALLET),
+        ("pay_kr_3", "#4070ff", "#2040c0", CARD),
+    ]
+    for name, top, bottom, glyph in tiles:
+        pay_icon(name, top, bottom, glyph)
+    svg("pay_wallet", 120, 120,
+        '<rect x="4" y="4" width="112" height="112" rx="26" fill="url(#pg)"/>' + WALLET, lin("pg", "#ffd86a", "#e0a000"))
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     blocks()
@@ -744,4 +795,5 @@ if __name__ == "__main__":
     ui()
     rewards()
     effects()
+    reward()
     print(f"{len(written)} sprites written to {os.path.normpath(OUT)}")

@@ -1,0 +1,435 @@
+#include "tests/reward/reward_core_fixture.h"
+
+#include "reward/money.h"
+#include "reward/reward_text.h"
+
+using engine::PlayerPrefs;
+
+namespace {
+
+// ------------------------------------------------------------ money and texts
+
+TEST(MoneyTest, CentsAreExactAndFormatted) {
+  struct Case {
+    double amount;
+    money::Cents cents;
+    const char* fixed;
+    const char* general;
+  };
+  const Case cases[] = {{0.1 + 0.2, 30, "0.30", "0.3"}, {30.5, 3050, "30.50", "30.5"},
+                        {100, 10000, "100.00", "100"},  {0.05, 5, "0.05", "0.05"},
+                        {-1.2, -120, "-1.20", "-1.2"},  {0.3f, 30, "0.30", "0.3"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixed);
+    EXPECT_EQ(money::FromAmount(c.amount), c.cents);
+    EXPECT_EQ(money::Fixed2(c.cents), c.fixed);
+    EXPECT_EQ(money::General(c.cents), c.general);
+  }
+  EXPECT_EQ(money::FromAmount(std::numeric_limits<double>::quiet_NaN()), 0);
+}
+
+TEST(RewardTextTest, PrefixesCountsDatesAndFormats) {
+  EXPECT_EQ(reward_text::FirstCharacters("3f2a9c01-77aa", 8), "3f2a9c01");
+  EXPECT_EQ(reward_text::FirstCharacters("ab", 8), "ab");  // shorter than the part shown
+  EXPECT_EQ(reward_text::FirstCharacters("", 8), "");
+  EXPECT_EQ(reward_text::FirstCharacters("订单号一二三四五六七", 3), "订单号");
+  EXPECT_EQ(reward_text::CharacterCount("1380013800"), 10u);
+  EXPECT_EQ(reward_text::CharacterCount("一二三"), 3u);
+  // 2024-01-31 16:30:05 UTC is 2024-02-01 00:30:05 in UTC+8.
+  EXPECT_EQ(reward_text::Utc8DateTime("1706718605000"), "2024-02-01 00:30:05");
+  EXPECT_EQ(reward_text::Utc8DateTime("0"), "1970-01-01 08:00:00");
+  EXPECT_EQ(reward_text::Utc8DateTime("soon"), "");
+  EXPECT_EQ(reward_text::Format("Balance: ${0} ({0})", "3"), "Balance: $3 (3)");
+}
+
+// ------------------------------------------------------------ start-up
+
+TEST_F(RewardCoreTest, AnEmptyServerListKeepsTheEconomyOff) {
+  const std::optional<std::vector<std::string>> lists[] = {std::nullopt, std::vector<std::string>{},
+                                                           std::vector<std::string>{""}};
+  for (const auto& urls : lists) {
+    config.redPacketServerUrl = urls;
+    RedEnvelopeManager& c = MakeCore();
+    EXPECT_FALSE(c.isInit);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(Logged("No reward server address (redPacketServerUrl is empty); the reward economy stays off"));
+    c.CheckRedPacket();
+    EXPECT_TRUE(sent.empty());
+    engine::Destroy(c.gameObject());
+    Frames(1);
+  }
+}
+
+TEST_F(RewardCoreTest, LoginStoresTheIdAndMovesTheBalanceKeys) {
+  RedEnvelopeManager& c = MakeCore();
+  ASSERT_EQ(Paths(), std::vector<std::string>{"login/v2"});
+  EXPECT_EQ(c.url, "http://127.0.0.1:9");
+  EXPECT_EQ(c.MoneyKey(), "0PlayerMoney");  // before the first login
+  c.SendLoginMsg();                          // within 4 s: swallowed
+  EXPECT_EQ(sent.size(), 1u);
+
+  LogIn(R"({"id": 42, "hasRedPacket": false, "sumCash": 12.3, "cashLimit": 0, "currentGold": 7})");
+  EXPECT_EQ(c.playerId, 42);
+  EXPECT_TRUE(c.isLoginSuccess);
+  EXPECT_EQ(PlayerPrefs::GetString("PlayerId"), "42");
+  EXPECT_EQ(c.MoneyKey(), "42PlayerMoney");
+  EXPECT_EQ(c.GetPlayerMoneyCents(), 1230);
+  EXPECT_EQ(c.cashLimit, 100);  // 0 keeps the limit
+  EXPECT_EQ(listener->Count("onInitSuccess"), 1);
+  EXPECT_EQ(Paths().back(), "cash/record/v2");
+}
+
+TEST_F(RewardCoreTest, AFailedLoginRetriesOnceTheFourSecondsArePast) {
+  MakeCore();
+  Fail(sent[0]);  // the retry falls inside the 4 s: swallowed
+  EXPECT_EQ(CountSent("login/v2"), 1);
+  EXPECT_EQ(tips, std::vector<std::string>{"shipinshibai"});
+  now += 4.5;
+  Fail(sent[0]);
+  EXPECT_EQ(CountSent("login/v2"), 2);
+}
+
+// ------------------------------------------------------------ balances
+
+TEST_F(RewardCoreTest, TheServersBalanceIsStoredAndShownZeroIncluded) {
+  config.isAbroad = true;
+  RedEnvelopeManager& c = MakeCore();
+  LogIn(R"({"id": 5, "sumCash": 30.5})");
+  EXPECT_EQ(c.BalanceText(), "$30.5");
+  int changes = 0;
+  auto token = RedEnvelopeManager::cashChange().Subscribe(orvia::uiframework::Callback<>([&changes] { ++changes; }));
+  c.SetPlayerMoney(0, false);  // a full withdrawal leaves nothing
+  EXPECT_EQ(c.GetPlayerMoneyCents(), 0);
+  EXPECT_EQ(c.BalanceText(), "$0.00");
+  c.SetPlayerMoney(-500, false);  // not a balance: kept
+  EXPECT_EQ(c.GetPlayerMoneyCents(), 0);
+  c.SetPlayerMoney(money::FromAmount(0.1) + money::FromAmount(0.2), false);
+  EXPECT_EQ(c.BalanceText(), "$0.30");
+  EXPECT_EQ(changes, 3);
+  token->Release();
+}
+
+TEST_F(RewardCoreTest, TheCountUpEndsOnTheExactBalance) {
+  RedEnvelopeManager& c = MakeCore();
+  LogIn(R"({"id": 5, "sumCash": 1})");
+  c.SetPlayerMoney(money::FromAmount(31.3), true);
+  Frames(5);
+  EXPECT_EQ(c.BalanceText().rfind("$", 0), 0u);  // counting, prefix "$" off a Chinese system
+  EXPECT_NE(c.BalanceText(), "$31.3");
+  Frames(60);
+  EXPECT_EQ(c.BalanceText(), "$31.3");
+  EXPECT_EQ(c.GetPlayerMoneyCents(), 3130);
+}
+
+// ------------------------------------------------------------ the red-packet cycle
+
+TEST_F(RewardCoreTest, AnOfferShowsTheDialogAndTheFirstIntervalFollows) {
+  bool opened = false, closed = false;
+  RedEnvelopeManager& c = MakeCore();
+  LogIn();
+  sent.clear();
+  c.CheckRedPacket([&opened] { opened = true; }, [&closed] { closed = true; });
+  ASSERT_EQ(Paths(), std::vector<std::string>{"look/ad/v2"});
+  EXPECT_EQ(sent[0]->BodyText(), R"({"userID":42,"currentPassedID":-1})");
+  Reply("GCLookAd", R"({"hasRedPacket": true})");
+  EXPECT_TRUE(c.isHaveRedCash);
+  EXPECT_TRUE(c.isShowingRedEnvelope());
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(c.OpenPanels(), std::vector<std::string>{"waitOpen"});
+  EXPECT_EQ(c.currRedPacketInterval, config.firstRedPacketInterval);  // nothing credited yet
+  EXPECT_EQ(listener->Count("onShowWaitOpen"), 1);
+  EXPECT_FALSE(c.ctrl()->waitOpenClose->gameObject()->activeSelf());  // the close button waits 2 s
+  Frames(130);
+  EXPECT_TRUE(c.ctrl()->waitOpenClose->gameObject()->activeSelf());
+
+  c.CloseRedEnvelope();
+  Frames(20);
+  EXPECT_FALSE(c.isShowingRedEnvelope());
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(listener->Count("onCloseWaitOpen"), 1);
+}
+
+TEST_F(RewardCoreTest, IntervalsDecideWhenTheServerIsAskedAgain) {
+  struct Case {
+    bool hasPacket;
+    double sumCash;
+    bool successCountsTime;
+    float expectedInterval;
+  };
+  const Case cases[] = {{false, 10, false, 30}, {true, 10, false, 50}, {false, 0.2, false, 15}, {true, 10, true, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.hasPacket) + " " + std::to_string(k.sumCash));
+    config.isADSuccessCountTime = k.successCountsTime;
+    RedEnvelopeManager& c = MakeCore();
+    LogIn(R"({"id": 1, "sumCash": )" + std::to_string(k.sumCash) + "}");
+    sent.clear();
+    c.CheckRedPacket();
+    Reply("GCLookAd", k.hasPacket ? R"({"hasRedPacket": true})" : R"({"hasRedPacket": false})");
+    EXPECT_FLOAT_EQ(c.currRedPacketInterval, k.expectedInterval);
+    if (!k.hasPacket) {
+      now += k.expectedInterval - 1;
+      c.CheckRedPacket();
+      EXPECT_EQ(CountSent("look/ad/v2"), 1);
+      now += 2;
+      c.CheckRedPacket();
+      EXPECT_EQ(CountSent("look/ad/v2"), 2);
+    }
+    engine::Destroy(c.gameObject());
+    Frames(1);
+  }
+}
+
+TEST_F(RewardCoreTest, AWaitingPacketIsOfferedAgainAfterTheWaitInterval) {
+  for (bool force : {true, false}) {
+    config.isForceOpenRed = force;
+    RedEnvelopeManager& c = MakeCore();
+    LogIn(R"({"id": 1, "hasRedPacket": true, "sumCash": 3})");
+    sent.clear();
+    c.CheckRedPacket();  // a packet waits and the reminder was never shown
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(c.isShowingRedEnvelope(), force);
+    EXPECT_EQ(c.ctrl()->haveOne->activeSelf(), !force);
+    c.CloseRedEnvelope();
+    Frames(120);
+    now += 10;
+    c.CheckRedPacket();  // within the 20 s
+    EXPECT_FALSE(c.isShowingRedEnvelope());
+    engine::Destroy(c.gameObject());
+    Frames(1);
+  }
+}
+
+TEST_F(RewardCoreTest, TheOpenButtonTakesOnePressASecondAndResendsALostRequest) {
+  RedEnvelopeManager& c = MakeCore();
+  LogIn();
+  c.CheckRedPacket();
+  Reply("GCLookAd", R"({"hasRedPacket": true})");
+  listener->openOnOpen = true;
+  c.WaitOpenHandler();
+  now += 0.5;
+  c.WaitOpenHandler();
+  EXPECT_EQ(listener->Count("onOpen"), 1);
+  EXPECT_EQ(CountSent("cash/v2"), 1);
+  // No answer for more than 5 s: the next press sends the request itself.
+  now += 6;
+  c.WaitOpenHandler();
+  EXPECT_EQ(listener->Count("onOpen"), 1);
+  EXPECT_EQ(CountSent("cash/v2"), 2);
+}
+
+TEST_F(RewardCoreTest, AnOpenedPacketIsCreditedAndTheOpenEventFiresOnce) {
+  config.redPacketOpenEventNum = 2;
+  RedEnvelopeManager& c = MakeCore();
+  LogIn();
+  for (int i = 0; i < 3; ++i) {
+    c.CheckRedPacket();
+    now += 100;
+    Reply("GCLookAd", R"({"hasRedPacket": true})");
+    c.OpenRedPacket();
+    Reply("GCCash", R"({"redMoney": 0.3, "sumCash": )" + std::to_string(0.3 * (i + 1)) + R"(, "hasRedPacket": false})");
+    EXPECT_EQ(c.OpenPanels(), std::vector<std::string>{"haveOpen"});
+    c.CloseRedEnvelope();
+    Frames(20);
+    EXPECT_FALSE(c.isShowingRedEnvelope());
+  }
+  EXPECT_EQ(c.GetPlayerMoneyCents(), 90);
+  EXPECT_EQ(c.GetHaveReceivedPacketNum(), 3);
+  EXPECT_EQ(listener->Count("onRedPacketOpenCount"), 1);
+  EXPECT_EQ(PlayerPrefs::GetInt("RedPacketOpenCount"), -1);
+  EXPECT_EQ(c.ctrl()->currRedNum->text(), "0.30元");
+}
+
+TEST_F(RewardCoreTest, TheCreditFliesIntoTheBalanceWithTheEffectOn) {
+  config.showGetEffect = true;
+  config.isAbroad = true;
+  RedEnvelopeManager& c = MakeCore();
+  LogIn(R"({"id": 3, "sumCash": 1})");
+  c.CheckRedPacket();
+  Reply("GCLookAd", R"({"hasRedPacket": true})");
+  c.OpenRedPacket();
+  Reply("GCCash", R"({"redMoney": 0.25, "sumCash": 1.25})");
+  EXPECT_EQ(c.GetPlayerMoneyCents(), 100);  // written when the effect lands
+  c.CloseRedEnvelope();
+  Frames(20);
+  ASSERT_TRUE(c.ctrl()->getPacketEffectText->gameObject()->activeSelf());
+  EXPECT_EQ(c.ctrl()->getPacketEffectText->text(), "+$0.25");
+  Frames(150);
+  EXPECT_FALSE(c.ctrl()->getPacketEffectText->gameObject()->activeSelf());
+  EXPECT_EQ(c.GetPlayerMoneyCents(), 125);
+  Frames(60);
+  EXPECT_EQ(c.BalanceText(), "$1.25");
+}
+
+TEST_F(RewardCoreTest, ClosingTheDialogTheConfiguredTimesRaisesTheCloseEvent) {
+  config.redPacketCloseEventNum = 3;
+  config.abroadCloseRedCpInterval = 0;
+  RedEnvelopeManager& c = MakeCore();
+  LogIn(R"({"id": 1, "hasRedPacket": true, "sumCash": 3})");
+  for (int i = 0; i < 4; ++i) {
+    c.ShowWaitOpen();
+    c.CloseRedEnvelope();
+    Frames(20);
+  }
+  EXPECT_EQ(listener->Count("onRedPacketCloseCount"), 1);
+  EXPECT_EQ(PlayerPrefs::GetInt("RedPacketCloseCount"), 1);  // restarted at the event
+  c.OpenRedPacket();
+  EXPECT_EQ(PlayerPrefs::GetInt("RedPacketCloseCount"), 0);
+}
+
+TEST_F(RewardCoreTest, FailuresToastOncePerRequestAndLeaveNothingStuck) {
+  RedEnvelopeManager& c = MakeCore();
+  LogIn();
+  sent.clear();
+  c.CheckRedPacket();
+  Fail(sent.back());
+  c.RequestCGCash();
+  Fail(sent.back());
+  EXPECT_EQ(tips, (std::vector<std::string>{"shipinshibai", "shipinshibai"}));
+  EXPECT_FALSE(c.isShowingRedEnvelope());
+  EXPECT_FALSE(c.isHaveSub);
+}
+
+// ------------------------------------------------------------ withdrawal
+
+struct SubmitCase {
+  bool abroad;
+  const char *name, *account, *phone;
+  const char* toast;  // null: the request goes out
+};
+
+TEST_F(RewardCoreTest, EveryInputRuleOfTheWithdrawalForm) {
+  const SubmitCase cases[] = {
+      {false, "", "a@b", "13800138000", "shuruxingming"},
+      {false, "Li", "", "13800138000", "请输入支付宝账号"},
+      {false, "Li", "a@b", "", "请输入手机号"},
+      {false, "Li", "a@b", "1380013800", "请输入正确的手机号"},
+      {false, "  ", "a@b", "13800138000", "shuruxingming"},
+      {false, "Li", "a@b", "13800138000", nullptr},
+      {true, "", "me@pay", "", "shuruxingming"},
+      {true, "Ann", "", "", "shuruzhanghao"},
+      {true, "Ann", "me@pay", "", nullptr},
+  };
+  for (const SubmitCase& k : cases) {
+    SCOPED_TRACE(std::string(k.name) + "|" + k.account + "|" + k.phone);
+    config.isAbroad = k.abroad;
+    RedEnvelopeManager& c = MakeCore();
+    LogIn(R"({"id": 77, "sumCash": 100, "cashLimit": 100})");
+    sent.clear();
+    tips.clear();
+    c.OpenCashTips();
+    ASSERT_EQ(c.OpenPanels(), std::vector<std::string>{"fillInfo"});
+    c.ctrl()->nameInput->text(k.name);
+    c.ctrl()->acountInput->text(k.account);
+    c.ctrl()->phoneInput->text(k.phone);
+    c.OnSubInfoHandle();
+    if (k.toast) {
+      EXPECT_EQ(tips, std::vector<std::string>{k.toast});
+      EXPECT_TRUE(sent.empty());
+      EXPECT_FALSE(c.isHaveSub);
+    } else {
+      ASSERT_EQ(Paths(), std::vector<std::string>{"cash/trigger/v2"});
+      auto* trigger = dynamic_cast<CGCashTrigger*>(sent[0].get());
+      EXPECT_EQ(trigger->phoneNumber, k.abroad ? "12345678910" : k.phone);
+      EXPECT_FLOAT_EQ(trigger->cashNum, 100.0f);
+      EXPECT_TRUE(c.isHaveSub);
+      c.OnSubInfoHandle();  // blocked while in flight
+      EXPECT_EQ(sent.size(), 1u);
+    }
+    engine::Destroy(c.gameObject());
+    Frames(1);
+  }
+}
+
+TEST_F(RewardCoreTest, BelowTheLimitTheNotEnoughTipShows) {
+  RedEnvelopeManager& c = MakeCore();
+  LogIn(R"({"id": 77, "sumCash": 99.5, "cashLimit": 100})");
+  c.OpenCashTips();
+  EXPECT_EQ(c.OpenPanels(), std::vector<std::string>{"cashTips"});
+  EXPECT_EQ(c.ctrl()->cashNoEnoughTips->text(), "红包金额达到100.00元方可提现");
+  EXPECT_EQ(c.ctrl()->haveOpenCashTips->text(), "再赚0.50元即可以提现");
+  EXPECT_NEAR(c.ctrl()->haveOpenGetCashImg->alpha(), 180.0f / 255.0f, 1e-6);
+}
+
+TEST_F(RewardCoreTest, EveryAnswerToAWithdrawalReleasesTheForm) {
+  struct Case {
+    const char* what;
+    std::function<void(RewardCoreTest&)> answer;
+  };
+  const Case cases[] = {
+      {"refusal as a toast", [](RewardCoreTest& t) { t.Reply("GCCashTrigger", R"({"TIPS": "one at a time"})"); }},
+      {"transport failure", [](RewardCoreTest& t) { Fail(t.sent.back()); }},
+      {"refusal", [](RewardCoreTest& t) { t.Reply("GCCashTrigger", R"({"isCash": false, "surplusCash": 100, "TIP": ""})"); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    RedEnvelopeManager& c = MakeCore();
+    LogIn(R"({"id": 77, "sumCash": 100, "cashLimit": 100})");
+    c.OpenCashTips();
+    c.ctrl()->nameInput->text("Li");
+    c.ctrl()->acountInput->text("a@b");
+    c.ctrl()->phoneInput->text("13800138000");
+    c.OnSubInfoHandle();
+    ASSERT_TRUE(c.isHaveSub);
+    k.answer(*this);
+    EXPECT_FALSE(c.isHaveSub);
+    engine::Destroy(c.gameObject());
+    Frames(1);
+  }
+  EXPECT_EQ(tips.back(), "ERROR");
+}
+
+TEST_F(RewardCoreTest, AnAcceptedWithdrawalShowsTheOrderAndTheRecord) {
+  RedEnvelopeManager& c = MakeCore();
+  LogIn(R"({"id": 77, "sumCash": 100, "cashLimit": 100})");
+  c.OpenCashTips();
+  c.ctrl()->nameInput->text("Li");
+  c.ctrl()->acountInput->text("a@b");
+  c.ctrl()->phoneInput->text("13800138000");
+  c.OnSubInfoHandle();
+  Reply("GCCashTrigger", R"({"isCash": true, "surplusCash": 0, "uuid": "ab12"})");
+  EXPECT_EQ(c.GetPlayerMoneyCents(), 0);  // the whole balance went out
+  EXPECT_EQ(c.OpenPanels(), std::vector<std::string>{"SubInfo"});
+  EXPECT_EQ(c.ctrl()->acountText->text(), "a@b（已绑定）");
+  EXPECT_EQ(c.ctrl()->idText->text(), "ab1277");
+  EXPECT_EQ(Paths().back(), "cash/record/v2");
+  Reply("GCCashRecord", R"({"uuid": "3f2a9c01-0000", "cashNum": 100, "createTime": "1706718605000"})");
+  ASSERT_TRUE(c.lastCashRecord);
+  EXPECT_EQ(c.lastCashRecord->cashID, "3f2a9c0177");
+  EXPECT_TRUE(c.ctrl()->cashRecordBtn->gameObject()->activeSelf());
+  c.CloseInfo();
+  Frames(20);
+  c.OpenCashRecord();
+  EXPECT_EQ(c.ctrl()->recordDate->text(), "Date 2024-02-01 00:30:05");
+  EXPECT_EQ(c.ctrl()->recordID->text(), "Order 3f2a9c0177");
+}
+
+// ------------------------------------------------------------ handler table
+
+TEST_F(RewardCoreTest, RemovingAnAbsentHandlerIsLogged) {
+  RedEnvelopeManager& c = MakeCore();
+  engine::Log::SetEnabled(true);  // the app configuration may have switched the log off
+  c.AddMessageEvent("GCBubble", [](const GCBase&) {});
+  c.RemoveMessageEvent("GCBubble");
+  EXPECT_FALSE(MessageHandlerTable::Instance().Has("GCBubble"));
+  EXPECT_FALSE(Logged("找不到key"));
+  c.RemoveMessageEvent("GCBubble");
+  EXPECT_TRUE(Logged("找不到key"));
+}
+
+TEST_F(RewardCoreTest, TheVariantsPickTheirTexts) {
+  language = "ChineseSimplified";
+  RedEnvelopeManager& c = MakeCore();
+  EXPECT_TRUE(c.isCN);
+  c.RefreshWaitOpenDesc();
+  EXPECT_NE(c.ctrl()->waitOpenDesc->text().find("新手专属红包"), std::string::npos);
+  PlayerPrefs::SetInt("RedPacketOpenAllCount", 1);
+  c.RefreshWaitOpenDesc();
+  EXPECT_EQ(c.ctrl()->waitOpenDesc->text(), "恭喜发财,大吉大利");
+  c.SetIsBoard();
+  EXPECT_FALSE(c.isCN);
+  EXPECT_EQ(c.ctrl()->waitOpenDesc->text(), "receivedreward\nwatchvideo");
+  EXPECT_EQ(c.ctrl()->cashNoEnoughTips->text(), "Cash out at $100");
+  EXPECT_FALSE(c.ctrl()->phoneRow->activeSelf());
+}
+
+}  // namespace
