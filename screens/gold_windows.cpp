@@ -1,17 +1,24 @@
 #include "screens/gold_windows.h"
 
 #include <cstdio>
+#include <vector>
 
+#include "game/ball_manager.h"
 #include "game/game_setting.h"
+#include "platform/camera.h"
 #include "platform/log.h"
 #include "reward/bubble_plane.h"
 #include "reward/gold_list_manager.h"
 #include "reward/gold_plane.h"
 #include "reward/network_manager.h"
+#include "reward/notification_manager.h"
+#include "reward/red_envelope_manager.h"
+#include "reward/reward_flight.h"
 #include "reward/red_packet_red_move_manager.h"
 #include "reward/reward_core_link.h"
 #include "screens/language_localization_manager.h"
 #include "screens/localization_table.h"
+#include "screens/player_data_manager.h"
 #include "screens/sound_manager.h"
 
 using orvia::LanguageLocalizationManager;
@@ -314,4 +321,78 @@ void RegisterGoldWindows() {
   BubblePlane::openReceiveGold() = [](const GCBubble& reply) {
     if (reply.gold > 0) GameUIManager::GetInstance()->OpenUI<ReceiveGoldWindow>(std::make_shared<ReceiveGoldParam>(reply.gold));
   };
+}
+
+// ---- wiring to the reward core ----------------------------------------------
+
+namespace {
+std::vector<std::shared_ptr<orvia::uiframework::IRelease>>& WiringTokens() {
+  static std::vector<std::shared_ptr<orvia::uiframework::IRelease>> tokens;
+  return tokens;
+}
+}  // namespace
+
+void InstallGoldWiring() {
+  ClearGoldWiring();
+  RewardCoreLink& link = RewardCoreLink::Get();
+  link.getPlayerGold = [] {
+    RedEnvelopeManager* core = RedEnvelopeManager::Instance();
+    return core ? core->GetPlayerGold() : 0;
+  };
+  link.setPlayerGold = [](int gold) {
+    if (RedEnvelopeManager* core = RedEnvelopeManager::Instance()) core->SetPlayerGold(gold);
+  };
+  link.getPlayerMoney = [] {
+    RedEnvelopeManager* core = RedEnvelopeManager::Instance();
+    return core ? static_cast<float>(core->GetPlayerMoney()) : 0.0f;
+  };
+  link.playerId = [] {
+    RedEnvelopeManager* core = RedEnvelopeManager::Instance();
+    return core ? core->playerId : std::int64_t{0};
+  };
+  link.gcLogin = []() -> GCLogin* {
+    RedEnvelopeManager* core = RedEnvelopeManager::Instance();
+    return core && core->GcLogin ? &*core->GcLogin : nullptr;
+  };
+  // The core's balance events reach everything that listens to the link.
+  WiringTokens().push_back(RedEnvelopeManager::goldChange().Subscribe(
+      orvia::uiframework::Callback<>([] { RewardCoreLink::Get().goldChange.BroadCastEvent(); })));
+  WiringTokens().push_back(RedEnvelopeManager::cashChange().Subscribe(
+      orvia::uiframework::Callback<>([] { RewardCoreLink::Get().cashChange.BroadCastEvent(); })));
+
+  RedEnvelopeManager::Hooks& core = RedEnvelopeManager::hooks();
+  core.initNotifications = [](const RedPacketConfig& config) { NotificationManager::Instance().Init(config); };
+  core.onLogin = [](const GCLogin& reply) {
+    // The spins left today: without the login's count the wheel would read 0
+    // until its first spin, which that very count forbids.
+    PlayerDataManager::Instance().surplusTurntableNum = reply.surplusTurntableNum;
+    GoldListManager::Instance().Init(reply);
+    GoldPlane::InitAll();
+    if (BubblePlane* bubble = BubblePlane::Instance()) bubble->Init();
+  };
+  core.checkGoldList = [](engine::Vec3 at) { GoldListManager::Instance().CheckGoldList(at); };
+  // Gold pick-ups: each finished turn may hand out the next gold-list entry
+  // (the list's own interval decides), flying from the launch point.
+  WiringTokens().push_back(GameSetting::BallShootRoundChangeEvent().Subscribe(orvia::uiframework::Callback<>([] {
+    RedEnvelopeManager* c = RedEnvelopeManager::Instance();
+    BallManager* balls = BallManager::Instance();
+    if (!c || !c->isConnectServer()) return;
+    engine::Vec3 from{};
+    if (balls) {
+      const engine::Vec2 start = balls->ballStartPos();
+      if (engine::Camera* cam = engine::Camera::main()) from = cam->WorldToScreenPoint({start.x, start.y, 0});
+    }
+    c->CheckGold({from.x, from.y, 0});
+  })));
+  reward_flight::PlaySound() = [](const std::string& name) {
+    if (SoundManager* s = SoundManager::Instance()) s->PlaySound(name);
+  };
+}
+
+void ClearGoldWiring() {
+  for (auto& token : WiringTokens())
+    if (token) token->Release();
+  WiringTokens().clear();
+  RewardCoreLink::Get().Reset();
+  reward_flight::PlaySound() = {};
 }

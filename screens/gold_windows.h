@@ -124,3 +124,10 @@ void RegisterGoldWidgets();
 // Registers the controllers and the widgets, installs the hooks by which the gold display
 // and the bubble open their windows; idempotent.
 void RegisterGoldWindows();
+
+// Connects the gold list, the gold displays, the bubble, the wheel and the
+// reminders to the reward core of the scene: its balances, its login and its
+// record (the core's hooks must be freshly set up: call it right after they
+// are reset). Clear undoes it.
+void InstallGoldWiring();
+void ClearGoldWiring();

@@ -133,11 +133,6 @@ void WheelWindow::OnLoadSuccess() {
   if (ctrl->closeBtn) ctrl->closeBtn->onClick.AddListener(Guarded(this, [](WheelWindow& w) { w.OnMaskClick(); }));
   lightEffectTween = engine::StartRoutine(ctrl, changeLightAnim());
   if (ctrl->getTips) ctrl->getTips->gameObject()->SetActive(false);
-  // The login reply says how many spins are left today; without it the count
-  // would stay 0 until a spin, which it forbids.
-  if (!turntableReplySeen)
-    if (GCLogin* login = RewardCoreLink::Get().Login())
-      PlayerDataManager::Instance().surplusTurntableNum = login->surplusTurntableNum;
   RefreshWheelCount();
 }
 
@@ -221,7 +216,6 @@ void WheelWindow::RequestWheel() {
 }
 
 void WheelWindow::StartWheel(const GCTurnTableTrigger& reply) {
-  turntableReplySeen = true;
   PlayerDataManager::Instance().surplusTurntableNum = reply.surplusTurntableNum;
   RefreshWheelCount();
   if (_wheelCtrl && _wheelCtrl->getTips) _wheelCtrl->getTips->gameObject()->SetActive(false);

@@ -86,9 +86,6 @@ class WheelWindow : public orvia::uiframework::WindowBase {
   bool lightState = false;
   engine::RoutineHandle lightEffectTween;
   float intervalTimer = 0.2f;
-  // Set by the first turntable reply of the run; until then the spins left
-  // are the login reply's.
-  static inline bool turntableReplySeen = false;
 
  private:
   engine::Routine changeLightAnim();

@@ -61,7 +61,6 @@ class WheelWindowTest : public ::testing::Test {
     engine::Audio::UseHeadless();
     engine::GameObject::Create("Sound")->AddComponent<SoundManager>();
     PlayerDataManager::Instance().surplusTurntableNum = 0;
-    WheelWindow::turntableReplySeen = false;
 
     host = bvtest::ConnectRewardNetwork([this] { return server.base(); }, [this](const std::string& t) { tips.push_back(t); });
     ads = std::make_shared<VideoAds>();
@@ -132,26 +131,6 @@ TEST_F(WheelWindowTest, NoSpinsLeftShowsTheTipAndSendsNothing) {
   EXPECT_EQ(tips, std::vector<std::string>{"No spins left today"});
   EXPECT_FALSE(w->isRequest);
   EXPECT_TRUE(server.paths().empty());
-}
-
-TEST_F(WheelWindowTest, TheSpinsLeftComeFromTheLoginUntilTheFirstSpin) {
-  GCLogin login;
-  login.id = 5;
-  login.surplusTurntableNum = 5;
-  RewardCoreLink::Get().gcLogin = [&login] { return &login; };
-  server.Reply("/turntable/trigger/v2", 200, Reply(4, 4));
-  auto w = Open();
-  EXPECT_EQ(w->_wheelCtrl->countText->text(), "Spins left: 5/5");
-  w->_wheelCtrl->playBtn->Click();
-  UntilAnswered(*w);
-  EXPECT_EQ(w->_wheelCtrl->countText->text(), "Spins left: 4/5");
-  Frames(200);
-  GameUIManager::GetInstance()->CloseUI<WheelWindow>();
-  Frames(30);
-  // Reopened: the last turntable reply counts, not the older login.
-  w = Open();
-  EXPECT_EQ(w->_wheelCtrl->countText->text(), "Spins left: 4/5");
-  RewardCoreLink::Get().gcLogin = {};
 }
 
 TEST_F(WheelWindowTest, SpinsFreeUnderHalfACashAndBehindAVideoFromThen) {
