@@ -55,6 +55,7 @@ std::optional<std::filesystem::path> Process::FindOnPath(const std::string& prog
 
 bool Process::Start(const std::vector<std::string>& argv, std::function<void(int)> onExit) {
   if (argv.empty()) return false;
+  Reap();  // also when no frame loop polls (tools, a reset engine)
   std::filesystem::path program;
   if (argv[0].find('/') != std::string::npos) {
     program = argv[0];

@@ -96,6 +96,8 @@ void RedEnvelopeManager::Update() {
   }
 }
 
+void RedEnvelopeManager::LateUpdate() { PlaceEntry(); }
+
 void RedEnvelopeManager::OnDestroy() {
   if (Current() == this) {
     Current() = nullptr;

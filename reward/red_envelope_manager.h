@@ -101,6 +101,8 @@ class RedEnvelopeCtrl : public engine::TemplateController {
                *subInfoTitle = nullptr, *subInfoHint = nullptr, *subInfoOkLabel = nullptr, *cashRecordTitle = nullptr,
                *cashRecordOkLabel = nullptr, *cashRecordBtnLabel = nullptr, *winnerUrlBtnLabel = nullptr;
   engine::Text* haveOpenGetCashTitleText = nullptr;
+  engine::GameObject* entryBalance = nullptr;
+  engine::GameObject* domesticBalanceBand = nullptr;  // behind the domestic result's pale balance  // the balance pill beside the entry icons
 
   void BindFields() override;
 };
@@ -276,6 +278,7 @@ class RedEnvelopeManager : public engine::Component {
   void Awake() override;
   void OnEnable() override;
   void Update() override;
+  void LateUpdate() override;
   void OnDestroy() override;
 
  private:
@@ -307,4 +310,6 @@ class RedEnvelopeManager : public engine::Component {
   std::set<engine::GameObject*> hiding_;  // panels running their hide animation
   std::string lastSubAccount_;
   std::function<void()> pendingEffectLanding_;  // the flying credit's arrival
+  engine::Ref<engine::GameObject> iconAnchor_;  // where the entry sits (SetIconPosition)
+  void PlaceEntry();
 };

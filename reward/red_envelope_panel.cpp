@@ -77,6 +77,8 @@ void RedEnvelopeCtrl::BindFields() {
   Bind("cashRecordBtnLabel", cashRecordBtnLabel);
   Bind("winnerUrlBtnLabel", winnerUrlBtnLabel);
   Bind("haveOpenGetCashTitleText", haveOpenGetCashTitleText);
+  Bind("entryBalance", entryBalance);
+  Bind("domesticBalanceBand", domesticBalanceBand);
 }
 
 namespace {
@@ -260,11 +262,25 @@ void RedEnvelopeManager::SetIsBoard() {
 void RedEnvelopeManager::SetIconPosition(GameObject* point) {
   if (!ctrl_ || !point) return;
   auto* from = point->GetComponent<engine::RectTransform>();
-  for (GameObject* icon : {ctrl_->getCash, ctrl_->getAD}) {
-    if (!icon) continue;
-    if (auto* to = icon->GetComponent<engine::RectTransform>(); to && from) to->pivot(from->pivot());
-    icon->transform().position(point->transform().position());
-  }
+  for (GameObject* icon : {ctrl_->getCash, ctrl_->getAD})
+    if (auto* to = icon ? icon->GetComponent<engine::RectTransform>() : nullptr; to && from) to->pivot(from->pivot());
+  // The anchor is followed every frame: a window lays itself out after it
+  // opens, and the screen may change size.
+  iconAnchor_ = point;
+  PlaceEntry();
+}
+
+void RedEnvelopeManager::PlaceEntry() {
+  GameObject* point = iconAnchor_.get();
+  if (!ctrl_ || !point || !ctrl_->getCash) return;
+  const engine::Vec3 target = point->transform().position();
+  const engine::Vec3 delta = target - ctrl_->getCash->transform().position();
+  if (delta.x == 0 && delta.y == 0) return;
+  // The icons go onto the anchor; the balance and the record buttons keep
+  // their place beside them.
+  for (GameObject* o : {ctrl_->getCash, ctrl_->getAD}) if (o) o->transform().position(target);
+  for (GameObject* o : {ctrl_->entryBalance, ObjectOf(ctrl_->cashRecordBtn), ObjectOf(ctrl_->winnerUrlBtn)})
+    if (o) o->transform().position(o->transform().position() + delta);
 }
 
 // ------------------------------------------------------------ state and texts
@@ -389,6 +405,7 @@ void RedEnvelopeManager::ShowHaveOpen(money::Cents amount) {
   // Back to the packet-received look (the balance view changes it).
   SetText(c.haveOpenTitle, isAbroad ? Localize("gongxi") : std::string("恭喜获得"));
   SetActive(c.haveOpenGetCashTitle, true);
+  SetActive(c.domesticBalanceBand, !isAbroad);
   if (isAbroad) {
     SetText(c.currRedNum, "+$" + money::Fixed2(amount));
     SetText(c.allRedNum, reward_text::Format("<color=#F2740E>" + Localize("yue") + "</color>", balance));
@@ -408,6 +425,7 @@ void RedEnvelopeManager::GetCashHandler() {
   RedEnvelopeCtrl& c = *ctrl_;
   ObjShowAnim(c.haveOpen, true);
   SetActive(ObjectOf(c.currRedNum), false);
+  SetActive(c.domesticBalanceBand, false);
   const std::string balance = money::General(GetPlayerMoneyCents());
   if (isAbroad) {
     SetText(c.allRedNum, reward_text::Format("<color=#F2740E>" + Localize("yue") + "</color>", balance));

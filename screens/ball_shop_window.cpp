@@ -13,6 +13,7 @@
 #include "screens/localized_text.h"
 #include "screens/player_data_manager.h"
 #include "screens/sound_manager.h"
+#include "screens/image_manager.h"
 
 using orvia::uiframework::GameUIManager;
 
@@ -55,7 +56,7 @@ void BallShopListItem::BlindUI() {
   const int id = _listData->index + 1;
   const int price = ball_shop::BallPrice(id);
   if (ballNameText) ballNameText->text(ball_shop::BallDisplayName(id));
-  if (ballIconImg) ballIconImg->sprite = ball_skins::SpritePath(id);
+  if (ballIconImg) ballIconImg->sprite = ImageManager::BallSprite(id);
   if (ballPieceText) ballPieceText->text(std::to_string(price));
   Show(isUsingObj, false);
   Show(haveBuyObj, false);

@@ -15,6 +15,7 @@
 #include "screens/wheel_window.h"
 #include "screens/selection_sprites.h"
 #include "screens/sound_manager.h"
+#include "screens/image_manager.h"
 #include "tracking/mlp_key.h"
 
 using orvia::uiframework::GameUIManager;
@@ -352,12 +353,12 @@ void LevelChoseListItem::BlindUI() {
     if (star) star->SetActive(false);
   if (n > maxLevel) {
     if (lockObj) lockObj->SetActive(true);
-    if (currArrowImg) currArrowImg->sprite = SelectionSprites::haveLockArrowSprite;
+    if (currArrowImg) currArrowImg->sprite = ImageManager::LockArrowSprite(true);
     _playerLevelData.reset();
     return;
   }
   if (unLockObj) unLockObj->SetActive(true);
-  if (currArrowImg) currArrowImg->sprite = SelectionSprites::unLockArrowSprite;
+  if (currArrowImg) currArrowImg->sprite = ImageManager::LockArrowSprite(false);
   const PlayerLevelData* record = player.GetPlayerHaveLevelData(n);
   _playerLevelData = record ? std::optional<PlayerLevelData>(*record) : std::nullopt;
   if (n == maxLevel || !record) return;

@@ -20,6 +20,7 @@
 #include "platform/ui/draw_list.h"
 #include "platform/ui/rect_transform.h"
 #include "screens/ball_skins.h"
+#include "screens/image_manager.h"
 
 namespace game_visuals {
 
@@ -188,7 +189,7 @@ struct Walk {
       SyncBallCounter(o, *counter);
     } else if (auto* ball = o.GetComponent<Ball>()) {
       const float d = 2 * ball->_radius;
-      Renderer(o, ball_skins::SpritePath(ball->image()), {d, d}, kBall);
+      Renderer(o, ImageManager::BallSprite(ball->image()), {d, d}, kBall);
     } else if (auto* effect = o.GetComponent<EffectVisual>()) {
       SpriteRenderer* r = Renderer(o, EffectSpritePath(effect->kind), EffectSize(effect->kind), kEffect);
       // Timed effects fade out over their last third.

@@ -3,6 +3,8 @@
 #include "game/game_setting.h"
 #include "platform/camera.h"
 #include "platform/log.h"
+#include "screens/ball_skins.h"
+#include "screens/selection_sprites.h"
 
 void ImageManager::Register() {
   if (engine::Templates::IsComponentRegistered("ImageManager")) return;
@@ -22,6 +24,19 @@ ImageManager* ImageManager::Create() {
   ImageManager* manager = root ? root->GetComponent<ImageManager>() : nullptr;
   if (!manager) engine::Log::Error(std::string("ImageManager: no catalogue template ") + kTemplate);
   return manager;
+}
+
+std::string ImageManager::BallSprite(int index) {
+  return instance_ ? instance_->GetSpriteByBallIndex(index) : ball_skins::SpritePath(index);
+}
+
+std::string ImageManager::PropSprite(PropsType type) {
+  return instance_ ? instance_->GetPropSpriteById(static_cast<int>(type) + 1) : "Sprites/prop_" + PropsTypeName(type);
+}
+
+std::string ImageManager::LockArrowSprite(bool locked) {
+  if (instance_) return locked ? instance_->haveLockArrowSprite : instance_->unLockArrowSprite;
+  return locked ? SelectionSprites::haveLockArrowSprite : SelectionSprites::unLockArrowSprite;
 }
 
 void ImageManager::BindFields() { Bind("imageBlock", imageBlock); }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "game/props_type.h"
 #include "platform/scene.h"
 #include "platform/templates.h"
 
@@ -40,6 +41,12 @@ class ImageManager : public engine::TemplateController {
   // The sprite of the ImageBlock child named by the type number; a type
   // without one shows a tip, logs "<type>类型的砖块没有" as an error and answers "".
   std::string GetSpriteByBlockType(int type) const;
+
+  // What screens ask for: the live catalogue's answer, or without one (a
+  // screen built on its own, tests) the shipped sprite of the same name.
+  static std::string BallSprite(int index);
+  static std::string PropSprite(PropsType type);
+  static std::string LockArrowSprite(bool locked);
 
   void BindFields() override;
   void Awake() override;

@@ -25,6 +25,7 @@
 #include "screens/local_language_localization_manager.h"
 #include "screens/player_data_manager.h"
 #include "screens/sound_manager.h"
+#include "screens/image_manager.h"
 
 using engine::Vec2;
 using engine::Vec3;
@@ -235,7 +236,7 @@ void MainGameWindow::BuildPropButtons() {
     irt->sizeDelta({width * 0.62f, width * 0.62f});
     irt->anchoredPosition({0, width * 0.1f});
     auto* iconImg = icon->AddComponent<engine::Image>();
-    iconImg->sprite = "Sprites/prop_" + PropsTypeName(type);
+    iconImg->sprite = ImageManager::PropSprite(type);
     iconImg->preserveAspect = true;
     iconImg->raycastTarget = false;
     engine::GameObject* label = engine::GameObject::Create("Label", go);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 
+#include "config/app_config.h"
 #include "config/config_manager.h"
 #include "config/local_server.h"
 #include "config/game_config.h"
@@ -29,6 +30,8 @@
 #include "game/props_item.h"
 #include "game/props_type.h"
 #include "game/turn_state.h"
+#include "platform/native/device_plugin.h"
+#include "platform/native/web_view_plugin.h"
 #include "platform/application.h"
 #include "platform/engine.h"
 #include "platform/http.h"
@@ -125,8 +128,13 @@ struct GameSession::Impl {
     }
     ConfigManager<BrickConfig>::Instance().Reset();
     GameConfigHelper::Reset();
-    // The runner reports the log whatever a loaded record says of it.
+    // The runner reports the log whatever a loaded record says of it. The
+    // app configuration switches the log to its debug flag when first read:
+    // read it here, before the runner's switch, not halfway through a run.
+    AppConfig::Reset();  // every run reads it afresh, so every run logs the same
+    AppConfig::Instance();
     GameConfigHelper::SetDebugBuild(true);
+    engine::Log::SetEnabled(true);
     nlohmann::json record = scenario_.config;
     if (scenario_.server.enabled) {
       if (!StartServer(error)) return false;
@@ -146,6 +154,11 @@ struct GameSession::Impl {
     engine::Screen::SetSize(scenario_.screenWidth, scenario_.screenHeight);
     // Texts do not depend on the machine running the scenario.
     engine::SystemLanguage::SetProvider([] { return std::string("en_US"); });
+    // Nor does the install id, and no browser is started: the log shows
+    // what a web page would open.
+    engine::native::SecureSettings::SetInstallIdProvider(
+        [] { return engine::native::SecureSettings::DeriveInstallId("brickvolley-sim", "brickvolley-sim"); });
+    engine::native::WebViewPlugin::SetOpener([](const std::vector<std::string>&) { return true; });
     // Their once-per-start log lines.
     LocalLanguageLocalizationManager::isDebugCurrLanuage = false;
     orvia::LanguageLocalizationManager::isDebugCurrLanuage = false;
@@ -174,6 +187,8 @@ struct GameSession::Impl {
       if (t) t->Release();
     eventTokens_.clear();
     game_scene::ClearHooks();
+    engine::native::SecureSettings::SetInstallIdProvider(nullptr);
+    engine::native::WebViewPlugin::SetOpener(nullptr);
     if (logListener_) engine::Log::RemoveListener(logListener_);
     logListener_ = 0;
     engine::Engine::Instance().Reset();

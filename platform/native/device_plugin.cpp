@@ -28,6 +28,7 @@ struct State {
   std::shared_ptr<TelephonyManager> telephony = std::make_shared<TelephonyManager>();
   GamePlugin::ToastPresenter toast;
   std::string machineIdPath;  // empty: the system's
+  std::function<std::string()> installId;
 };
 
 State& S() {
@@ -214,6 +215,12 @@ void TelephonyManager::UseDesktop() { Install(std::make_shared<TelephonyManager>
 
 std::string SecureSettings::getString(const std::string& name) {
   if (name != "android_id") return "";
+  std::function<std::string()> provider;
+  {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    provider = S().installId;
+  }
+  if (provider) return provider();
   std::string machine = MachineId();
   if (machine.empty()) Log::Warning("no machine id: the install id rests on its salt alone");
   return DeriveInstallId(machine, InstallSalt());
@@ -234,6 +241,11 @@ std::string SecureSettings::DeriveInstallId(const std::string& machineId, const 
 void SecureSettings::SetMachineIdPath(std::string path) {
   std::lock_guard<std::mutex> lock(S().mutex);
   S().machineIdPath = std::move(path);
+}
+
+void SecureSettings::SetInstallIdProvider(std::function<std::string()> provider) {
+  std::lock_guard<std::mutex> lock(S().mutex);
+  S().installId = std::move(provider);
 }
 
 std::string OperatingSystemDescription() {

@@ -85,6 +85,9 @@ class SecureSettings {
   // Where the machine id is read (tests point it at a fixture); the default
   // is /etc/machine-id, then /var/lib/dbus/machine-id.
   static void SetMachineIdPath(std::string path);
+  // Poses as an install with this id instead (the scenario runner, whose
+  // output must not depend on the machine); null goes back to the derived id.
+  static void SetInstallIdProvider(std::function<std::string()> provider);
   static constexpr const char* kSaltKey = "__INSTALL_ID_SALT__";
 };
 

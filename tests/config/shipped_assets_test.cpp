@@ -48,7 +48,10 @@ TEST_F(ShippedAssetsTest, GameConfigLoadsThroughTheLoader) {
   EXPECT_EQ(Errors(), std::vector<std::string>{});
 
   const auto record = loader.GetConfig();
-  EXPECT_FALSE(record->redPacketConfig.isOpenRedEnvelope);
+  // The economy is on out of the box, in dollars, with the credit flying in.
+  EXPECT_TRUE(record->redPacketConfig.isOpenRedEnvelope);
+  EXPECT_TRUE(record->redPacketConfig.isAbroad);
+  EXPECT_TRUE(record->redPacketConfig.showGetEffect);
   ASSERT_TRUE(record->redPacketConfig.redPacketServerUrl.has_value());
   EXPECT_EQ(*record->redPacketConfig.redPacketServerUrl, std::vector<std::string>{"http://127.0.0.1:5555"});
   ASSERT_TRUE(record->adConfigs.has_value());

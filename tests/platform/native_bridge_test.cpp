@@ -49,6 +49,7 @@ class NativeBridgeTest : public ::testing::Test {
     native::WebViewPlugin::SetOpener(nullptr);
     native::WebViewPlugin::SetCommentPrompt(nullptr);
     native::SecureSettings::SetMachineIdPath("");
+    native::SecureSettings::SetInstallIdProvider(nullptr);
     native::MyApplication::Reset();
     native::ResetSdkPlugins();
     GamePlugin::SetTipsGate(nullptr);
@@ -139,6 +140,12 @@ TEST_F(NativeBridgeTest, AndroidIdIsAStablePerInstallIdNotTheMachineId) {
   EXPECT_NE(native::SecureSettings::DeriveInstallId(machineId, "salt-1"),
             native::SecureSettings::DeriveInstallId("ffffffffffffffffffffffffffffffff", "salt-1"));
   EXPECT_EQ(native::SecureSettings::getString("bluetooth_name"), "");
+
+  // Posing as a given install (the scenario runner) writes no salt.
+  engine::PlayerPrefs::UseMemoryStore();
+  native::SecureSettings::SetInstallIdProvider([] { return std::string("00112233aabbccdd"); });
+  EXPECT_EQ(GamePlugin::GetAndroidID(), "00112233aabbccdd");
+  EXPECT_FALSE(engine::PlayerPrefs::HasKey(native::SecureSettings::kSaltKey));
 }
 
 TEST_F(NativeBridgeTest, OnlyWebAddressesReachTheBrowser) {
@@ -158,6 +165,7 @@ TEST_F(NativeBridgeTest, OnlyWebAddressesReachTheBrowser) {
       {"javascript:alert(document.cookie)", false},
       {"JavaScript:alert(1)", false},
       {"file:///etc/passwd", false},
+      {"file://localhost/etc/passwd", false},
       {"ftp://example.com/x", false},
       {"https:///no-host", false},
       {"https://", false},

@@ -103,3 +103,23 @@ TEST_F(ImageManagerTest, AnEmptyCatalogueAnswersAbsent) {
 }
 
 }  // namespace
+
+namespace {
+
+// Screens ask the live catalogue, and fall back to the shipped names without one.
+TEST_F(ImageManagerTest, ScreensAskTheLiveCatalogue) {
+  EXPECT_EQ(ImageManager::BallSprite(3), "Sprites/ball_3");
+  EXPECT_EQ(ImageManager::PropSprite(PropsType::SuperAim), "Sprites/prop_SuperAim");
+  EXPECT_EQ(ImageManager::LockArrowSprite(true), "UI/Selection/arrow_locked");
+  engine::Resources::Override(ImageManager::kTemplate, R"({"components": [{"type": "ImageManager",
+      "ballsSprites": ["Sprites/ball_7", "Sprites/ball_8"], "propSprites": ["Sprites/prop_SuperAim"],
+      "haveLockArrowSprite": "Sprites/lock", "unLockArrowSprite": "Sprites/check"}]})");
+  ASSERT_NE(ImageManager::Create(), nullptr);
+  EXPECT_EQ(ImageManager::BallSprite(2), "Sprites/ball_8");
+  EXPECT_EQ(ImageManager::BallSprite(3), "Sprites/ball_7");  // past the list: the first
+  EXPECT_EQ(ImageManager::PropSprite(PropsType::BackToLastMove), "Sprites/prop_SuperAim");
+  EXPECT_EQ(ImageManager::LockArrowSprite(true), "Sprites/lock");
+  EXPECT_EQ(ImageManager::LockArrowSprite(false), "Sprites/check");
+}
+
+}  // namespace

@@ -411,3 +411,35 @@ TEST(Runner, PropsAreUsedThroughTheirButtonsOncePerTurn) {
 }
 
 }  // namespace
+
+// From the configured level on, a win offers the rating prompt over the win
+// window; its store link goes to the browser path (the runner never starts a
+// browser, the log says what would open).
+TEST(Runner, AWinFromTheConfiguredLevelOffersTheRatingPrompt) {
+  nlohmann::json s = OneBlockLevel();
+  s["config"]["showCommentLevel"] = 1;
+  s["actions"] = Then(PlayLevelOne(), {{{"do", "shoot"}, {"angle", 0}},
+                                       {{"do", "seconds"}, {"t", 3}},
+                                       {{"do", "dump"}},
+                                       Click("CommentPromptWindow", "rateBtn"),
+                                       kSettle});
+  nlohmann::json out = RunScenario(s);
+  EXPECT_TRUE(out["errors"].empty()) << out["errors"];
+  ASSERT_EQ(out["snapshots"].size(), 1u);
+  const auto& won = out["snapshots"][0];
+  ASSERT_TRUE(won["windows"].is_array());
+  ASSERT_GE(won["windows"].size(), 2u);
+  EXPECT_EQ(won["windows"].back(), "CommentPromptWindow") << won["windows"];
+  EXPECT_TRUE(Has(won["windows"], "GameWinWindow")) << won["windows"];
+  EXPECT_EQ(won["prefs"]["isShowComment"], 1);
+
+  const auto& after = out["final"];
+  EXPECT_FALSE(Has(after["windows"], "CommentPromptWindow")) << after["windows"];
+  EXPECT_TRUE(Has(after["windows"], "GameWinWindow")) << after["windows"];
+  bool opened = false;
+  for (auto& line : after["log"])
+    if (line.dump().find("openWebView: https://play.google.com/store/apps/details?id=com.brickvolley.desktop") !=
+        std::string::npos)
+      opened = true;
+  EXPECT_TRUE(opened) << after["log"];
+}
