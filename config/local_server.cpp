@@ -14,6 +14,7 @@
 #include "config/config_manager.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/resources.h"
 
 namespace fs = std::filesystem;
 
@@ -170,6 +171,12 @@ LocalServer* LocalServer::StartForGame() {
   Options options;
   options.database = (*dir / "server.db").string();
   options.logFile = (*dir / "server.log").string();
+  // The server hands out the game's own shipped files, wherever the game
+  // reads its assets from.
+  if (auto document = engine::Resources::FindFile(GameConfigHelper::kLocalConfigPath, {".json"}))
+    options.configFile = document->string();
+  if (auto prizes = engine::Resources::FindFile("other_configuration", {".json"}))
+    options.settings.emplace_back("wheel_prizes", prizes->string());
   std::string error;
   if (!server.Start(options, error)) {
     engine::Log::Error("Local server: " + error + "; playing without it (its log: " + options.logFile + ")");

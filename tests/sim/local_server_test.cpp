@@ -4,18 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/http.h"
+#include "tests/sim/server_health.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-long Health(const std::string& base) {
-  engine::HttpRequest req;
-  req.method = "GET";
-  req.url = base + "/healthz";
-  req.timeoutSeconds = 5;
-  return engine::Http::SendBlocking(req).status;
-}
+using bvtest::HealthStatus;
 
 TEST(LocalServer, ListensOnAFreeLoopbackPortUntilStopped) {
   ASSERT_FALSE(LocalServer::FindBinary().empty());
@@ -29,12 +23,12 @@ TEST(LocalServer, ListensOnAFreeLoopbackPortUntilStopped) {
   const std::string base = server.baseUrl();
   EXPECT_EQ(base.rfind("http://127.0.0.1:", 0), 0u) << base;
   EXPECT_GT(server.port(), 0);
-  EXPECT_EQ(Health(base), 200);
+  EXPECT_EQ(HealthStatus(base), 200);
   EXPECT_TRUE(std::filesystem::exists(dir / "server.db"));
   server.Stop();
   EXPECT_FALSE(server.Running());
   EXPECT_EQ(server.baseUrl(), "");
-  EXPECT_EQ(Health(base), 0);
+  EXPECT_EQ(HealthStatus(base), 0);
 }
 
 TEST(LocalServer, ARefusalAtStartIsReportedInTheServersWords) {

@@ -8,7 +8,7 @@
 
 #include "config/config_manager.h"
 #include "config/game_config.h"
-#include "platform/http.h"
+#include "tests/sim/server_health.h"
 #include "sim/game_session.h"
 #include "sim/runner.h"
 #include "sim/scenario.h"
@@ -33,13 +33,7 @@ bool Has(const nlohmann::json& list, const std::string& text) {
   return false;
 }
 
-long HealthStatus(const std::string& base) {
-  engine::HttpRequest req;
-  req.method = "GET";
-  req.url = base + "/healthz";
-  req.timeoutSeconds = 5;
-  return engine::Http::SendBlocking(req).status;
-}
+using bvtest::HealthStatus;
 
 void Play(sim::GameSession& session, const nlohmann::json& actions) {
   sim::Scenario s = Parse({{"actions", actions}});
