@@ -83,7 +83,8 @@ void GoldListManager::CheckGoldList(engine::Vec3 startPosition) {
   auto config = GameConfigHelper::GetConfig<BrickConfig>();
   const double interval = config ? config->redPacketConfig.abroad_GoldInterval : 3.0;
   const auto now = Now();
-  if (lastShowDateTime != std::chrono::system_clock::time_point::min() &&
+  // A clock set back (now before the last check) does not hold the list up.
+  if (lastShowDateTime != std::chrono::system_clock::time_point::min() && now >= lastShowDateTime &&
       std::chrono::duration<double>(now - lastShowDateTime).count() < interval)
     return;
   lastShowDateTime = now;

@@ -134,7 +134,7 @@ TEST_F(GoldListTest, ChecksHandOutOneEntryPerIntervalFlyingItIntoTheDisplay) {
   EXPECT_EQ(PlayerPrefs::GetInt(GoldListManager::kUseCountKey), 2);
 
   RedPacketRedMoveManager::target() = {};  // no display on screen: credited at once
-  now += seconds(3);
+  now -= seconds(3600);  // the device's clock set back an hour: the list goes on
   m.CheckGoldList({200, 300, 0});
   EXPECT_EQ(gold, 150);
   EXPECT_TRUE(m.remainList.empty());
