@@ -75,7 +75,9 @@ int main(int argc, char** argv) {
            {"isAbroad", abroad},
            {"showGetEffect", false},
            {"firstRedPacketInterval", 0},
-           {"redPacketServerUrl", {"http://preview.invalid"}}}}});
+           {"redPacketServerUrl", {"http://preview.invalid"}}}},
+         // The test source: every video is there and ends at once.
+         {"adConfigs", {{{"adID", "debug"}, {"enableReward", true}, {"enableInterstitial", true}}}}});
     // Canned answers instead of a server: each request is answered on the next frame.
     RedEnvelopeManager::SetTransport([panel](const std::shared_ptr<CGBase>& request, int) {
       std::string body = Answer(request->path(), panel);

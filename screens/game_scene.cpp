@@ -20,6 +20,7 @@
 #include "platform/native/web_view_plugin.h"
 #include "config/config_manager.h"
 #include "reward/game_utils.h"
+#include "screens/ad_wiring.h"
 #include "reward/notification_manager.h"
 #include "screens/comment_prompt_window.h"
 #include "screens/image_manager.h"
@@ -225,7 +226,8 @@ Scene Build(const Options& options) {
   d.playRandomBGMusic = [] {
     if (SoundManager* s = SoundManager::Instance()) s->PlayRandomBGMusic();
   };
-  d.canShowInterstitialAd = [] { return false; };  // no ad facade in this scene yet
+  // The pass-level interstitial, the game's videos and the end windows' native ads.
+  ad_wiring::Install();
 
   scene.score = engine::GameObject::Create("ScoreManager")->AddComponent<ScoreManager>();
   scene.score->Attach(*scene.board);
@@ -245,10 +247,15 @@ Scene Build(const Options& options) {
   reward_wiring::Install(options.startConfigLoader);
   back_key::Install();
   scene.director = engine::GameObject::Create("BrickManager")->AddComponent<BrickManager>();
+  // The ads start from the record in force (the scenario runner installs its
+  // own; without one, the defaults hold no ad source and no ad is available).
+  auto record = GameConfigHelper::GetConfig<BrickConfig>();
+  ad_wiring::InitAds(record->adConfigs, *record);
   return scene;
 }
 
 void ClearHooks() {
+  ad_wiring::Clear();
   back_key::Uninstall();
   GameConfigManager::SetGameHooks({});
   BrickManager::hooks() = {};

@@ -53,6 +53,7 @@
 #include "platform/ui/widgets.h"
 #include "ui/game_ui_manager.h"
 #include "reward/same_item_list.h"
+#include "ads/ad_manager.h"
 #include "reward/red_envelope_manager.h"
 
 namespace sim {
@@ -175,6 +176,9 @@ struct GameSession::Impl {
     game_scene::Options options{.holdStartUpChoice = true, .startConfigLoader = scenario_.server.enabled};
     if (scenario_.server.enabled) options.configUrl = server_.baseUrl() + "/config?version={0}&t={1}";
     scene_ = game_scene::Build(options);
+    AdManager::SetShowObserver([this](const AdManager::ShowRecord& r) {
+      ads_.push_back({{"kind", r.kind}, {"position", r.position}, {"served", r.served}, {"result", r.result}});
+    });
     GameSetting::SetTipsSink([this](const std::string& text) { tips_.push_back(text); });
     engine::Engine::Instance().Step(0);  // Start callbacks, colliders synced
     DrainRecords();
@@ -549,6 +553,7 @@ struct GameSession::Impl {
     events_.clear();
     tips_.clear();
     log_.clear();
+    ads_.clear();
     if (auto* audio = engine::Audio::Headless()) audio->ClearPlayed();
   }
 
@@ -621,6 +626,7 @@ struct GameSession::Impl {
     s["sounds"] = Sounds();
     s["log"] = log_;
     s["economy"] = Economy();
+    s["ads"] = ads_;
     DrainRecords();
     return s;
   }
@@ -645,6 +651,7 @@ struct GameSession::Impl {
   std::vector<std::shared_ptr<orvia::uiframework::IRelease>> eventTokens_;
   int logListener_ = 0;
   std::vector<std::string> events_, tips_, log_, errors_;
+  ordered_json ads_ = ordered_json::array();
   ordered_json snapshots_ = ordered_json::array();
   Vec2 dragTarget_;
   bool dragging_ = false;

@@ -56,7 +56,7 @@ TEST_F(ShippedAssetsTest, GameConfigLoadsThroughTheLoader) {
   EXPECT_EQ(*record->redPacketConfig.redPacketServerUrl, std::vector<std::string>{"http://127.0.0.1:5555"});
   ASSERT_TRUE(record->adConfigs.has_value());
   ASSERT_FALSE(record->adConfigs->empty());
-  EXPECT_EQ((*record->adConfigs)[0].adID, "debug");
+  EXPECT_EQ((*record->adConfigs)[0].adID, "max");  // our desktop ad network
   EXPECT_FALSE(record->shouldOpenDebugLog());  // a player's game keeps its debug log to itself
 
   // The helpers that read the copy directly agree with it.

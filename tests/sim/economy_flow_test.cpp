@@ -38,7 +38,18 @@ json Scenario(const json& redPacket) {
             {"economy.packet_jitter", "0"},
             {"economy.first_offer_interval", "0"},
             {"economy.offer_interval", "0"}}},
-          {"config", {{"blockLifeRecent", 1.0}, {"startExtraBall", 0}, {"redPacketConfig", red}}},
+          {"config",
+           {{"blockLifeRecent", 1.0},
+            {"startExtraBall", 0},
+            {"redPacketConfig", red},
+            // Videos from the desktop ad network: loaded in half a second, 2 s long.
+            {"adConfigs",
+             {{{"adID", "max"},
+               {"enableReward", true},
+               {"enableInterstitial", true},
+               {"rewardID", "house-reward"},
+               {"interstitialID", "house-inter"},
+               {"extraInfo", "loadSeconds=0.5;rewardSeconds=2"}}}}}},
           {"maps", {{"1", Map()}}},
           {"levelConfig", {{"1", "1, 3, 10"}}}};
 }
@@ -77,10 +88,14 @@ TEST_F(EconomyFlow, PacketsOpenAreCreditedAndWithdrawn) {
   }
   EXPECT_TRUE(Has(s["log"], "触发红包连续关闭事件2")) << s["log"];
 
-  // Over 0.50 the packet opens behind the rewarded video.
+  // Over 0.50 the packet opens behind the rewarded video, once it has played to its end.
   s = Play({Shoot(), Frames(40), Click("RedEnvelope", "waitOpenClickButton"), Frames(40)});
   EXPECT_TRUE(Has(s["log"], "Red packet opens after the rewarded video GetRedPacket")) << s["log"];
+  EXPECT_EQ(s["economy"]["money"], 0.6);
+  s = Play({{{"do", "seconds"}, {"t", 1.5}}, Click("HouseAdWindow", "closeBtn"), Frames(40)});
   EXPECT_EQ(s["economy"]["money"], 1.0);
+  EXPECT_EQ(s["ads"], json::parse(R"([{"kind": "reward", "position": "GetRedPacket", "served": true,
+                                       "result": "rewarded"}])"));
   s = Play({Click("RedEnvelope", "haveOpenCloseBtn"), Frames(30)});
 
   // The withdrawal form: each missing input has its message.

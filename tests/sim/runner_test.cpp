@@ -412,6 +412,139 @@ TEST(Runner, PropsAreUsedThroughTheirButtonsOncePerTurn) {
 
 }  // namespace
 
+// ---- Ads through the desktop ad network ------------------------------------
+
+namespace {
+
+// One ad source on our desktop network, its fill and timings as given.
+nlohmann::json AdSource(const std::string& network) {
+  return {{"adID", "max"},          {"enableReward", true},         {"enableInterstitial", true},
+          {"enableNative", true},   {"rewardID", "house-reward"},   {"interstitialID", "house-inter"},
+          {"nativeID", "house-native"}, {"extraInfo", network}};
+}
+
+nlohmann::json WithAds(nlohmann::json s, const std::string& network) {
+  s["config"]["adConfigs"] = nlohmann::json::array({AdSource(network)});
+  return s;
+}
+
+// A loss that offers the second chance.
+nlohmann::json LoseLevelOne() {
+  return Then(PlayLevelOne(), {{{"do", "shoot"}, {"angle", 30}}, {{"do", "shoot"}, {"angle", -30}}, kSettle});
+}
+
+}  // namespace
+
+TEST(RunnerAds, ThePassLevelInterstitialShowsWhenTheConfiguredNumberOfLevelsClosed) {
+  nlohmann::json s = WithAds(OneBlockLevel(), "loadSeconds=0.5;interstitialSeconds=3");
+  s["config"]["levelCpInterval"] = 2;
+  nlohmann::json winAndRetry = {{{"do", "shoot"}, {"angle", 0}},
+                                {{"do", "seconds"}, {"t", 3}},
+                                Click("GameWinWindow", "retryBtn"),
+                                kSettle,
+                                Click("MapPreviewWindow", "playBtn"),
+                                kSettle};
+  s["actions"] = Then(Then(PlayLevelOne(), winAndRetry), {{{"do", "dump"}}});
+  s["actions"] = Then(Then(s["actions"], winAndRetry), {{{"do", "dump"}},
+                                                        {{"do", "seconds"}, {"t", 3.5}},
+                                                        Click("HouseAdWindow", "closeBtn"),
+                                                        kSettle,
+                                                        {{"do", "dump"}}});
+  nlohmann::json out = RunScenario(s);
+  EXPECT_TRUE(out["errors"].empty()) << out["errors"];
+  ASSERT_EQ(out["snapshots"].size(), 3u);
+  const auto& first = out["snapshots"][0];
+  EXPECT_EQ(first["prefs"]["levelCpCount"], 1);
+  // The win window's native ad; no interstitial after one closed level.
+  const auto nativeOnWin = nlohmann::json::parse(R"([{"kind": "native", "position": "GameWin",
+                                                     "served": true, "result": "shown"}])");
+  EXPECT_EQ(first["ads"], nativeOnWin);
+  EXPECT_FALSE(Has(first["windows"], "HouseAdWindow"));
+  const auto& second = out["snapshots"][1];
+  EXPECT_EQ(second["prefs"]["levelCpCount"], 0);
+  EXPECT_TRUE(Has(second["windows"], "HouseAdWindow")) << second["windows"];
+  EXPECT_EQ(second["ads"], nativeOnWin);  // the interstitial is still showing
+  const auto& closed = out["snapshots"][2];
+  EXPECT_FALSE(Has(closed["windows"], "HouseAdWindow")) << closed["windows"];
+  EXPECT_EQ(closed["ads"], nlohmann::json::parse(R"([{"kind": "interstitial", "position": "PassLevelCP",
+                                                      "served": true, "result": "dismissed"}])"));
+}
+
+TEST(RunnerAds, ASecondChanceByVideoContinuesOnlyOnceTheCountdownHasRunOut) {
+  nlohmann::json s = WithAds(WallLevel(), "loadSeconds=0.5;rewardSeconds=6");
+  s["actions"] = Then(LoseLevelOne(), {Click("LoseChanceWindow", "freeRebornBtn"),
+                                       {{"do", "seconds"}, {"t", 4}},
+                                       {{"do", "dump"}},
+                                       {{"do", "seconds"}, {"t", 2.5}},
+                                       {{"do", "dump"}},
+                                       Click("HouseAdWindow", "closeBtn"),
+                                       kSettle,
+                                       {{"do", "dump"}},
+                                       {{"do", "shoot"}, {"angle", 10}}});
+  nlohmann::json out = RunScenario(s);
+  EXPECT_TRUE(out["errors"].empty()) << out["errors"];
+  ASSERT_EQ(out["snapshots"].size(), 3u);
+  const auto& watching = out["snapshots"][0];
+  EXPECT_EQ(watching["isGameStart"], false);
+  EXPECT_TRUE(Has(watching["windows"], "HouseAdWindow")) << watching["windows"];
+  EXPECT_TRUE(Has(watching["windows"], "LoseChanceWindow")) << watching["windows"];
+  const auto& earned = out["snapshots"][1];
+  EXPECT_EQ(earned["isGameStart"], true);
+  EXPECT_FALSE(Has(earned["windows"], "LoseChanceWindow")) << earned["windows"];
+  EXPECT_EQ(earned["ads"], nlohmann::json::parse(R"([{"kind": "reward", "position": "freeBorn",
+                                                      "served": true, "result": "rewarded"}])"));
+  const auto& back = out["snapshots"][2];
+  EXPECT_FALSE(Has(back["windows"], "HouseAdWindow")) << back["windows"];
+  EXPECT_TRUE(back["ads"].empty()) << back["ads"];  // one entry per show
+  EXPECT_EQ(out["final"]["round"], back["round"].get<int>() + 1);  // play went on
+}
+
+TEST(RunnerAds, ADismissedVideoContinuesNothing) {
+  nlohmann::json s = WithAds(WallLevel(), "loadSeconds=0.5;rewardSeconds=6");
+  s["actions"] = Then(LoseLevelOne(), {Click("LoseChanceWindow", "freeRebornBtn"),
+                                       {{"do", "seconds"}, {"t", 3}},
+                                       Click("HouseAdWindow", "closeBtn"),
+                                       kSettle,
+                                       {{"do", "dump"}},
+                                       {{"do", "seconds"}, {"t", 11}}});
+  nlohmann::json out = RunScenario(s);
+  EXPECT_TRUE(out["errors"].empty()) << out["errors"];
+  const auto& dismissed = out["snapshots"][0];
+  EXPECT_EQ(dismissed["isGameStart"], false);
+  // The offer stands, its countdown held while the ad covered the game.
+  EXPECT_TRUE(Has(dismissed["windows"], "LoseChanceWindow")) << dismissed["windows"];
+  EXPECT_EQ(dismissed["ads"], nlohmann::json::parse(R"([{"kind": "reward", "position": "freeBorn",
+                                                         "served": true, "result": "dismissed"}])"));
+  EXPECT_EQ(out["final"]["isGameStart"], false);
+  EXPECT_TRUE(Has(out["final"]["windows"], "GameLoseWindow")) << out["final"]["windows"];
+}
+
+TEST(RunnerAds, WithoutFillEveryCallerHearsNoAdIsAvailableAndPlayGoesOn) {
+  nlohmann::json s = WithAds(WallLevel(), "fill=0;loadSeconds=0.5");
+  s["config"]["levelCpInterval"] = 1;
+  s["actions"] = Then(LoseLevelOne(), {{{"do", "seconds"}, {"t", 2}},
+                                       Click("LoseChanceWindow", "freeRebornBtn"),
+                                       kSettle,
+                                       {{"do", "dump"}},
+                                       {{"do", "seconds"}, {"t", 11}},
+                                       Click("GameLoseWindow", "restartLevelBtn"),
+                                       kSettle,
+                                       {{"do", "dump"}}});
+  nlohmann::json out = RunScenario(s);
+  EXPECT_TRUE(out["errors"].empty()) << out["errors"];
+  const auto& refused = out["snapshots"][0];
+  EXPECT_FALSE(Has(refused["windows"], "HouseAdWindow")) << refused["windows"];
+  EXPECT_TRUE(Has(refused["windows"], "LoseChanceWindow")) << refused["windows"];
+  EXPECT_EQ(refused["tips"].size(), 1u) << refused["tips"];  // the no-video message
+  const auto& restarted = out["snapshots"][1];
+  // The lose window's native ad found no fill; its interstitial was not available.
+  EXPECT_EQ(restarted["ads"], nlohmann::json::parse(R"([{"kind": "native", "position": "GameLose",
+                                                         "served": false, "result": "failed"}])"));
+  EXPECT_FALSE(Has(restarted["windows"], "HouseAdWindow")) << restarted["windows"];
+  EXPECT_TRUE(Has(restarted["windows"], "MapPreviewWindow")) << restarted["windows"];
+  EXPECT_EQ(restarted["prefs"]["levelCpCount"], 1);  // tried, kept for the next close
+}
+
 // From the configured level on, a win offers the rating prompt over the win
 // window; its store link goes to the browser path (the runner never starts a
 // browser, the log says what would open).
