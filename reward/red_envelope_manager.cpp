@@ -467,9 +467,8 @@ void RedEnvelopeManager::OpenCashTips() {
   if (GetPlayerMoneyCents() >= static_cast<money::Cents>(cashLimit) * 100 && isLoginSuccess) {
     if (ctrl_->SubInfo) ctrl_->SubInfo->SetActive(false);
     ObjShowAnim(ctrl_->fillInfo, true);
-  } else if (ctrl_->cashTips) {
-    ctrl_->cashTips->SetActive(true);
-    if (ctrl_->cashTips->childCount() > 0) ObjShowAnim(ctrl_->cashTips->GetChild(0), true);
+  } else {
+    ShowWithBody(ctrl_->cashTips);
   }
 }
 

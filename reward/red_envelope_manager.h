@@ -298,6 +298,8 @@ class RedEnvelopeManager : public engine::Component {
   void PauseWobble();
   void PanelInitialState();
   void HidePanel(engine::GameObject* obj, std::function<void()> done = {});
+  void ShowWithBody(engine::GameObject* panel);
+  void HideWithBody(engine::GameObject* panel);
 
   RedEnvelopeCtrl* ctrl_ = nullptr;
   engine::Sequence pulse_;

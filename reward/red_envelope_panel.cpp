@@ -438,15 +438,7 @@ void RedEnvelopeManager::GetCashHandler() {
   }
 }
 
-void RedEnvelopeManager::CloseCashTips() {
-  if (!ctrl_ || !ctrl_->cashTips) return;
-  GameObject* body = ctrl_->cashTips->childCount() > 0 ? ctrl_->cashTips->GetChild(0) : nullptr;
-  engine::Ref<GameObject> tips(ctrl_->cashTips);
-  if (!body) return ctrl_->cashTips->SetActive(false);
-  ObjShowAnim(body, false).OnComplete([tips] {
-    if (tips) tips->SetActive(false);
-  });
-}
+void RedEnvelopeManager::CloseCashTips() { HideWithBody(ctrl_ ? ctrl_->cashTips : nullptr); }
 
 void RedEnvelopeManager::CloseInfo() {
   if (!ctrl_) return;
@@ -457,20 +449,29 @@ void RedEnvelopeManager::CloseInfo() {
 
 void RedEnvelopeManager::OpenCashRecord() {
   if (!ctrl_ || !lastCashRecord || !ctrl_->cashRecord) return;
-  ctrl_->cashRecord->SetActive(true);
-  if (ctrl_->cashRecord->childCount() > 0) ObjShowAnim(ctrl_->cashRecord->GetChild(0), true);
+  ShowWithBody(ctrl_->cashRecord);
   SetText(ctrl_->recordID, LocalizeFormat("dingdanhao", lastCashRecord->cashID));
   SetText(ctrl_->recordDate, LocalizeFormat("riqi", lastCashRecord->cashDate));
   SetText(ctrl_->recordCashNum, LocalizeFormat("jine", std::to_string(cashLimit)));
 }
 
-void RedEnvelopeManager::CloseCashRecord() {
-  if (!ctrl_ || !ctrl_->cashRecord) return;
-  GameObject* body = ctrl_->cashRecord->childCount() > 0 ? ctrl_->cashRecord->GetChild(0) : nullptr;
-  engine::Ref<GameObject> record(ctrl_->cashRecord);
-  if (!body) return ctrl_->cashRecord->SetActive(false);
-  ObjShowAnim(body, false).OnComplete([record] {
-    if (record) record->SetActive(false);
+void RedEnvelopeManager::CloseCashRecord() { HideWithBody(ctrl_ ? ctrl_->cashRecord : nullptr); }
+
+// The tip and the record are a full-screen dim whose first child is the
+// animated body: the body scales, the dim goes with it.
+void RedEnvelopeManager::ShowWithBody(GameObject* panel) {
+  if (!panel) return;
+  panel->SetActive(true);
+  if (panel->childCount() > 0) ObjShowAnim(panel->GetChild(0), true);
+}
+
+void RedEnvelopeManager::HideWithBody(GameObject* panel) {
+  if (!panel) return;
+  GameObject* body = panel->childCount() > 0 ? panel->GetChild(0) : nullptr;
+  if (!body) return panel->SetActive(false);
+  engine::Ref<GameObject> ref(panel);
+  ObjShowAnim(body, false).OnComplete([ref] {
+    if (ref) ref->SetActive(false);
   });
 }
 

@@ -1,5 +1,8 @@
 #include "screens/back_key.h"
 
+#include <algorithm>
+
+#include "reward/red_envelope_manager.h"
 #include "platform/templates.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/widgets.h"
@@ -21,9 +24,30 @@ bool ClickBound(orvia::uiframework::WindowBase& window, const char* field) {
   return button && button->isActiveAndEnabled() && button->IsInteractable() && button->Click();
 }
 
+// The red-packet panel lies above every window: its topmost part closes
+// through its own close button. While a part shows without one (the offer's
+// close button waits two seconds), the key does nothing beneath it.
+bool PressOnRewardPanel() {
+  RedEnvelopeManager* core = RedEnvelopeManager::Instance();
+  if (!core || !core->ctrl()) return false;
+  const std::vector<std::string> shown = core->OpenPanels();
+  if (shown.empty()) return core->isShowingRedEnvelope();
+  RedEnvelopeCtrl& c = *core->ctrl();
+  const std::pair<const char*, engine::Button*> closers[] = {
+      {"cashRecord", c.cashRecordCloseBtn}, {"SubInfo", c.subInfoCloseBtn},   {"fillInfo", c.fillInfoCloseBtn},
+      {"cashTips", c.cashTipsCloseBtn},     {"haveOpen", c.haveOpenCloseBtn}, {"waitOpen", c.waitOpenClose}};
+  for (auto& [panel, button] : closers) {
+    if (std::find(shown.begin(), shown.end(), panel) == shown.end()) continue;
+    if (button && button->isActiveAndEnabled() && button->IsInteractable()) button->Click();
+    return true;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool Press() {
+  if (PressOnRewardPanel()) return true;
   const auto open = GameUIManager::OpenWindows();
   if (open.empty()) return false;
   orvia::uiframework::WindowBase& top = *open.back();

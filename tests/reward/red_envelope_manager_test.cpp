@@ -265,11 +265,7 @@ TEST_F(RewardCoreTest, ClosingTheDialogTheConfiguredTimesRaisesTheCloseEvent) {
   config.abroadCloseRedCpInterval = 0;
   RedEnvelopeManager& c = MakeCore();
   LogIn(R"({"id": 1, "hasRedPacket": true, "sumCash": 3})");
-  for (int i = 0; i < 4; ++i) {
-    c.ShowWaitOpen();
-    c.CloseRedEnvelope();
-    Frames(20);
-  }
+  CloseWaitingDialog(4);
   EXPECT_EQ(listener->Count("onRedPacketCloseCount"), 1);
   EXPECT_EQ(PlayerPrefs::GetInt("RedPacketCloseCount"), 1);  // restarted at the event
   c.OpenRedPacket();

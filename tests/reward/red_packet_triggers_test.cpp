@@ -89,13 +89,9 @@ TEST_F(TriggersTest, FunnelEventsOfShowingAndClosing) {
 TEST_F(TriggersTest, ClosingTheWaitingDialogShowsTheConfiguredInterstitial) {
   config.abroadCloseRedCpInterval = 2;
   config.redPacketCloseEventNum = 100;
-  RedEnvelopeManager& c = MakeCore();
+  MakeCore();
   LogIn(R"({"id": 1, "hasRedPacket": true, "sumCash": 3})");
-  for (int i = 0; i < 4; ++i) {
-    c.ShowWaitOpen();
-    c.CloseRedEnvelope();
-    Frames(20);
-  }
+  CloseWaitingDialog(4);
   EXPECT_EQ(ads->shown, (std::vector<std::string>{"CloseRedPacketWaitOpen", "CloseRedPacketWaitOpen"}));
 }
 

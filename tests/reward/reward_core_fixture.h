@@ -95,6 +95,14 @@ class RewardCoreTest : public ::testing::Test {
   void LogIn(const std::string& reply = R"({"id": 42, "sumCash": 0, "cashLimit": 100})") {
     Reply("GCLogin", reply);
   }
+  // The waiting dialog shown and closed unopened, `times` times.
+  void CloseWaitingDialog(int times) {
+    for (int i = 0; i < times; ++i) {
+      core->ShowWaitOpen();
+      core->CloseRedEnvelope();
+      Frames(20);
+    }
+  }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) engine::Engine::Instance().Step(1.0f / 60.0f);
   }
