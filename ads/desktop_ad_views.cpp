@@ -66,7 +66,6 @@ void Place(engine::GameObject* go, float x, float y, float w, float h) {
 }
 
 constexpr engine::Color kNavy{0.106f, 0.141f, 0.278f, 1};    // #1B2447
-constexpr engine::Color kPanel{0.18f, 0.239f, 0.471f, 1};    // #2E3D78
 constexpr engine::Color kGold{1, 0.886f, 0.478f, 1};         // #FFE27A
 constexpr engine::Color kPale{0.686f, 0.765f, 1, 1};         // #AFC3FF
 constexpr engine::Color kBadge{1, 0.788f, 0.235f, 1};        // #FFC93C

@@ -5,8 +5,10 @@
 // shown it tells the player why. The failure count survives between
 // placements, so repeated misses anywhere escalate the Chinese message.
 //
-// The ad facade plugs in through IRewardAdSource. Until it exists the
-// built-in source is used: a video is always available and finishes at once.
+// The ad facade plugs in through IRewardAdSource: the game scene installs
+// the facade's source (ads/brick_ad_source.h). Without one (tests and tools
+// that build no ads) the built-in source is used: a video is always
+// available and finishes at once.
 #include <cstdint>
 #include <functional>
 #include <memory>
