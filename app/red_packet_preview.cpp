@@ -4,7 +4,8 @@
 //   brickvolley-redpacket-preview --panel waitOpen --variant abroad --screenshot FILE --frames 120
 // Panels: waitOpen (the offer), haveOpen (the opened result), balance (the
 // balance view), cashTips (not enough to withdraw), fillInfo (the withdrawal
-// form), SubInfo (the submitted withdrawal), cashRecord (the last record).
+// form), SubInfo (the submitted withdrawal), cashRecord (the last record),
+// badges (the HUD's red-packet and diamond pick-up badges).
 #include <cstdio>
 #include <map>
 #include <string>
@@ -16,12 +17,14 @@
 #include "platform/sdl/desktop_app.h"
 #include "reward/network_manager.h"
 #include "reward/red_envelope_manager.h"
+#include "reward/red_packet_triggers.h"
 #include "screens/game_scene.h"
 #include "screens/player_data_manager.h"
 
 namespace {
 
-const char* const kPanels[] = {"waitOpen", "haveOpen", "balance", "cashTips", "fillInfo", "SubInfo", "cashRecord"};
+const char* const kPanels[] = {"waitOpen", "haveOpen", "balance", "cashTips", "fillInfo", "SubInfo", "cashRecord",
+                               "badges"};
 
 // What a server would answer, by request path.
 std::string Answer(const std::string& path, const std::string& panel) {
@@ -57,7 +60,7 @@ int main(int argc, char** argv) {
   for (const char* p : kPanels) knownPanel |= panel == p;
   if (options.help || !options.error.empty() || !known || !knownPanel) {
     std::fprintf(options.help ? stdout : stderr,
-                 "%s\n%s  --panel NAME        waitOpen (default), haveOpen, balance, cashTips, fillInfo, SubInfo, cashRecord\n"
+                 "%s\n%s  --panel NAME        waitOpen (default), haveOpen, balance, cashTips, fillInfo, SubInfo, cashRecord, badges\n"
                  "  --variant NAME      abroad (default: dollars, translated texts) or domestic (yuan, Chinese)\n",
                  options.error.c_str(), engine::AppUsage(args[0]).c_str());
     return options.help ? 0 : 2;
@@ -67,7 +70,8 @@ int main(int argc, char** argv) {
     engine::PlayerPrefs::UseMemoryStore();
     // The domestic variant as a Chinese device sees it.
     if (variant == "domestic") AppPlatform::SetSystemLanguageProvider([] { return std::string("ChineseSimplified"); });
-    PlayerDataManager::Instance().PlayerMaxLevel(23);
+    // The badges sit on the HUD: a first run plays level 1.
+    PlayerDataManager::Instance().PlayerMaxLevel(panel == "badges" ? 1 : 23);
     const bool abroad = variant == "abroad";
     ConfigManager<BrickConfig>::Instance().SetLoadedConfigFromJson(
         {{"redPacketConfig",
@@ -99,6 +103,12 @@ int main(int argc, char** argv) {
       if (panel == "cashRecord") core->OpenCashRecord();
     }
     if (frame == 60 && panel == "haveOpen") core->WaitOpenHandler();
+    if (frame == 30 && panel == "badges") game_scene::CloseWindow("MapPreviewWindow");
+    if (frame == 60 && panel == "badges") {
+      // Pick-ups arriving: the red-packet badge parks, the diamond one slides in and out.
+      if (GetRedPacketShowPlane* red = GetRedPacketShowPlane::Instance()) red->ShowIconEffect(2);
+      if (GetDiamondShowPlane* diamonds = GetDiamondShowPlane::Instance()) diamonds->ShowIconEffect(5);
+    }
     if (frame == 60 && (panel == "fillInfo" || panel == "SubInfo")) {
       if (c.nameInput) c.nameInput->text(core->isAbroad ? "Ann Lee" : "李明");
       if (c.acountInput) c.acountInput->text(core->isAbroad ? "ann@pay.example" : "liming@alipay.example");
