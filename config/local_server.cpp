@@ -85,6 +85,11 @@ bool LocalServer::Start(const Options& options, std::string& error) {
     int port = 0;
     if (in >> port && port > 0) {
       port_ = port;
+      // Read once; the directory goes now, so a server never stopped (the
+      // game's, signalled at exit) leaves nothing behind in /tmp.
+      std::error_code ec;
+      fs::remove_all(fs::path(portFile_).parent_path(), ec);
+      portFile_.clear();
       engine::Log::Info("Local server listening on " + baseUrl());
       return true;
     }

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "config/app_config.h"
+#include "config/config_manager.h"
+#include "tests/config/config_test_support.h"
+
 namespace {
 
 TEST(LocalServerAddress, ThePlaceholderBecomesTheRunningServersAddress) {
@@ -19,6 +23,32 @@ TEST(LocalServerAddress, ThePlaceholderBecomesTheRunningServersAddress) {
   // None running: left as it is (the address cannot be reached).
   LocalServer::SetAddress("");
   EXPECT_EQ(LocalServer::Resolve("{localServer}/login/v2"), "{localServer}/login/v2");
+}
+
+// The desktop game starts its own server only when its configuration names
+// it: in the document address or in a record of the shipped copy.
+class LocalServerChoiceTest : public bvtest::ConfigFixture {};
+
+TEST_F(LocalServerChoiceTest, OnlyConfigurationThatNamesTheLocalServerStartsOne) {
+  struct Case {
+    const char* configUrl;
+    const char* shippedServer;
+    bool starts;
+  } cases[] = {
+      {"{localServer}/config?version={0}&t={1}", "{localServer}", true},
+      {"https://config.example/config?version={0}&t={1}", "{localServer}", true},
+      {"{localServer}/config?version={0}&t={1}", "https://rewards.example", true},
+      {"https://config.example/config?version={0}&t={1}", "https://rewards.example", false},
+  };
+  for (const Case& c : cases) {
+    GameConfigHelper::Reset();  // the shipped copy is read once and cached
+    AppConfig::Install(AppConfig::FromText(std::string(R"({"localizedConfigs": [{"lang": "en", "configURL": ")") +
+                                           c.configUrl + "\"}]}"));
+    engine::Resources::Override(GameConfigHelper::kLocalConfigPath,
+                                std::string(R"({"configs": [{"redPacketConfig": {"redPacketServerUrl": [")") +
+                                    c.shippedServer + "\"]}}]}");
+    EXPECT_EQ(LocalServer::ConfigurationNamesLocalServer(), c.starts) << c.configUrl << " / " << c.shippedServer;
+  }
 }
 
 }  // namespace
