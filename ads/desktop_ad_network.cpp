@@ -7,6 +7,7 @@
 
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/random.h"
 
 namespace {
 
@@ -224,8 +225,8 @@ void DesktopAdNetwork::StartLoad(const std::string& unit, Kind kind) {
   const int loadId = ++u.loadId;
   auto it = settings_.find(unit);
   const DesktopAdSettings s = it == settings_.end() ? DesktopAdSettings{} : it->second;
-  const bool filled = std::uniform_real_distribution<double>(0.0, 1.0)(*u.rng) < s.fill;
-  const int code = s.errorCodes[std::uniform_int_distribution<size_t>(0, s.errorCodes.size() - 1)(*u.rng)];
+  const bool filled = engine::UniformUnit(*u.rng) < s.fill;  // our reduction: the same with every library
+  const int code = s.errorCodes[engine::UniformBelow(*u.rng, s.errorCodes.size())];
   const MaxSdkAdInfo info = Info(unit);
   auto apply = [this, unit, loadId, filled] {
     auto found = units_.find(unit);

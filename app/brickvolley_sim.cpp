@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "brickvolley-sim: %s\n", run.error.c_str());
     return 2;
   }
-  std::cout << run.output.dump(2) << "\n";
+  // Log lines and texts from the scenario may hold bytes that are not UTF-8.
+  std::cout << run.output.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
   return 0;
 }

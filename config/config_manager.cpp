@@ -33,7 +33,10 @@ namespace {
 std::optional<nlohmann::json> FirstLocalRecord() {
   const auto text = GameConfigHelper::GetLocalAdConfigJson();
   if (!text) return std::nullopt;
-  const auto doc = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
+  std::string error;
+  const auto parsed = engine::json::ParseDocument(*text, error);  // also refuses stack-deep nesting
+  if (!parsed) return std::nullopt;
+  const nlohmann::json& doc = *parsed;
   if (!doc.is_object()) return std::nullopt;
   const auto configs = doc.find("configs");
   if (configs == doc.end() || !configs->is_array() || configs->empty() || !(*configs)[0].is_object())

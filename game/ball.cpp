@@ -127,8 +127,12 @@ Ball::ColliderData Ball::GetColliderFinalPos(engine::Vec2 startPos, engine::Vec2
   if (tag == "Bound") {
     engine::Vec2 d = dir;
     BallManager* manager = BallManager::Instance();
-    if (manager && manager->ballAccCount > kTiltAfterSpeedUps) d = d + engine::Vec2(0, -engine::Random::Range(0.0f, kMaxTilt));
-    const engine::Vec2 newDir = engine::Vec2::Reflect(d, hit.normal);
+    const bool tilt = manager && manager->ballAccCount > kTiltAfterSpeedUps;
+    if (tilt) d = d + engine::Vec2(0, -engine::Random::Range(0.0f, kMaxTilt));
+    engine::Vec2 newDir = engine::Vec2::Reflect(d, hit.normal);
+    // The tilt only lowers a bounce; one leaving upright would stay upright.
+    if (tilt && std::fabs(newDir.x) < kSideNudge * newDir.Length())
+      newDir.x += startPos.x > 0 ? -kSideNudge : kSideNudge;
     const engine::Vec2 newStart = sweep::ContactCentre(hit);
     const float used = engine::Vec2::Distance(startPos, newStart);
     if (distance - used < 0) engine::Log::Warning("？？");

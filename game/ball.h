@@ -30,6 +30,12 @@ class Ball : public engine::Component {
   static constexpr float kGroundLift = 1.1f;
   static constexpr float kTiltAfterSpeedUps = 3;  // speed-ups after which wall bounces tilt down
   static constexpr float kMaxTilt = 0.05f;
+  // A ball moving straight up and down between the top wall and a block
+  // that cannot break (a dead block, or one it left a random-direction
+  // block under) would never come home: after the same speed-ups, a wall
+  // bounce with less sideways motion than kMaxTilt gets that much more,
+  // toward the middle of the field.
+  static constexpr float kSideNudge = kMaxTilt;
   static constexpr float kGlideHome = 0.3f;
 
   float _radius = GameSetting::BallRadius;

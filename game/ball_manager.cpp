@@ -398,6 +398,10 @@ void BallManager::Update() {
       ballAcceSpeed(_ballAcceSpeed + GameSetting::MapAutoSpeedUpValue);
       ballAccCount += 1;
       GameSetting::AddSpeedFEvent().BroadCastEvent();
+      if (ballAccCount >= kRecallAfterSpeedUps) {
+        engine::Log::Info("RecallLongVolley");
+        ResetAllBall();
+      }
     }
   }
 }

@@ -38,6 +38,11 @@ class BallManager : public engine::Component {
  public:
   static constexpr int kOneRoundSkin = 10;  // skin of the add-100-balls balls
   static constexpr float kCounterLift = 0.32675f;
+  // Speed-ups after which a volley still out is called home as the recall
+  // button does (45 s of flight). The speed-ups and the tilt bring balls
+  // down, but a ball that found a pocket with a narrow way out (level 486)
+  // could still hold the turn for a minute.
+  static constexpr int kRecallAfterSpeedUps = 15;
 
   static BallManager* Instance();
   static BallHooks& hooks();

@@ -1,5 +1,7 @@
 #include "game/block_data.h"
 
+#include <climits>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -16,7 +18,8 @@ void BlockData::Init(int type, int allLife, bool isGift) {
   int life = allLife;
   switch (BlockType::Traits(type).life) {
     case BlockLifeRule::FromFile: break;
-    case BlockLifeRule::DoubleFile: life = 2 * allLife; break;
+    // Saturated: a file may hold any int, and twice it may not fit.
+    case BlockLifeRule::DoubleFile: life = allLife > INT_MAX / 2 ? INT_MAX : allLife < INT_MIN / 2 ? INT_MIN : 2 * allLife; break;
     case BlockLifeRule::Zero: life = 0; break;
     case BlockLifeRule::One: life = 1; break;
   }

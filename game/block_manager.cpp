@@ -1,5 +1,7 @@
 #include "game/block_manager.h"
 
+#include <climits>
+
 #include <algorithm>
 #include <string>
 
@@ -40,7 +42,7 @@ void BlockManager::currShootRound(int value) {
 }
 
 void BlockManager::SubCurrAllLife(int n) {
-  _currAllLife -= n;
+  _currAllLife = SaturatedSum(_currAllLife, n == INT_MIN ? INT_MAX : -n);
   if (hooks.GetGameMode() != GameMode::Infinite && _currAllLife <= 0) {
     engine::Log::Info("游戏胜利");
     AddDelayedCall(kWinCheckDelay, [this] { CheckGameOver(true); });
@@ -140,7 +142,7 @@ void BlockManager::CreateMap() {
         const auto& lives = level.layer2Data[r];
         cell->Init(c < static_cast<int>(types.size()) ? types[c] : 0, c < static_cast<int>(lives.size()) ? lives[c] : 0,
                    false);
-        if (BlockData::isCalcAllLifeBlock(*cell)) _currAllLife += cell->remainLife();
+        if (BlockData::isCalcAllLifeBlock(*cell)) _currAllLife = SaturatedSum(_currAllLife, cell->remainLife());
         row.push_back(cell);
       }
       AllBlockDatas.push_back(std::move(row));
@@ -275,7 +277,7 @@ void BlockManager::BackLastMap(bool useLastLast) {
   _currAllLife = 0;
   for (const BlockRow& row : AllBlockDatas)
     for (const BlockDataPtr& cell : row)
-      if (BlockData::isCalcAllLifeBlock(*cell)) _currAllLife += cell->remainLife();
+      if (BlockData::isCalcAllLifeBlock(*cell)) _currAllLife = SaturatedSum(_currAllLife, cell->remainLife());
   if (balls > 0) {
     BoardHooks::Call(hooks.createBall, balls);
     lastBallAllCount = balls;

@@ -3,6 +3,7 @@
 // fixed 12 x 11 grid of pooled block views, advances the board when a volley
 // has landed, tests win, loss and danger, keeps the undo snapshots, places
 // gift blocks and offers the board-wide damage operations.
+#include <climits>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -76,7 +77,12 @@ class BlockManager : public engine::Component {
   int currShootRound() const { return _currShootRound; }
   void currShootRound(int value);
   int currAllLife() const { return _currAllLife; }
-  void AddCurrAllLife(int n) { _currAllLife += n; }
+  void AddCurrAllLife(int n) { _currAllLife = SaturatedSum(_currAllLife, n); }
+  // Lives are ints from the level file; their total must not wrap.
+  static int SaturatedSum(int a, int b) {
+    const long long sum = static_cast<long long>(a) + b;
+    return sum > INT_MAX ? INT_MAX : sum < INT_MIN ? INT_MIN : static_cast<int>(sum);
+  }
   void SubCurrAllLife(int n);
 
   // Damage operations; all go through SubBlockLife, which masked and fixed

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 
 #include "game/block_type.h"
 #include "platform/log.h"
@@ -68,7 +69,12 @@ std::string Shown(const std::string& raw) {
   std::string s = level_text::Trim(raw);
   for (char& ch : s)
     if (ch == '\n' || ch == '\r' || ch == '\t') ch = ' ';
-  if (s.size() > kMax) s = s.substr(0, kMax) + "...";
+  if (s.size() > kMax) {
+    // Cut before a character, never inside one (UTF-8 continuation bytes are 10xxxxxx).
+    size_t cut = kMax;
+    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+    s = s.substr(0, cut) + "...";
+  }
   return "\"" + s + "\"";
 }
 
@@ -90,12 +96,24 @@ bool ReadLayer(const std::vector<std::string>& values, int rows, const char* lay
         return false;
       }
       if (scale) {
+        // A negative life counts as no block at all, so the level would be
+        // won with its blocks still standing.
+        if (*value < 0) {
+          SetError(error, where + ": life " + std::to_string(*value) + " is negative");
+          return false;
+        }
         std::optional<int> scaled = level_text::ScaleLife(*value, blockLifeRecent);
-        if (!scaled) {
-          SetError(error, where + ": life " + std::to_string(*value) + " out of range after scaling");
+        if (!scaled || *scaled < 0) {
+          char factor[32];
+          std::snprintf(factor, sizeof factor, "%g", static_cast<double>(blockLifeRecent));
+          SetError(error, where + ": life " + std::to_string(*value) + " out of range after scaling by " + factor);
           return false;
         }
         value = scaled;
+      } else if (!BlockType::IsDefined(*value)) {
+        // Placed, it would be drawn as nothing and never counted.
+        SetError(error, where + ": " + std::to_string(*value) + " is not a block type");
+        return false;
       }
       out[r][c] = *value;
     }
@@ -198,7 +216,12 @@ int LevelData::GetBlockCount() const {
 }
 
 std::optional<int> LevelData::ParseLevelBallNumConfig(const std::string& line, std::string* error) {
-  return ConfigElement(line, 1, "ball count", error);
+  std::optional<int> balls = ConfigElement(line, 1, "ball count", error);
+  if (balls && (*balls < 1 || *balls > kMaxBallCount)) {
+    SetError(error, "ball count " + std::to_string(*balls) + " is not 1 to " + std::to_string(kMaxBallCount));
+    return std::nullopt;
+  }
+  return balls;
 }
 
 std::optional<int> LevelData::ParseLevelStarMultiConfig(const std::string& line, std::string* error) {

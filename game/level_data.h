@@ -12,6 +12,10 @@ class LevelData {
   static constexpr const char* KEY_LAYER_TYPE = "[layer] type";
   static constexpr const char* KEY_LAYER_DATA = "data";
   static constexpr int kColumns = 11;
+  // Most balls a level may start with (its line's count, extra balls
+  // included); the shipped levels give 5 to 62. Outside input (a level line,
+  // a configuration record) could otherwise ask for millions.
+  static constexpr int kMaxBallCount = 1000;
   static constexpr int maxDiamondNum = 3;
 
   int ballStartNum = 0;

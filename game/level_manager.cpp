@@ -82,9 +82,10 @@ bool LevelManager::LoadBoard(int mapNumber, const LevelLoadSettings& settings, b
     return fail("map \"" + path + "\" malformed: " + error);
 
   const long long ballCount = static_cast<long long>(*balls) + (addExtraBall ? settings.startExtraBall : 0);
-  if (ballCount < INT_MIN || ballCount > INT_MAX)
+  if (ballCount < 1 || ballCount > LevelData::kMaxBallCount)
     return fail("ball count " + std::to_string(ballCount) + " of level configuration line " +
-                std::to_string(_currLevel) + " out of range");
+                std::to_string(_currLevel) + " with " + std::to_string(addExtraBall ? settings.startExtraBall : 0) +
+                " extra balls is not 1 to " + std::to_string(LevelData::kMaxBallCount));
   data.ballStartNum = static_cast<int>(ballCount);
   data.blockAllCount = data.GetBlockCount();
   data.starMultiple = *multiple;

@@ -52,18 +52,25 @@ engine::GameObject* PoolManager::Make(PoolType type) {
 }
 
 engine::GameObject* PoolManager::GetObj(PoolType type) {
-  auto& free = poolDis[type];
-  while (!free.empty()) {
-    engine::GameObject* obj = free.front().get();
-    free.erase(free.begin());
-    if (obj && !obj->destroyPending()) {
+  FreeList& free = poolDis[type];
+  while (!free.queue.empty()) {
+    engine::GameObject* obj = free.queue.front().get();
+    free.queue.pop_front();
+    if (!obj) continue;  // died with its scene; its id went with it
+    free.ids.erase(obj->GetInstanceID());
+    if (!obj->destroyPending()) {
       obj->SetActive(true);
       return obj;
     }
   }
   engine::GameObject* obj = Make(type);
   auto& all = AllPoolDic[type];
-  DropDead(all);
+  // Dropping the dead only when the list has doubled keeps this linear overall.
+  size_t& swept = liveAtLastSweep_[type];
+  if (all.size() >= 2 * swept + 16) {
+    DropDead(all);
+    swept = all.size();
+  }
   all.emplace_back(obj);
   obj->SetActive(true);
   return obj;
@@ -71,9 +78,8 @@ engine::GameObject* PoolManager::GetObj(PoolType type) {
 
 void PoolManager::RecyleObj(PoolType type, engine::GameObject* obj) {
   if (!obj) return;
-  auto& free = poolDis[type];
-  DropDead(free);
-  if (std::find(free.begin(), free.end(), obj) == free.end()) free.emplace_back(obj);
+  FreeList& free = poolDis[type];
+  if (free.ids.insert(obj->GetInstanceID()).second) free.queue.emplace_back(obj);
   obj->SetActive(false);
 }
 
@@ -93,7 +99,9 @@ engine::GameObject* PoolManager::InstantiateObj(const std::string& path) {
 }
 
 int PoolManager::FreeCount(PoolType type) {
-  auto& free = poolDis[type];
-  DropDead(free);
-  return static_cast<int>(free.size());
+  FreeList& free = poolDis[type];
+  int count = 0;
+  for (const auto& ref : free.queue)
+    if (ref) ++count;
+  return count;
 }

@@ -6,7 +6,9 @@
 // its name (Ball, RayPoint, Block, BlockTips); block views and markers fall
 // back to the board's code-built templates when neither exists.
 #include <functional>
+#include <deque>
 #include <map>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -43,7 +45,15 @@ class PoolManager {
   engine::GameObject* Make(PoolType type);
 
   // Objects die with their scene (a reset, a test); their handles read empty then.
-  std::map<PoolType, std::vector<engine::Ref<engine::GameObject>>> poolDis;
+  // The free objects of a type, oldest first, and their instance ids (ids
+  // are never reused), so taking and returning one are constant time however
+  // many a volley holds.
+  struct FreeList {
+    std::deque<engine::Ref<engine::GameObject>> queue;
+    std::unordered_set<int> ids;
+  };
+  std::map<PoolType, FreeList> poolDis;
   std::map<PoolType, std::vector<engine::Ref<engine::GameObject>>> AllPoolDic;
+  std::map<PoolType, size_t> liveAtLastSweep_;  // AllPoolDic's size after its dead were last dropped
   std::map<PoolType, std::function<engine::GameObject*()>> factories_;
 };

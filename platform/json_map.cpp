@@ -48,38 +48,98 @@ bool Fail(const Path* path, const std::string& message, std::string& error) {
   return false;
 }
 
-bool ParseText(std::string_view text, nlohmann::json& out, std::string& error) {
-  try {
-    out = nlohmann::json::parse(text.begin(), text.end());
-    return true;
-  } catch (const nlohmann::json::parse_error& e) {
-    // Turn the byte offset into a line and column a person can find.
-    std::size_t line = 1;
-    std::size_t column = 1;
-    const std::size_t end = std::min<std::size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
-    for (std::size_t i = 0; i < end; ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        column = 1;
-      } else {
-        ++column;
-      }
+namespace {
+
+std::string LineAndColumn(std::string_view text, std::size_t byte) {
+  std::size_t line = 1;
+  std::size_t column = 1;
+  const std::size_t end = std::min<std::size_t>(byte == 0 ? 0 : byte - 1, text.size());
+  for (std::size_t i = 0; i < end; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
     }
-    // The library's text reads "[json.exception.parse_error.101] parse error at
-    // line 1, column 2: <reason>"; keep only the reason.
-    std::string reason = e.what();
-    const auto colon = reason.find(": ");
-    if (colon != std::string::npos) reason = reason.substr(colon + 2);
-    error = "JSON parse error at line " + std::to_string(line) + ", column " + std::to_string(column) + ": " +
-            reason;
-    return false;
   }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// The library's texts read "[json.exception.parse_error.101] parse error at
+// line 1, column 2: <reason>"; keep only the reason.
+std::string Reason(const std::exception& e) {
+  std::string reason = e.what();
+  const auto colon = reason.find(": ");
+  if (colon != std::string::npos) return reason.substr(colon + 2);
+  if (const auto bracket = reason.find("] "); bracket != std::string::npos) return reason.substr(bracket + 2);
+  return reason;
+}
+
+template <class J>
+std::optional<J> ParseAny(std::string_view text, std::string& error) {
+  if (JsonNestingDepth(text) > kMaxJsonDepth) {
+    error = "JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+    return std::nullopt;
+  }
+  try {
+    return J::parse(text.begin(), text.end());
+  } catch (const nlohmann::json::parse_error& e) {
+    error = "JSON parse error at " + LineAndColumn(text, e.byte) + ": " + Reason(e);
+  } catch (const nlohmann::json::exception& e) {
+    // A number out of a double's range (1e400) is the library's out_of_range.
+    error = "JSON parse error: " + Reason(e);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool ParseText(std::string_view text, nlohmann::json& out, std::string& error) {
+  auto doc = ParseAny<nlohmann::json>(text, error);
+  if (!doc) return false;
+  out = std::move(*doc);
+  return true;
 }
 
 }  // namespace detail
+
+std::optional<nlohmann::json> ParseDocument(std::string_view text, std::string& error) {
+  return detail::ParseAny<nlohmann::json>(text, error);
+}
+
+std::optional<nlohmann::ordered_json> ParseOrderedDocument(std::string_view text, std::string& error) {
+  return detail::ParseAny<nlohmann::ordered_json>(text, error);
+}
 
 std::string Dump(const nlohmann::ordered_json& value) {
   return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace engine::json
+
+namespace engine {
+
+int JsonNestingDepth(std::string_view text, int stopAt) {
+  int depth = 0, deepest = 0;
+  bool inString = false, escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+      if (deepest > stopAt) return deepest;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+}  // namespace engine

@@ -55,6 +55,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/json_depth.h"
+
 namespace engine::json {
 
 // Outcome of a read or parse: ok, or the reason it failed.
@@ -307,6 +309,8 @@ Result ReadInto(const J& j, T& out) {
 }
 
 // Parses text as JSON; on failure `error` holds the line, column and reason.
+// Text nested deeper than kMaxJsonDepth, or holding a number no double can hold,
+// is refused like a syntax error.
 bool ParseText(std::string_view text, nlohmann::json& out, std::string& error);
 
 // Passes its arguments through; the leading int soaks up the macro's first comma.
@@ -316,6 +320,12 @@ constexpr auto MakeFields(int, F... fields) {
 }
 
 }  // namespace detail
+
+// Parses JSON text without ever throwing: the document, or an error that
+// names the line and column (syntax, numbers out of range, nesting deeper
+// than kMaxJsonDepth).
+std::optional<nlohmann::json> ParseDocument(std::string_view text, std::string& error);
+std::optional<nlohmann::ordered_json> ParseOrderedDocument(std::string_view text, std::string& error);
 
 // Reads a JSON value onto `out`, which keeps its defaults for absent keys.
 // On failure `out` is unchanged.

@@ -1,5 +1,7 @@
 #include "platform/templates.h"
 
+#include "platform/json_depth.h"
+
 #include <algorithm>
 #include <mutex>
 
@@ -355,6 +357,12 @@ void Templates::Unregister(const std::string& path) {
 bool Templates::Contains(const std::string& path) { return Builders().count(path) != 0 || Load(path) != nullptr; }
 
 std::shared_ptr<Template> Templates::Parse(const std::string& path, const std::string& text) {
+  // Building the tree recurses once per level: a template nested tens of
+  // thousands deep would overflow the stack.
+  if (JsonNestingDepth(text) > kMaxJsonDepth) {
+    Log::Error("template " + path + ": nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    return nullptr;
+  }
   json doc = json::parse(text, nullptr, false);
   if (doc.is_discarded()) {
     Log::Error("template " + path + ": not valid JSON");

@@ -158,12 +158,7 @@ int32_t GameUtils::WeightRandom(const std::vector<int32_t>& weights) {
   int64_t sum = 0;
   for (int32_t w : weights) sum += w > 0 ? w : 0;
   if (sum <= 0) return -1;
-  int64_t r;
-  if (sum <= std::numeric_limits<int>::max()) {
-    r = engine::Random::Range(0, static_cast<int>(sum));
-  } else {
-    r = std::uniform_int_distribution<int64_t>(0, sum - 1)(engine::Random::Engine());
-  }
+  const int64_t r = static_cast<int64_t>(engine::Random::Below(static_cast<uint64_t>(sum)));
   int64_t running = 0;
   for (size_t i = 0; i < weights.size(); ++i) {
     running += weights[i] > 0 ? weights[i] : 0;

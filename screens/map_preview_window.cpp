@@ -1,5 +1,7 @@
 #include "screens/map_preview_window.h"
 
+#include <climits>
+
 #include "game/ball_manager.h"
 #include "game/block.h"
 #include "game/block_type.h"
@@ -104,11 +106,14 @@ void MapPreviewWindow::ClearList() {
     cell.isBeUse = false;
     if (idle) cell.item->SetParent(idle, false);
   }
+  firstIdle_ = 0;
 }
 
 MapPreviewWindow::previewItem* MapPreviewWindow::GetIdleItem() {
-  for (previewItem& cell : blocksList)
+  while (firstIdle_ < blocksList.size()) {
+    previewItem& cell = blocksList[firstIdle_++];
     if (cell.item && !cell.isBeUse) return &cell;
+  }
   MapPreviewCtrl* ctrl = mapPreviewCtrl;
   engine::GameObject* parent = ctrl && ctrl->idleTrans ? ctrl->idleTrans : nullptr;
   engine::GameObject* go = engine::GameObject::Create("block", parent);
@@ -124,6 +129,7 @@ MapPreviewWindow::previewItem* MapPreviewWindow::GetIdleItem() {
     }
   blocksList.push_back({});
   blocksList.back().item = go;
+  firstIdle_ = blocksList.size();
   return &blocksList.back();
 }
 
@@ -174,7 +180,8 @@ void MapPreviewWindow::ShowCurrMapPreview() {
       if (k != 0) {
         SetBlockSprite(*image, k);
         rect->pivot(GetSpritePivot(bounds));
-        if (k == BlockType::_2_NormalDoubleLife || k == BlockType::_11_CantMoveDoubleLife) v *= 2;
+        if (k == BlockType::_2_NormalDoubleLife || k == BlockType::_11_CantMoveDoubleLife)
+          v = v > INT_MAX / 2 ? INT_MAX : v < INT_MIN / 2 ? INT_MIN : v * 2;  // saturated, as the board does
         image->color = Block::GetColor(k, v);
       } else {
         rect->pivot({0.5f, 0.5f});

@@ -58,6 +58,9 @@ class MapPreviewWindow : public orvia::uiframework::WindowBase {
 
   MapPreviewCtrl* mapPreviewCtrl = nullptr;
   std::vector<previewItem> blocksList;
+  // Items are handed out in order and all freed together (ClearList), so
+  // the next idle one is found from here on: a long map stays linear.
+  size_t firstIdle_ = 0;
   float originBlockSize = 0;
   float blockListLength = 0;
   static inline float mapBlockSize = 50;

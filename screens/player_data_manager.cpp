@@ -53,7 +53,11 @@ PlayerDataManager& PlayerDataManager::Instance() {
   return instance;
 }
 
-int PlayerDataManager::PlayerMaxLevel() const { return PlayerPrefs::GetInt(PLAYER_MAX_LEVEL, kDefaultMaxLevel); }
+// Clamped on reading too: an edited store could hold any int, and the level
+// list and selection count up to it (and past it by one).
+int PlayerDataManager::PlayerMaxLevel() const {
+  return std::clamp(PlayerPrefs::GetInt(PLAYER_MAX_LEVEL, kDefaultMaxLevel), kMinLevel, kMaxLevel);
+}
 
 void PlayerDataManager::PlayerMaxLevel(int value) {
   // Level 0 or below would lock level 1 and empty the level list, so every

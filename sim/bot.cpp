@@ -13,6 +13,7 @@
 #include <random>
 #include <set>
 
+#include "platform/random.h"
 #include "sim/game_session.h"
 #include "sim/scenario.h"
 
@@ -126,6 +127,7 @@ bool Spawn(GameSession& session, const BoardState& before, double angle, size_t 
     ShotOutcome o;
     if (frameSeconds > 0) session.SetFrameSeconds(frameSeconds);
     if (session.Shoot(angle, error)) o = Measure(before, session.State());
+    o.flightSeconds = session.LastFlightSeconds();
     WriteAll(fds[1], &o, sizeof o);
     _exit(0);
   }
@@ -157,8 +159,11 @@ ShotOutcome Collect(Child& child, bool timedOut) {
 // taken whatever else wins): they are not started, or killed, and stay "not
 // ok". Every candidate before the earliest win always runs, so the choice
 // does not depend on how many copies run at once.
+// Trials whose volley flew too long, or whose copy had to be killed, are
+// recorded in `result` (for turn `turn`).
 std::vector<ShotOutcome> TryAll(GameSession& session, const std::vector<double>& angles, const BotOptions& options,
-                                int& trials, double frameSeconds) {
+                                LevelResult& result, int turn, double frameSeconds) {
+  int& trials = result.trials;
   const BoardState before = session.State();
   std::vector<ShotOutcome> outcomes(angles.size());
   std::vector<Child> running;
@@ -187,7 +192,10 @@ std::vector<ShotOutcome> TryAll(GameSession& session, const std::vector<double>&
       bool ready = fds[i].revents != 0;
       bool late = now >= running[i].deadline;
       if (!ready && !late) continue;
-      outcomes[running[i].index] = Collect(running[i], !ready);
+      const ShotOutcome& got = outcomes[running[i].index] = Collect(running[i], !ready);
+      if (!ready) ++result.trialsKilled;
+      if (got.flightSeconds > kLongVolleySeconds)
+        result.longVolleys.push_back({turn, angles[running[i].index], got.flightSeconds, true});
       if (outcomes[running[i].index].won) end = std::min(end, running[i].index + 1);
       running.erase(running.begin() + static_cast<long>(i));
     }
@@ -215,12 +223,13 @@ std::vector<Choice> Ranked(const std::vector<double>& angles, const std::vector<
 }
 
 // One turn's search: the fixed candidates, or coarse to fine.
-std::vector<Choice> Search(GameSession& session, const BotOptions& options, int& trials) {
+std::vector<Choice> Search(GameSession& session, const BotOptions& options, LevelResult& result, int turn) {
   const double frame = options.trialFrameSeconds;
-  if (!options.angles.empty()) return Ranked(options.angles, TryAll(session, options.angles, options, trials, frame));
+  if (!options.angles.empty())
+    return Ranked(options.angles, TryAll(session, options.angles, options, result, turn, frame));
   const SearchPlan plan = DefaultSearch();
   std::vector<double> tried = plan.coarse;
-  std::vector<ShotOutcome> outcomes = TryAll(session, tried, options, trials, frame);
+  std::vector<ShotOutcome> outcomes = TryAll(session, tried, options, result, turn, frame);
   for (double step : plan.refine) {
     std::vector<Choice> ranked = Ranked(tried, outcomes);
     if (ranked.front().outcome.won) break;
@@ -235,7 +244,7 @@ std::vector<Choice> Search(GameSession& session, const BotOptions& options, int&
       }
     }
     if (more.empty()) break;
-    std::vector<ShotOutcome> got = TryAll(session, more, options, trials, frame);
+    std::vector<ShotOutcome> got = TryAll(session, more, options, result, turn, frame);
     tried.insert(tried.end(), more.begin(), more.end());
     outcomes.insert(outcomes.end(), got.begin(), got.end());
   }
@@ -247,13 +256,14 @@ std::vector<Choice> Search(GameSession& session, const BotOptions& options, int&
 // first, and the first that neither loses nor fails (a ball that never
 // comes home, say) is taken; if all do, the best of those replays. The
 // outcome returned is the exact one.
-Choice Verified(GameSession& session, const std::vector<Choice>& ranked, const BotOptions& options, int& trials) {
+Choice Verified(GameSession& session, const std::vector<Choice>& ranked, const BotOptions& options,
+                LevelResult& result, int turn) {
   if (options.trialFrameSeconds <= 0) return ranked.front();
   constexpr size_t kMaxReplays = 4;
   std::vector<Choice> replayed;
   for (size_t k = 0; k < ranked.size() && k < kMaxReplays; ++k) {
     if (!ranked[k].outcome.ok) break;
-    Choice c{ranked[k].angle, TryAll(session, {ranked[k].angle}, options, trials, 0).front()};
+    Choice c{ranked[k].angle, TryAll(session, {ranked[k].angle}, options, result, turn, 0).front()};
     if (c.outcome.ok && c.outcome.shot && !c.outcome.lost) return c;
     replayed.push_back(c);
   }
@@ -279,13 +289,16 @@ LevelResult PlayLevel(int level, const BotOptions& options, const std::function<
     std::vector<Choice> ranked;
     Choice choice;
     if (options.randomAim) {
-      choice.angle = std::uniform_real_distribution<double>(-kMaxAimDegrees, kMaxAimDegrees)(aim);
+      choice.angle = -kMaxAimDegrees + 2 * kMaxAimDegrees * engine::UniformUnit(aim);
     } else {
-      ranked = Search(session, options, result.trials);
-      choice = Verified(session, ranked, options, result.trials);
+      ranked = Search(session, options, result, turn);
+      choice = Verified(session, ranked, options, result, turn);
     }
     BoardState before = state;
-    if (!session.Shoot(choice.angle, result.error)) break;
+    const bool shot = session.Shoot(choice.angle, result.error);
+    if (session.LastFlightSeconds() > kLongVolleySeconds)
+      result.longVolleys.push_back({turn, choice.angle, session.LastFlightSeconds(), false});
+    if (!shot) break;
     state = session.State();
     result.turns = turn;
     // How well the fast trial of the angle played foretold the real shot.

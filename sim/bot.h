@@ -64,6 +64,17 @@ struct ShotOutcome {
   int ballsGained = 0;   // add-ball cells collected
   // Lives left just above the losing row after the shot (see BoardState).
   std::array<int, 4> lifeNearFloor{};
+  // Game time until the last ball was home (see GameSession::LastFlightSeconds);
+  // kept also when the shot failed, a ball still being out after the time limit.
+  double flightSeconds = 0;
+};
+
+// A shot whose volley was still flying kLongVolleySeconds after its release.
+struct LongVolley {
+  int turn = 0;
+  double angle = 0;
+  double seconds = 0;
+  bool trial = false;  // a candidate tried in a copy (false: the shot played)
 };
 
 // -80..80 degrees in steps of 4, then the shallow bank shots along the walls
@@ -107,6 +118,8 @@ struct LevelResult {
   int trials = 0;           // candidate shots tried in copies
   int foretold = 0;         // turns whose real shot did exactly what its trial reported
   std::string error;  // set when the level could not be played at all
+  std::vector<LongVolley> longVolleys;  // shots and trials that flew too long
+  int trialsKilled = 0;     // candidate copies killed at their time limit (flight unknown)
 };
 
 // Plays `level` from its start to a win, a loss or the turn limit.

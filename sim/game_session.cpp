@@ -467,10 +467,13 @@ struct GameSession::Impl {
 
   // A finger on the board just above the launch point, moved to `target`:
   // through the event system, so windows above the HUD catch it as they would.
+  // While a drag is held the same finger moves on (no new press).
   void Drag(Vec2 target) {
     engine::EventSystem& events = engine::EventSystem::Current();
-    events.PointerDown(ToScreen(scene_.balls->ballStartPos() + Vec2(0, 0.5f)));
-    Frames(1);
+    if (!dragging_) {
+      events.PointerDown(ToScreen(scene_.balls->ballStartPos() + Vec2(0, 0.5f)));
+      Frames(1);
+    }
     events.PointerMove(ToScreen(target));
     Frames(1);
     dragTarget_ = target;
@@ -498,16 +501,27 @@ struct GameSession::Impl {
   }
 
   void Shoot(const Action& a, Vec2 target) {
+    lastFlight_ = 0;
     if (!scene_.balls->ShootCheck()) return Error(a, "shooting is not allowed now");
     if (GameInputManager::PointerBlocked()) return Error(a, "a window above the game catches the touch");
     const int round = scene_.board->currShootRound();
     Drag(target);
     Release();
-    double limit = engine::Time::unscaledTimeAsDouble() + kShotTimeLimit;
+    const double released = engine::Time::unscaledTimeAsDouble();
+    const double limit = released + kShotTimeLimit;
     Frames(1);
     if (scene_.balls->isBallFlyOver() && scene_.board->currShootRound() == round)
       return Error(a, "the shot was not fired");
-    while (!TurnOver() && scene_.director->isGameStart() && engine::Time::unscaledTimeAsDouble() < limit) Frames(1);
+    auto home = [this] { return scene_.balls->isBallFlyOver() && !scene_.balls->isShooting(); };
+    bool landed = false;
+    while (!TurnOver() && scene_.director->isGameStart() && engine::Time::unscaledTimeAsDouble() < limit) {
+      if (!landed && home()) {
+        landed = true;
+        lastFlight_ = engine::Time::unscaledTimeAsDouble() - released;
+      }
+      Frames(1);
+    }
+    if (!landed) lastFlight_ = engine::Time::unscaledTimeAsDouble() - released;
     if (!TurnOver() && scene_.director->isGameStart()) Error(a, "the turn did not end within 120 s of game time");
   }
 
@@ -657,6 +671,7 @@ struct GameSession::Impl {
   bool dragging_ = false;
   bool setUp_ = false;
   double frameSeconds_ = kFrameSeconds;
+  double lastFlight_ = 0;
   LocalServer server_;
   std::string serverDir_;
   bool httpWaitReported_ = false;
@@ -720,6 +735,8 @@ bool GameSession::Shoot(double angleDegrees, std::string& error) {
   impl_->DrainRecords();  // nobody reads them; keeps long games small
   return ok;
 }
+
+double GameSession::LastFlightSeconds() const { return impl_->lastFlight_; }
 
 std::string GameSession::ServerDatabase() const {
   return impl_->serverDir_.empty() ? std::string() : impl_->serverDir_ + "/server.db";

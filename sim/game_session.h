@@ -19,6 +19,9 @@ namespace sim {
 constexpr double kFrameSeconds = 1.0 / 60.0;
 // A shot runs frames until its turn ends, the game is over, or this much game time passed.
 constexpr double kShotTimeLimit = 120.0;
+// A volley still flying this long after its release is reported as one
+// that may never come home (the validation counts them).
+constexpr double kLongVolleySeconds = 60.0;
 // Longest real time a frame waits for the game's HTTP requests in flight.
 constexpr double kHttpWaitSeconds = 5.0;
 
@@ -67,6 +70,9 @@ class GameSession {
   // the turn to its end; false with a message when the shot was refused.
   bool Shoot(double angleDegrees, std::string& error);
   BoardState State() const;
+  // Game time from the last shot's release until its last ball was home
+  // (the time the shot ran when a ball was still out at its end).
+  double LastFlightSeconds() const;
 
   // Frame length of the session's clock from now on (kFrameSeconds unless
   // set). The balls move in fixed steps, so longer frames play the same

@@ -1,5 +1,8 @@
 #include "sim/scenario.h"
 
+#include "game/level_manager.h"
+#include "platform/json_depth.h"
+
 #include <cmath>
 #include <limits>
 
@@ -40,7 +43,10 @@ long long Integer(const json& v, const std::string& where, long long lo, long lo
   if (v.is_number_float()) {
     double d = v.get<double>();
     if (d != std::floor(d)) Fail(where, "expected an integer, got a fraction");
-    if (d < static_cast<double>(lo) || d > static_cast<double>(hi)) Fail(where, "out of range");
+    // Compared in double: a long long's largest value rounds up to 2^63,
+    // which no long long holds (converting it would be undefined).
+    const double top = hi == std::numeric_limits<long long>::max() ? 0x1p63 : static_cast<double>(hi) + 1;
+    if (d < static_cast<double>(lo) || d >= top) Fail(where, "out of range");
     return static_cast<long long>(d);
   }
   if (v.is_number_unsigned() && v.get<unsigned long long>() > static_cast<unsigned long long>(hi))
@@ -66,6 +72,9 @@ int LevelKey(const std::string& key, const std::string& where) {
     Fail(where, "\"" + key + "\" is not a level number");
   int level = std::stoi(key);
   if (level < 1) Fail(where, "level numbers start at 1");
+  // The game reads no other level (the hundred-ball board is level 100), and
+  // a level configuration line is placed by its number.
+  if (level > LevelManager::MaxLevel) Fail(where, "level numbers end at " + std::to_string(LevelManager::MaxLevel));
   return level;
 }
 
@@ -97,7 +106,9 @@ Action ParseAction(const json& v, const std::string& where) {
     CheckKeys(v, where, {"do"});
   } else if (n == "startLevel") {
     CheckKeys(v, where, {"do", "level"});
-    a.level = static_cast<int>(Integer(Require(v, "level", where), where + ".level", 1, 1000000));
+    // Any int: the game wraps level numbers outside 1..1240 itself.
+    a.level = static_cast<int>(Integer(Require(v, "level", where), where + ".level", std::numeric_limits<int>::min(),
+                                       std::numeric_limits<int>::max()));
   } else if (n == "startMode") {
     CheckKeys(v, where, {"do", "mode"});
     a.mode = Text(Require(v, "mode", where), where + ".mode");
@@ -222,8 +233,16 @@ Scenario Parse(const json& doc) {
 ParseResult ParseScenario(const std::string& text) {
   ParseResult r;
   json doc;
+  // Deeper documents would overflow the stack when copied or written.
+  if (engine::JsonNestingDepth(text) > engine::kMaxJsonDepth) {
+    r.error = "scenario is not valid JSON: nested deeper than " + std::to_string(engine::kMaxJsonDepth) + " levels";
+    return r;
+  }
   try {
     doc = json::parse(text);
+  } catch (const json::out_of_range&) {
+    r.error = "scenario is not valid JSON: a number is out of range";
+    return r;
   } catch (const json::parse_error& e) {
     // nlohmann reports the byte offset; give line and column as editors do.
     size_t offset = e.byte > 0 ? e.byte - 1 : 0, line = 1, column = 1;

@@ -164,6 +164,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadDocument{"nested wrong type", Doc(R"("redPacketConfig": {"isAbroad": 1})"),
                                   "configs[0].redPacketConfig.isAbroad: expected boolean"},
                       BadDocument{"no records", R"({"configs": []})", "has no records"},
+                      // Used to abort the game: the library throws on a number beyond a double.
+                      BadDocument{"number out of range", Doc(R"("blockLifeRecent": 1e400)"),
+                                  "number overflow parsing '1e400'"},
+                      BadDocument{"nested too deep",
+                                  Doc(R"("extra": )" + std::string(100000, '[') + std::string(100000, ']')),
+                                  "JSON nested deeper than 256 levels"},
                       BadDocument{"configs missing", R"({"enableConfigLoader": false})", "has no records"}),
     [](const auto& info) {
       std::string name = info.param.name;

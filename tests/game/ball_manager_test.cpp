@@ -72,6 +72,34 @@ TEST_F(BallManagerTest, PauseHoldsTheNextBallUntilTheFrameAfterThePause) {
   EXPECT_TRUE(first->isFly());
 }
 
+// A ball shut in a box of dead blocks would never come home; the volley is
+// called home at its fifteenth speed-up (45 s), as the recall button does,
+// and the turn ends.
+TEST_F(BallManagerTest, AVolleyStillOutAfterFifteenSpeedUpsIsCalledHome) {
+  for (int r = 4; r <= 6; ++r)
+    for (int c = 4; c <= 6; ++c)
+      if (r != 5 || c != 5) Put(r, c, T::_20_Dead, 1);
+  Draw();
+  Prepare(1);
+  Ball* b = balls->AllBallList[0];
+  Gesture(AimAt(balls->ballStartPos(), 10));
+  Frames(0.1);
+  // Caught in the middle cell of the box (as if it had got in).
+  b->transform().position({CellCentre(5, 5).x, CellCentre(5, 5).y, 0});
+  b->speedDir({0.6f, 0.8f});
+  Frames(44.9);
+  EXPECT_TRUE(b->_beginMove);
+  EXPECT_EQ(balls->ballAccCount, 14);
+  engine::LogCapture log;
+  Frames(0.5);
+  EXPECT_TRUE(log.Contains("RecallLongVolley"));
+  EXPECT_TRUE(balls->isBallFlyOver());
+  EXPECT_FALSE(b->_beginMove);
+  Frames(1.0);  // the glide home and the board advance
+  EXPECT_EQ(b->position(), balls->ballStartPos());
+  EXPECT_EQ(board->currShootRound(), 1);
+}
+
 TEST_F(BallManagerTest, LongVolleysSpeedUpByFourEveryThreeSecondsAndTheNextStartsAgain) {
   int speedUps = 0;
   auto token = GameSetting::AddSpeedFEvent().Subscribe(

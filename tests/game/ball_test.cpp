@@ -145,6 +145,60 @@ TEST_F(BallTest, WallBouncesTiltDownOnlyAfterMoreThanThreeSpeedUps) {
   }
 }
 
+// A ball left moving straight up above a block that cannot break (the
+// level validation found them over dead blocks, put there at a column's
+// centre by a random-direction block) bounced between it and the top wall
+// for good. After more than three speed-ups the top wall sends it aside,
+// toward the middle, and it comes down past the block.
+TEST_F(BallTest, AnUprightBallOverADeadBlockIsSentAsideAfterMoreThanThreeSpeedUps) {
+  const struct {
+    int column;
+    float side;  // which way it leaves: toward the middle
+  } cases[] = {{5, 1}, {1, 1}, {9, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.column);
+    Put(8, c.column, T::_20_Dead, 1);
+    Draw();
+    const Vec2 above = CellCentre(6, c.column);
+    for (int speedUps : {3, 4}) {
+      SCOPED_TRACE(speedUps);
+      balls->ballAccCount = speedUps;
+      balls->ballStartPos({-4.5f, kLaunchY});
+      Ball* b = FlyingBall(above, {0, 1}, 4.0f * speedUps);
+      // Up to the top wall and back.
+      while (b->speedDir().y > 0) Step(b);
+      if (speedUps <= 3) {
+        EXPECT_EQ(b->speedDir().x, 0);  // the rule waits for the speed-ups, as the tilt does
+        continue;
+      }
+      EXPECT_GT(b->speedDir().x * c.side, 0);
+      EXPECT_TRUE(RunUntil([&] { return !b->_beginMove; }, 20)) << b->position().x << ", " << b->position().y;
+      EXPECT_FLOAT_EQ(b->position().y, kLaunchY);  // it reached the floor
+    }
+    Blank(12);
+  }
+}
+
+// A ball grazing a side wall almost upright leaves it toward the middle; the
+// push never sends it back into the wall it bounced off.
+TEST_F(BallTest, ABallGrazingASideWallLeavesItAfterMoreThanThreeSpeedUps) {
+  const struct {
+    Vec2 at, dir;
+    float side;
+  } cases[] = {{{kLeft + kR + 0.001f, 2}, {-0.01f, -1}, 1}, {{kRight - kR - 0.001f, 2}, {0.01f, -1}, -1},
+               {{kLeft + kR + 0.001f, 2}, {-0.01f, 1}, 1}};
+  for (const auto& c : cases) {
+    balls->ballAccCount = 4;
+    balls->ballStartPos({0, kLaunchY});
+    Ball* b = FlyingBall(c.at, c.dir, 16);
+    Step(b);
+    EXPECT_GT(b->speedDir().x * c.side, 0.04f) << c.at.x;
+    const float x = b->position().x;
+    Step(b);
+    EXPECT_GT((b->position().x - x) * c.side, 0.02f) << c.at.x;  // off the wall, not pressed into it
+  }
+}
+
 TEST_F(BallTest, BlackHoleSendsToTheExitOncePerFlight) {
   Put(10, 5, T::BlackHoleIn, 1);
   Put(2, 5, T::BlackHoleOut, 1);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+
 #include <set>
 
 #include "board_fixture.h"
@@ -181,10 +184,14 @@ TEST_F(BoardTest, UsedOneTurnBlocksAreClearedAtTheNextAdvance) {
   EXPECT_EQ(Cell(2, 6).remainLife(), 4);
   ASSERT_EQ(board->needRemoveBlocks.size(), 1u);
   engine::LogCapture log;
+  engine::Random::InitState(1);
   board->MapMove();
   board->MapMoveEnd();
   EXPECT_TRUE(log.Contains("需要被移除的坐标2:4"));
-  EXPECT_EQ(Cell(3, 4).blockType(), T::_0_Null);  // the ray is gone, not moved
+  // The ray is gone, not moved (the seed's random gifts fall elsewhere).
+  ASSERT_TRUE(std::none_of(board->propsRandomBlockData.begin(), board->propsRandomBlockData.end(),
+                           [&](const auto& gift) { return gift.get() == &Cell(3, 4); }));
+  EXPECT_EQ(Cell(3, 4).blockType(), T::_0_Null);
   EXPECT_EQ(Cell(3, 6).blockType(), T::_1_Normal);
   EXPECT_TRUE(board->needRemoveBlocks.empty());
 }
@@ -429,6 +436,19 @@ TEST_F(BoardTest, UncountedBlocksDoNotLowerTheLevelTotal) {
   ASSERT_EQ(board->currAllLife(), 5);
   board->SubBlockLife(View(2, 2), 2);
   EXPECT_EQ(board->currAllLife(), 5);
+}
+
+// Lives come from the level file as any int: a double-life block and the
+// level total saturate instead of overflowing.
+TEST_F(BoardTest, HugeLivesSaturateInTheCellAndTheLevelTotal) {
+  Put(2, 2, T::_1_Normal, INT_MAX);
+  Put(2, 3, T::_1_Normal, INT_MAX);
+  Put(2, 4, T::_2_NormalDoubleLife, INT_MAX / 2 + 1);
+  Draw();
+  EXPECT_EQ(Cell(2, 4).remainLife(), INT_MAX);
+  EXPECT_EQ(board->currAllLife(), INT_MAX);
+  board->SubBlockLife(View(2, 2), 10);
+  EXPECT_EQ(board->currAllLife(), INT_MAX - 10);
 }
 
 TEST_F(BoardTest, HaveLifeTargetsSkipEmptyAddBallFixedDeadAndTheCaller) {

@@ -63,13 +63,13 @@ TEST_F(LevelDataTest, TheValueAfterTheLastCommaIsNeverRead) {
 
 TEST_F(LevelDataTest, BlanksLineBreaksAndCarriageReturnsAroundValuesAreAllowed) {
   std::string types = " 2 ,\r\n2,\t2,2,2,2,2,2,2,2, +2 ,\r\n";
-  std::string lives = "1,\r\n 3 ,0,0,0,0,0,0,0,0,\n-4,";
+  std::string lives = "1,\r\n 3 ,0,0,0,0,0,0,0,0,\n+4,";
   LevelData data;
   ASSERT_TRUE(data.InitLayerData(MapText(types, lives), 1.0f));
   EXPECT_EQ(data.layer1Data[0], std::vector<int>(11, 2));
   EXPECT_EQ(data.layer2Data[0][0], 1);
   EXPECT_EQ(data.layer2Data[0][1], 3);
-  EXPECT_EQ(data.layer2Data[0][10], -4);
+  EXPECT_EQ(data.layer2Data[0][10], 4);
 }
 
 TEST_F(LevelDataTest, LivesAboveOneAreScaledWithBankersRounding) {
@@ -123,9 +123,27 @@ TEST_F(LevelDataTest, MalformedMapTextsFailWithTheReasonAndLeaveTheDataUnchanged
       {MapText(row + row, row + "1,1,,1,1,1,1,1,1,1,1,"), "life layer row 1 column 2: \"\" is not an integer"},
       {MapText(row, "3000000000,1,1,1,1,1,1,1,1,1,1,"), "life layer row 0 column 0: \"3000000000\""},
       {MapText(row, "2000000000,1,1,1,1,1,1,1,1,1,1,"), "life 2000000000 out of range after scaling"},
+      // A negative life would count as no block: the level won with it standing.
+      {MapText(row, "1,1,1,1,-3,1,1,1,1,1,1,"), "life layer row 0 column 4: life -3 is negative"},
+      // Unknown types would be placed, drawn as nothing and never counted.
+      {MapText("2,2,999,2,2,2,2,2,2,2,2,", row), "type layer row 0 column 2: 999 is not a block type"},
+      {MapText("2,2,2,2,2,2,2,2,2,2,-1,", row), "type layer row 0 column 10: -1 is not a block type"},
+      {MapText("2,2,2,2,2,2,2,2,2,15,2,", row), "type layer row 0 column 9: 15 is not a block type"},
+      // The value shown is cut before a character, never inside one.
+      {MapText("2,2,2," + std::string(23, 'a') + "\xC3\xA9\xC3\xA9,2,2,2,2,2,2,2,", row),
+       "\"" + std::string(23, 'a') + "...\" is not an integer"},
   };
   LevelData good;
   ASSERT_TRUE(good.InitLayerData(MapText(row, row), 1.0f));
+  {
+    // A negative life factor (a bad configuration record) would make every
+    // life above 1 negative.
+    LevelData data = good;
+    std::string error;
+    EXPECT_FALSE(data.InitLayerData(MapText(row, row), -0.5f, &error));
+    EXPECT_NE(error.find("life layer row 0 column 0: life 2 out of range after scaling by -0.5"), std::string::npos)
+        << error;
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
     LevelData data = good;
@@ -168,6 +186,7 @@ TEST(LevelConfigLine, BallCountAndStarMultiplier) {
   EXPECT_EQ(LevelData::ParseLevelStarMultiConfig("12, 30, 8"), 8);
   EXPECT_EQ(LevelData::ParseLevelStarMultiConfig("12, 30, 8\r"), 8);  // CRLF files
   EXPECT_EQ(LevelData::ParseLevelBallNumConfig("x 30 8 extra"), 30);   // element 0 is not read
+  EXPECT_EQ(LevelData::ParseLevelBallNumConfig("1, 1000, 8"), 1000);
 
   struct Bad {
     const char* line;
@@ -180,6 +199,9 @@ TEST(LevelConfigLine, BallCountAndStarMultiplier) {
       {"12,  30, 8", true, "ball count \"\" is not an integer"},  // two blanks: an empty element
       {"12, thirty, 8", true, "ball count \"thirty\" is not an integer"},
       {"12, 30, 8x", false, "star multiplier \"8x\" is not an integer"},
+      {"12, 0, 8", true, "ball count 0 is not 1 to 1000"},
+      {"12, -4, 8", true, "ball count -4 is not 1 to 1000"},
+      {"12, 2147483647, 8", true, "ball count 2147483647 is not 1 to 1000"},
   };
   for (const Bad& b : bad) {
     SCOPED_TRACE(b.line);

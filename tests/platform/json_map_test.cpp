@@ -265,6 +265,46 @@ TEST(JsonMap, ParseReportsLineAndColumnOfSyntaxErrors) {
   EXPECT_EQ(s, Changed());
 }
 
+// Text that the library would throw on (a number beyond a double, 1e400) or
+// that would overflow the stack when read (nesting 100,000 deep) is refused
+// like a syntax error, and the record keeps what it held.
+TEST(JsonMap, ParseRefusesNumbersOutOfRangeAndDeepNesting) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const struct {
+    std::string text;
+    const char* error;
+  } cases[] = {
+      {R"({"count": 1e400})", "JSON parse error: number overflow parsing '1e400'"},
+      {R"({"ratio": -1e400})", "JSON parse error: number overflow parsing '-1e400'"},
+      {"[1e999]", "JSON parse error: number overflow parsing '1e999'"},
+      {deep, "JSON nested deeper than 256 levels"},
+      {R"({"adConfig": {"name": )" + deep + "}}", "JSON nested deeper than 256 levels"},
+  };
+  for (const auto& c : cases) {
+    Sample s = Changed();
+    engine::json::Result result = Parse(c.text, s);
+    EXPECT_FALSE(result) << c.text.substr(0, 40);
+    EXPECT_EQ(result.error, c.error);
+    EXPECT_EQ(s, Changed());
+    std::string error;
+    EXPECT_FALSE(engine::json::ParseDocument(c.text, error));
+    EXPECT_EQ(error, c.error);
+  }
+  // The cap itself is accepted.
+  std::string error;
+  EXPECT_TRUE(engine::json::ParseDocument(std::string(256, '[') + std::string(256, ']'), error)) << error;
+}
+
+TEST(JsonMap, NestingDepthCountsBracketsOutsideStrings) {
+  const struct {
+    const char* text;
+    int depth;
+  } cases[] = {{"1", 0},           {"[]", 1},           {R"({"a": [{}]})", 3},     {R"(["[[[", "{"])", 1},
+               {R"(["\"[[[["])", 1}, {R"(["\\", [[]]])", 3}, {"]]]][", 1}, {"", 0}};
+  for (const auto& c : cases) EXPECT_EQ(engine::JsonNestingDepth(c.text), c.depth) << c.text;
+  EXPECT_EQ(engine::JsonNestingDepth(std::string(1000, '['), 10), 11);  // stops once past the limit
+}
+
 TEST(JsonMap, ParseAppliesTheReadRules) {
   Sample s;
   auto result = Parse(R"({"count": 12, "adConfig": {"name": "n"}})", s);

@@ -153,6 +153,29 @@ TEST_F(TemplateFilesTest, BadTemplatesFailWithThePlaceNamedAndNothingLeftBehind)
   }
 }
 
+// Building a tree recurses per level: 50,000 nested children would overflow
+// the stack, so such a template is refused whole; a few dozen levels load.
+TEST_F(TemplateFilesTest, TemplatesNestedBeyondTheCapAreRefused) {
+  auto nested = [](int levels) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += R"({"name":"N","children":[)";
+    text += R"({"name":"Leaf"})";
+    for (int i = 0; i < levels; ++i) text += "]}";
+    return text;
+  };
+  size_t before = Scene::Current().objectCount();
+  Templates::ClearCache();
+  Resources::Override("UI/Deep", nested(50000));
+  LogCapture log;
+  EXPECT_EQ(Templates::Instantiate("UI/Deep", root), nullptr);
+  EXPECT_TRUE(log.Contains("template UI/Deep: nested deeper than 256 levels"));
+  EXPECT_EQ(Scene::Current().objectCount(), before);
+
+  Templates::ClearCache();
+  Resources::Override("UI/Deep", nested(40));
+  EXPECT_NE(Templates::Instantiate("UI/Deep", root), nullptr);
+}
+
 TEST_F(TemplateFilesTest, MissingTemplateAnswersNullQuietlyAndBrokenBindingsAreReported) {
   LogCapture log;
   EXPECT_EQ(Templates::Instantiate("UI/NoSuchWindow", root), nullptr);

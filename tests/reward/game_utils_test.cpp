@@ -153,6 +153,20 @@ TEST_F(GameUtilsTest, WeightRandomReplaysWithTheSeed) {
   for (int i = 0; i < 20; ++i) EXPECT_EQ(GameUtils::WeightRandom(weights), first[i]);
 }
 
+// The draw reduces the generator's raw output by our own rule (a uniform
+// point below the weight sum), so a seed picks the same entries with every
+// standard library: 6 12 3 13 11 3 8 8 below 17 for seed 99.
+TEST_F(GameUtilsTest, WeightRandomPinsItsDrawsForAFixedSeed) {
+  engine::Random::InitState(99);
+  std::vector<int> drawn;
+  for (int i = 0; i < 8; ++i) drawn.push_back(GameUtils::WeightRandom({5, 1, 9, 2}));
+  EXPECT_EQ(drawn, (std::vector<int>{2, 2, 0, 2, 2, 0, 2, 2}));
+  engine::Random::InitState(99);
+  drawn.clear();
+  for (int i = 0; i < 8; ++i) drawn.push_back(GameUtils::WeightRandom({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(drawn, (std::vector<int>{6, 12, 3, 13, 11, 3, 8, 8}));
+}
+
 struct VersionCase {
   const char* a;
   const char* b;

@@ -255,6 +255,16 @@ TEST_F(PlayerDataTest, ADamagedLevelRecordReadsAsNoRecordAndStaysStored) {
   PlayerPrefs::SetString("PLAYER_LEVEL_DATA4", "{not json");
   EXPECT_EQ(data.GetPlayerLevelData(4), (PlayerLevelData{4, 0, 0}));
   EXPECT_EQ(PlayerPrefs::GetString("PLAYER_LEVEL_DATA4"), "{not json");
+  // Numbers no double holds, or nesting deep enough to exhaust the stack,
+  // used to abort the game at every start: now they are damage like any other.
+  const std::string deep = R"({"level":5,"maxScore":)" + std::string(50000, '[') + std::string(50000, ']') + "}";
+  const std::pair<int, std::string> worse[] = {{5, R"({"level":5,"maxScore":1e400})"}, {6, deep}};
+  for (const auto& [level, text] : worse) {
+    PlayerPrefs::SetString(PlayerDataManager::LevelDataKey(level), text);
+    EXPECT_EQ(data.GetPlayerLevelData(level), (PlayerLevelData{level, 0, 0}));
+    EXPECT_TRUE(log.ContainsSubstring(PlayerDataManager::LevelDataKey(level) + " is not valid"));
+    EXPECT_EQ(PlayerPrefs::GetString(PlayerDataManager::LevelDataKey(level)), text);
+  }
 }
 
 TEST_F(PlayerDataTest, ClearingAllDataClearsOnlyTheUnlockedLevelRecords) {
@@ -294,6 +304,10 @@ TEST_F(PlayerDataTest, AnEditedStoreCannotPushValuesOutOfRange) {
   PlayerPrefs::SetInt("PLAYER_MAX_LEVEL", std::numeric_limits<int>::max());
   data.RefreshPlayerHaveData();
   EXPECT_EQ(data.playerLevelDatas().size(), 1240u);
+  // Read back within the levels there are, so nothing counts past the int range.
+  EXPECT_EQ(data.PlayerMaxLevel(), 1240);
+  PlayerPrefs::SetInt("PLAYER_MAX_LEVEL", std::numeric_limits<int>::min());
+  EXPECT_EQ(data.PlayerMaxLevel(), 1);
 }
 
 TEST_F(PlayerDataTest, ProgressSurvivesReopeningTheFileStore) {

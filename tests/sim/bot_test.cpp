@@ -77,13 +77,13 @@ TEST(Bot, RandomAimPlaysWithoutTrialsAndRepeatsForTheSameSeed) {
 // candidates; which copies finish first must not change what it picks.
 TEST(Bot, TheSearchDoesNotDependOnHowManyCopiesRun) {
   sim::BotOptions o;
-  o.turnLimit = 1;  // level 3 takes more than one turn, so nothing cuts the search short
+  o.turnLimit = 1;  // level 9 takes more than one turn, so nothing cuts the search short
   o.jobs = 3;
   o.childTimeoutSeconds = 120;
   std::vector<double> a, b;
-  sim::LevelResult ra = sim::PlayLevel(3, o, [&](const sim::TurnReport& t) { a.push_back(t.angle); });
+  sim::LevelResult ra = sim::PlayLevel(9, o, [&](const sim::TurnReport& t) { a.push_back(t.angle); });
   o.jobs = 1;
-  sim::LevelResult rb = sim::PlayLevel(3, o, [&](const sim::TurnReport& t) { b.push_back(t.angle); });
+  sim::LevelResult rb = sim::PlayLevel(9, o, [&](const sim::TurnReport& t) { b.push_back(t.angle); });
   ASSERT_TRUE(ra.error.empty()) << ra.error;
   ASSERT_FALSE(a.empty());
   EXPECT_EQ(a, b);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -408,6 +409,73 @@ TEST(Runner, PropsAreUsedThroughTheirButtonsOncePerTurn) {
   ASSERT_TRUE(aiming["aim"].is_object()) << aiming["aim"];
   EXPECT_GT(aiming["aim"]["dots"].size(), 20u);  // the long super-aim line
   EXPECT_EQ(aiming["prefs"]["PLAYER_PROPS_DATASuperAim"], 1);  // one use, one stock
+}
+
+// The game wraps level numbers (0 and below play the last level, past the
+// last play the first); the runner hands it any int unchanged.
+TEST(Runner, StartLevelPassesAnyIntToTheGameWhichWrapsIt) {
+  const struct {
+    int level, plays;
+  } cases[] = {{0, 1240}, {-7, 1240}, {5000, 1}, {INT_MIN, 1240}, {INT_MAX, 1}, {1240, 1240}, {1241, 1}, {17, 17}};
+  nlohmann::json actions = nlohmann::json::array();
+  for (const auto& c : cases) {
+    actions.push_back({{"do", "startLevel"}, {"level", c.level}});
+    actions.push_back(kSettle);
+    actions.push_back({{"do", "dump"}});
+  }
+  nlohmann::json out = RunScenario({{"seed", 3}, {"actions", actions}});
+  EXPECT_TRUE(out["errors"].empty()) << out["errors"];
+  ASSERT_EQ(out["snapshots"].size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(out["snapshots"][i]["level"], cases[i].plays) << "startLevel " << cases[i].level;
+    EXPECT_EQ(out["snapshots"][i]["mode"], "Normal");
+    EXPECT_TRUE(Has(out["snapshots"][i]["windows"], "MapPreviewWindow")) << "startLevel " << cases[i].level;
+  }
+}
+
+int Count(const nlohmann::json& lines, const std::string& part) {
+  return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const nlohmann::json& l) {
+    return l.get<std::string>().find(part) != std::string::npos;
+  }));
+}
+
+// A second drag moves the finger that is down, as a finger does: no new
+// press. Moved past the aim limit (85 degrees and flatter) it leaves the
+// line and the aim point of the last accepted move, and the release fires
+// along that aim.
+TEST(Runner, ADragWhileHeldMovesTheHeldPointerAndAMovePastTheLimitKeepsTheAim) {
+  nlohmann::json held = OneBlockLevel();
+  held["actions"] = Then(PlayLevelOne(), {{{"do", "drag"}, {"angle", 30}},
+                                          {{"do", "dump"}},
+                                          {{"do", "drag"}, {"angle", 87}},
+                                          {{"do", "dump"}},
+                                          {{"do", "release"}},
+                                          {{"do", "frames"}, {"n", 2}},
+                                          {{"do", "dump"}},
+                                          {{"do", "seconds"}, {"t", 10}},
+                                          {{"do", "dump"}}});
+  nlohmann::json out = RunScenario(held);
+  EXPECT_TRUE(out["errors"].empty()) << out["errors"];
+  ASSERT_EQ(out["snapshots"].size(), 4u);
+  const auto& at30 = out["snapshots"][0];
+  const auto& at87 = out["snapshots"][1];
+  EXPECT_EQ(Count(at30["log"], "OnMouseDown"), 1);
+  EXPECT_EQ(Count(at87["log"], "OnMouseDown"), 0) << at87["log"];
+  ASSERT_TRUE(at30["aim"].is_object());
+  EXPECT_EQ(at87["aim"], at30["aim"]);  // the 30-degree line stays
+  EXPECT_GT(out["snapshots"][2]["balls"]["flying"], 0);  // released below 90 degrees: it fires
+
+  // The same turn shot straight along 30 degrees ends on the same board.
+  nlohmann::json straight = OneBlockLevel();
+  straight["actions"] = Then(PlayLevelOne(), {{{"do", "shoot"}, {"angle", 30}}, {{"do", "dump"}}});
+  nlohmann::json ref = RunScenario(straight);
+  EXPECT_TRUE(ref["errors"].empty()) << ref["errors"];
+  const auto& a = out["snapshots"][3];
+  const auto& b = ref["snapshots"][0];
+  EXPECT_EQ(a["balls"]["flying"], 0);  // the turn is over
+  for (const char* key : {"round", "allLife", "board", "isGameWin"}) EXPECT_EQ(a[key], b[key]) << key;
+  EXPECT_EQ(a["balls"]["launch"], b["balls"]["launch"]);
+  EXPECT_EQ(a["score"]["level"], b["score"]["level"]);
 }
 
 }  // namespace

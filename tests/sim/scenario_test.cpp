@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 #include "sim/scenario.h"
 
 using sim::ParseScenario;
@@ -43,6 +46,24 @@ TEST(Scenario, FullScenarioParses) {
   EXPECT_EQ(s.actions[9].frames, 10);
   EXPECT_DOUBLE_EQ(s.actions[10].seconds, 1.5);
   EXPECT_EQ(s.actions[11].where, "actions[11]");
+}
+
+TEST(Scenario, NestingDeeperThanTheCapIsRefusedBeforeItIsRead) {
+  std::string deep = R"({"config": {"a": )" + std::string(100000, '[') + std::string(100000, ']') + "}}";
+  auto r = ParseScenario(deep);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, "scenario is not valid JSON: nested deeper than 256 levels");
+  // Brackets inside strings are text, not nesting.
+  r = ParseScenario(R"({"maps": {"1": ")" + std::string(1000, '[') + R"("}})");
+  EXPECT_TRUE(r.ok) << r.error;
+}
+
+// The largest seed written as a float and the smallest beyond its range.
+TEST(Scenario, IntegralFloatsAtTheEdgeOfTheRangeAreKept) {
+  auto r = ParseScenario(R"({"seed": -9223372036854775808.0, "actions": [{"do": "startLevel", "level": -2147483648.0}]})");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(*r.scenario.seed, std::numeric_limits<long long>::min());
+  EXPECT_EQ(r.scenario.actions[0].level, std::numeric_limits<int>::min());
 }
 
 TEST(Scenario, EmptyObjectIsAValidScenarioWithDefaults) {
@@ -112,6 +133,11 @@ TEST(Scenario, MalformedScenariosNameThePlace) {
       {R"({"maps": {"one": "x"}})", "maps.one: \"one\" is not a level number"},
       {R"({"maps": {"0": "x"}})", "maps.0: level numbers start at 1"},
       {R"({"levelConfig": {"3": 4}})", "levelConfig.3: expected a string, got an integer"},
+      {R"({"levelConfig": {"999999999": "1, 3, 10"}})", "levelConfig.999999999: level numbers end at 1240"},
+      {R"({"maps": {"1241": "x"}})", "maps.1241: level numbers end at 1240"},
+      {R"({"seed": 1e400})", "scenario is not valid JSON: a number is out of range"},
+      {R"({"seed": 9223372036854775807.0})", "seed: out of range"},
+      {R"({"seed": -1e19})", "seed: out of range"},
       {R"({"actions": {}})", "actions: expected an array, got an object"},
       {R"({"actions": [{"do": "launch"}, {"angle": 3}]})", "actions[1]: missing \"do\""},
       {R"({"actions": [{"do": "jump"}]})", "actions[0].do: unknown action \"jump\""},
@@ -120,6 +146,9 @@ TEST(Scenario, MalformedScenariosNameThePlace) {
       {R"({"actions": [{"do": "shoot", "angle": 1, "speed": 2}]})", "actions[0]: unknown key \"speed\""},
       {R"({"actions": [{"do": "frames", "n": 1.5}]})", "actions[0].n: expected an integer, got a fraction"},
       {R"({"actions": [{"do": "seconds", "t": -1}]})", "actions[0].t: out of range"},
+      {R"({"actions": [{"do": "startLevel", "level": 2147483648}]})", "actions[0].level: out of range"},
+      {R"({"actions": [{"do": "startLevel", "level": -2147483649}]})", "actions[0].level: out of range"},
+      {R"({"actions": [{"do": "startLevel", "level": 2.5}]})", "actions[0].level: expected an integer, got a fraction"},
       {R"({"actions": [{"do": "startMode", "mode": "Endless"}]})",
        "actions[0].mode: expected \"Normal\", \"Infinite\" or \"Hundred\""},
       {R"({"actions": [{"do": "click", "window": "W"}]})", "actions[0]: missing \"widget\""},

@@ -23,6 +23,7 @@
 #include "game/level_manager.h"
 #include "platform/engine.h"
 #include "sim/bot.h"
+#include "sim/game_session.h"
 #include "tools/bot/png.h"
 
 namespace {
@@ -64,6 +65,16 @@ double CpuSeconds() {
 struct Cost {
   double cpu = 0;
   long turns = 0, trials = 0, foretold = 0;
+  long longShots = 0, longTrials = 0, killed = 0;  // volleys over kLongVolleySeconds; copies killed
+  double longest = 0;                              // the longest such volley, game seconds
+  std::string Volleys() const {
+    char buf[256];
+    std::snprintf(buf, sizeof buf,
+                  "%ld shots played and %ld trial shots still flying after %.0f s of game time (longest %.1f s); "
+                  "%ld trial copies killed at their time limit",
+                  longShots, longTrials, sim::kLongVolleySeconds, longest, killed);
+    return buf;
+  }
   std::string Describe() const {
     char buf[256];
     std::snprintf(buf, sizeof buf,
@@ -168,6 +179,7 @@ bool WriteReport(const std::string& path, const std::string& command, const std:
                                        : std::string("1/60 s")))
       << "\n";
   out << "- Cost: " << cost.Describe() << "\n";
+  out << "- Long volleys: " << cost.Volleys() << "\n";
   if (!chart.empty()) out << "- Chart: `" << chart << "` (turns needed against level number)\n";
   out << "- A level still unfinished at the turn limit counts as a loss.\n";
   out << "\n## Summary\n\n";
@@ -277,7 +289,19 @@ bool WriteChart(const std::string& path, const std::vector<Row>& rows, int turnL
 struct Wire {
   int level, won, turns, score, stars, trials, foretold, hasZero, zwon, zturns, zscore, zstars, ztrials, zforetold;
   char error[200];
+  // Both passes together: shots and trials that flew too long, killed copies, the longest flight.
+  int longShots, longTrials, killed;
+  double longest;
 };
+
+// Adds up a level's long volleys (both passes) into the run's cost.
+void CountVolleys(const sim::LevelResult& r, long& shots, long& trials, long& killed, double& longest) {
+  for (const sim::LongVolley& v : r.longVolleys) {
+    ++(v.trial ? trials : shots);
+    longest = std::max(longest, v.seconds);
+  }
+  killed += r.trialsKilled;
+}
 
 bool g_turns = false;  // --turns: print every turn
 
@@ -290,12 +314,22 @@ void PrintTurn(int level, const char* pass, const sim::TurnReport& t) {
   std::fflush(stdout);
 }
 
+// One line per volley that flew too long, so it can be replayed.
+void PrintLongVolleys(int level, const char* pass, const sim::LevelResult& r) {
+  for (const sim::LongVolley& v : r.longVolleys)
+    std::printf("  level %d%s turn %d: %s at %g degrees still flying after %.0f s (%.1f s)\n", level, pass, v.turn,
+                v.trial ? "trial" : "shot", v.angle, sim::kLongVolleySeconds, v.seconds);
+  std::fflush(stdout);
+}
+
 Row Play(int level, const sim::BotOptions& options, const sim::BotOptions* zero) {
   Row row;
   row.main = sim::PlayLevel(level, options, [&](const sim::TurnReport& t) { PrintTurn(level, "", t); });
+  PrintLongVolleys(level, "", row.main);
   if (zero) {
     row.zero = sim::PlayLevel(level, *zero, [&](const sim::TurnReport& t) { PrintTurn(level, " (0 extra)", t); });
     row.hasZero = true;
+    PrintLongVolleys(level, " (0 extra)", row.zero);
   }
   return row;
 }
@@ -328,9 +362,17 @@ void PlayAll(const std::vector<int>& levels, int workers, const sim::BotOptions&
         Row r = Play(levels[next], options, zero);
         Wire w{};
         w = {r.main.level, r.main.won, r.main.turns, r.main.score, r.main.stars, r.main.trials, r.main.foretold,
-             r.hasZero, r.zero.won, r.zero.turns, r.zero.score, r.zero.stars, r.zero.trials, r.zero.foretold, {}};
+             r.hasZero, r.zero.won, r.zero.turns, r.zero.score, r.zero.stars, r.zero.trials, r.zero.foretold, {}, 0, 0, 0, 0};
         std::string e = !r.main.error.empty() ? r.main.error : r.zero.error;
         std::strncpy(w.error, e.c_str(), sizeof w.error - 1);
+        long shots = 0, trials = 0, killed = 0;
+        double longest = 0;
+        CountVolleys(r.main, shots, trials, killed, longest);
+        CountVolleys(r.zero, shots, trials, killed, longest);
+        w.longShots = static_cast<int>(shots);
+        w.longTrials = static_cast<int>(trials);
+        w.killed = static_cast<int>(killed);
+        w.longest = longest;
         sim::WriteAll(fds[1], &w, sizeof w);
         _exit(0);
       }
@@ -361,9 +403,13 @@ void PlayAll(const std::vector<int>& levels, int workers, const sim::BotOptions&
       if (!got) {
         r.main.error = "the worker process died";
       } else {
-        r.main = {w.level, w.won != 0, w.turns, w.score, w.stars, w.trials, w.foretold, w.error};
+        r.main = {w.level, w.won != 0, w.turns, w.score, w.stars, w.trials, w.foretold, w.error, {}, 0};
         r.hasZero = w.hasZero != 0;
-        r.zero = {w.level, w.zwon != 0, w.zturns, w.zscore, w.zstars, w.ztrials, w.zforetold, ""};
+        r.zero = {w.level, w.zwon != 0, w.zturns, w.zscore, w.zstars, w.ztrials, w.zforetold, "", {}, 0};
+        // The counts travel as placeholders on the main result (the lines were printed by the worker).
+        for (int k = 0; k < w.longShots; ++k) r.main.longVolleys.push_back({0, 0, w.longest, false});
+        for (int k = 0; k < w.longTrials; ++k) r.main.longVolleys.push_back({0, 0, w.longest, true});
+        r.main.trialsKilled = w.killed;
       }
       finished[running[i].index] = r;
       running.erase(running.begin() + static_cast<long>(i));
@@ -390,10 +436,10 @@ std::optional<std::vector<Row>> ReadReport(const std::string& path, std::string&
                         zres, &zturns);
     if (n < 5) continue;
     Row r;
-    r.main = {level, std::string(res) == "win", turns, score, stars, 0, 0, ""};
+    r.main = {level, std::string(res) == "win", turns, score, stars, 0, 0, "", {}, 0};
     if (n == 7) {
       r.hasZero = true;
-      r.zero = {level, std::string(zres) == "win", zturns, 0, 0, 0, 0, ""};
+      r.zero = {level, std::string(zres) == "win", zturns, 0, 0, 0, 0, "", {}, 0};
     }
     rows.push_back(r);
   }
@@ -514,6 +560,7 @@ int main(int argc, char** argv) {
       cost.turns += r->turns;
       cost.trials += r->trials;
       cost.foretold += r->foretold;
+      CountVolleys(*r, cost.longShots, cost.longTrials, cost.killed, cost.longest);
     }
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!quiet || !row.main.won) {
@@ -536,5 +583,6 @@ int main(int argc, char** argv) {
   }
   std::printf("stars with %s: %s\n", mainBalls.c_str(), StarTally(rows).c_str());
   std::printf("%s\n", cost.Describe().c_str());
+  std::printf("long volleys: %s\n", cost.Volleys().c_str());
   return lost == 0 ? 0 : 1;
 }
