@@ -5,8 +5,15 @@
 //   brickvolley-windows --window ChoseLevelWindow --open-settings
 //   brickvolley-windows --window MapPreviewWindow --level 12
 //   brickvolley-windows --window WheelWindow --spin-to 4
+//   brickvolley-windows --window GoldInfoWindow --gold 5230 --cash 12.5
+//   brickvolley-windows --window GetCashWindow --tier 100
+//   brickvolley-windows --window ReceiveGoldWindow --gold-won 350
+//   brickvolley-windows --window GameScreen      (level 1 with the gold display and a bubble)
+// The reward windows show a made-up player (the balances given), without a
+// reward server.
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "game/level_manager.h"
@@ -17,6 +24,13 @@
 #include "screens/chose_level_window.h"
 #include "screens/localized_text.h"
 #include "screens/map_preview_window.h"
+#include "reward/bubble_plane.h"
+#include "reward/gold_plane.h"
+#include "reward/reward_core_link.h"
+#include "game/brick_manager.h"
+#include "game/game_setting.h"
+#include "screens/game_scene.h"
+#include "screens/gold_windows.h"
 #include "screens/tips_manager.h"
 #include "screens/wheel_window.h"
 #include "screens/player_data_manager.h"
@@ -40,6 +54,8 @@ int main(int argc, char** argv) {
   int maxLevel = 23, level = 12;
   bool openSettings = false;  // ChoseLevelWindow: pull the settings drawer out
   int spinTo = 0;  // WheelWindow: the slot (1..8) a turntable reply names
+  int gold = 5230, goldWon = 350, tier = 100;
+  float cash = 12.5f;
   // Our own options first; the rest go to the common parser.
   std::vector<char*> rest{argv[0]};
   for (int i = 1; i < argc; ++i) {
@@ -57,6 +73,21 @@ int main(int argc, char** argv) {
         return 2;
       }
       spinTo = static_cast<int>(v);
+    } else if ((a == "--gold" || a == "--gold-won" || a == "--tier") && hasValue) {
+      char* end = nullptr;
+      long v = std::strtol(argv[++i], &end, 10);
+      if (!end || *end || v < 0 || v > 99999999 || (a == "--tier" && v != 50 && v != 100 && v != 200)) {
+        std::fprintf(stderr, "%s: a whole number%s\n", a.c_str(), a == "--tier" ? " (50, 100 or 200)" : "");
+        return 2;
+      }
+      (a == "--gold" ? gold : a == "--gold-won" ? goldWon : tier) = static_cast<int>(v);
+    } else if (a == "--cash" && hasValue) {
+      char* end = nullptr;
+      cash = std::strtof(argv[++i], &end);
+      if (!end || *end || !(cash >= 0)) {
+        std::fprintf(stderr, "--cash: an amount\n");
+        return 2;
+      }
     } else if ((a == "--max-level" || a == "--level") && hasValue) {
       if (!ParseInt(argv[i + 1], a == "--level" ? level : maxLevel)) {
         std::fprintf(stderr, "%s needs a level from 1 to %d\n", a.c_str(), LevelManager::MaxLevel);
@@ -69,9 +100,13 @@ int main(int argc, char** argv) {
   }
   engine::AppOptions options = engine::ParseAppOptions(static_cast<int>(rest.size()), rest.data());
   if (options.help) {
-    std::printf("%s  --window NAME       ChoseLevelWindow (default), MapPreviewWindow or WheelWindow\n"
+    std::printf("%s  --window NAME       ChoseLevelWindow (default), MapPreviewWindow, WheelWindow,\n"
+                "                      GoldInfoWindow, GetCashWindow, GoldHelpWindow, ReceiveGoldWindow or GameScreen\n"
                 "  --open-settings     ChoseLevelWindow: open the settings drawer\n"
                 "  --spin-to N         WheelWindow: spin as if the server's reply named slot N (1..8)\n"
+                "  --gold N, --cash X  the player's gold and cash (default 5230 and 12.5)\n"
+                "  --tier N            GetCashWindow: the tier chosen, 50 (gold), 100 or 200\n"
+                "  --gold-won N        ReceiveGoldWindow: the gold a bubble brought (default 350)\n"
                 "  --max-level N       highest unlocked level (default 23)\n"
                 "  --level N           level shown by the map preview (default 12)\n",
                 engine::AppUsage(argv[0]).c_str());
@@ -81,7 +116,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n%s", options.error.c_str(), engine::AppUsage(argv[0]).c_str());
     return 2;
   }
-  if (window != "ChoseLevelWindow" && window != "MapPreviewWindow" && window != "WheelWindow") {
+  static const std::set<std::string> kWindows = {"ChoseLevelWindow", "MapPreviewWindow", "WheelWindow",
+                                                 "GoldInfoWindow",   "GetCashWindow",    "GoldHelpWindow",
+                                                 "ReceiveGoldWindow", "GameScreen"};
+  if (!kWindows.count(window)) {
     std::fprintf(stderr, "unknown window %s\n", window.c_str());
     return 2;
   }
@@ -90,6 +128,37 @@ int main(int argc, char** argv) {
   engine::PlayerPrefs::UseMemoryStore();
   PlayerDataManager::SetBallSkinCountProvider([] { return 15; });
   bool opened = false;
+  // A made-up player for the reward windows.
+  static GCLogin login;
+  login.id = 1001;
+  login.surplusBubbleCount = 3;
+  RewardCoreLink& core = RewardCoreLink::Get();
+  core.getPlayerGold = [&gold] { return gold; };
+  core.setPlayerGold = [&gold](int g) {
+    gold = g;
+    RewardCoreLink::Get().goldChange.BroadCastEvent();
+  };
+  core.getPlayerMoney = [&cash] { return cash; };
+  core.playerId = [] { return std::int64_t{login.id}; };
+  core.gcLogin = [] { return &login; };
+  if (window == "GameScreen") {
+    auto build = [] { game_scene::Build({.startConfigLoader = false}); };
+    auto perFrame = [](int frame) {
+      BrickManager* director = BrickManager::Instance();
+      if (frame == 20 && director && !director->isGameStart()) {
+        // What the preview's play button does.
+        game_scene::CloseWindow("MapPreviewWindow");
+        director->isGameStart(true);
+        GameSetting::MapPreviewWindowCloseEvent().BroadCastEvent();
+      }
+      if (frame == 30) {
+        GoldPlane::InitAll();
+        if (BubblePlane* bubble = BubblePlane::Instance()) bubble->RefreshShowState();
+        std::printf("GameScreen: %s\n", BubblePlane::Instance() ? "open" : "missing");
+      }
+    };
+    return engine::RunApp(options, build, perFrame);
+  }
   auto build = [&] {
     using namespace orvia::uiframework;
     engine::GameObject* cam = engine::GameObject::Create("Main Camera");
@@ -104,7 +173,20 @@ int main(int argc, char** argv) {
     player.PlayerMaxLevel(maxLevel);
     // A believable history: earlier levels with one to three stars.
     for (int n = 1; n < maxLevel; ++n) player.SavePlayerLevelData(PlayerLevelData{n, 1 + (n * 7) % 3, 1000 * n});
-    if (window == "WheelWindow") {
+    if (window == "GoldInfoWindow" || window == "GetCashWindow" || window == "GoldHelpWindow" ||
+        window == "ReceiveGoldWindow") {
+      RegisterGoldWindows();
+      TipsManager::Install();
+      GameUIManager& ui = *GameUIManager::GetInstance();
+      if (window == "GoldInfoWindow") opened = ui.OpenUI<GoldInfoWindow>()->CtrlBase() != nullptr;
+      if (window == "GoldHelpWindow") opened = ui.OpenUI<GoldHelpWindow>()->CtrlBase() != nullptr;
+      if (window == "GetCashWindow") {
+        GoldInfoWindow::GoldInfoCashType = static_cast<GoldInfoCashType>(tier);
+        opened = ui.OpenUI<GetCashWindow>()->CtrlBase() != nullptr;
+      }
+      if (window == "ReceiveGoldWindow")
+        opened = ui.OpenUI<ReceiveGoldWindow>(std::make_shared<ReceiveGoldParam>(goldWon))->CtrlBase() != nullptr;
+    } else if (window == "WheelWindow") {
       TipsManager::Install();  // the prize is announced in the toast
       player.surplusTurntableNum = 5;
       auto wheel = GameUIManager::GetInstance()->OpenUI<WheelWindow>();

@@ -7,6 +7,7 @@
 
 #include "platform/log.h"
 #include "reward/game_utils.h"
+#include "reward/reward_core_link.h"
 
 using engine::Log;
 
@@ -61,11 +62,17 @@ NotificationManager::Hooks& NotificationManager::hooks() {
 
 NotificationManager& NotificationManager::Instance() {
   auto& slot = Slot();
-  if (!slot) slot.reset(new NotificationManager());
+  if (!slot) {
+    slot.reset(new NotificationManager());
+    slot->cashToken_ = RewardCoreLink::Get().cashChange.Subscribe(slot.get(), &NotificationManager::SendCashNumPush);
+  }
   return *slot;
 }
 
-void NotificationManager::ResetForTests() { Slot().reset(); }
+void NotificationManager::ResetForTests() {
+  if (Slot() && Slot()->cashToken_) Slot()->cashToken_->Release();
+  Slot().reset();
+}
 
 engine::NotificationChannel NotificationManager::CashChannel() {
   return {kCashChannelId, "cashNumPush", "Generic notifications", 2, false, false, 1};
@@ -113,7 +120,7 @@ void NotificationManager::Init(const RedPacketConfig& config) {
 void NotificationManager::SendCashNumPush() {
   if (!hasConfig_ || !_redPacketConfig.abroad_isMoneyNotificationsEnable) return;
   auto& h = hooks();
-  const float balance = h.cashBalance ? h.cashBalance() : 0.0f;
+  const float balance = h.cashBalance ? h.cashBalance() : RewardCoreLink::Get().PlayerMoney();
   if (!(balance > 0)) return;
   engine::NotificationService& service = engine::NotificationService::Default();
   if (cashPushId != -1) service.CancelNotification(cashPushId);

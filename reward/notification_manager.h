@@ -6,11 +6,13 @@
 // schedule from the record it is given.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "config/game_config.h"
 #include "platform/notifications.h"
+#include "ui/fevent.h"
 
 class NotificationManager {
  public:
@@ -20,7 +22,8 @@ class NotificationManager {
   static constexpr int kScheduleDays = 7;
   static constexpr int64_t kWeekMs = 7LL * 24 * 3600 * 1000;
 
-  // Made on first use.
+  // Made on first use; from then on every change of the cash balance
+  // re-sends the balance notification.
   static NotificationManager& Instance();
 
   // Keeps the record, cancels every reminder of the app and schedules what
@@ -38,7 +41,7 @@ class NotificationManager {
     // The library text of `key` with {0}, {1}... filled from `args`. Empty:
     // the key itself.
     std::function<std::string(const std::string& key, const std::vector<std::string>& args)> localize;
-    std::function<float()> cashBalance;                        // empty: 0
+    std::function<float()> cashBalance;                        // empty: the reward core's balance
     std::function<int64_t()> nowMs;                            // empty: the system clock
   };
   static Hooks& hooks();
@@ -60,4 +63,5 @@ class NotificationManager {
  private:
   NotificationManager() = default;
   bool hasConfig_ = false;
+  std::shared_ptr<orvia::uiframework::IRelease> cashToken_;
 };

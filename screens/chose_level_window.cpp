@@ -152,8 +152,10 @@ void ChoseLevelWindow::OnLoadSuccess() {
 
   InitList();
   RefreshWheelBtnState();
-  GameSetting::ConfigLoadOverEvent().AddEventHandler(this, &ChoseLevelWindow::RefreshWheelBtnState);
-  configHandlerAdded_ = true;
+  // Held by the panel, reaching the window only while it lives: a window
+  // dropped without closing (the scene reset) leaves no handler behind.
+  ctrl->AutoRelease(GameSetting::ConfigLoadOverEvent().Subscribe(
+      orvia::uiframework::Callback<>(Guarded(self, &ChoseLevelWindow::RefreshWheelBtnState))));
 }
 
 void ChoseLevelWindow::StartMode(int mode) {
@@ -169,8 +171,6 @@ void ChoseLevelWindow::StartMode(int mode) {
 }
 
 void ChoseLevelWindow::OnClose() {
-  if (configHandlerAdded_) GameSetting::ConfigLoadOverEvent().RemoveEventHandler(this, &ChoseLevelWindow::RefreshWheelBtnState);
-  configHandlerAdded_ = false;
   // Level buttons go back to the shared pool before the panel is destroyed,
   // so the next opening reuses them.
   ClearList();

@@ -80,7 +80,6 @@ class ChoseLevelWindow : public orvia::uiframework::WindowBase {
 
  private:
   void StartMode(int mode);
-  bool configHandlerAdded_ = false;
 };
 
 // One level button of the map.

@@ -50,6 +50,7 @@
 #include "screens/end_windows.h"
 #include "screens/game_visuals.h"
 #include "screens/map_preview_window.h"
+#include "screens/gold_windows.h"
 #include "screens/wheel_window.h"
 
 using orvia::uiframework::GameUIManager;
@@ -92,6 +93,11 @@ void RegisterWindows() {
   OrviaGames::i18n::LangText::Register();
   RegisterWheelWindow();
   RegisterWindow<WheelWindow>();
+  RegisterGoldWindows();
+  RegisterWindow<GoldInfoWindow>();
+  RegisterWindow<GetCashWindow>();
+  RegisterWindow<GoldHelpWindow>();
+  RegisterWindow<ReceiveGoldWindow>();
 }
 
 // The native side's answers that need the game: its tips are the toast, its

@@ -21,6 +21,7 @@
 #include "platform/application.h"
 #include "platform/camera.h"
 #include "platform/log.h"
+#include "screens/gold_windows.h"
 #include "screens/local_language_localization_manager.h"
 #include "screens/player_data_manager.h"
 #include "screens/sound_manager.h"
@@ -521,4 +522,5 @@ void RegisterMainGameWindow() {
     orvia::uiframework::UICtrlBase::Register<MainGameCtrl>("MainGameCtrl");
   if (!engine::Templates::IsComponentRegistered("PlayFieldInput"))
     engine::Templates::RegisterComponent<PlayFieldInput>("PlayFieldInput", [](PlayFieldInput&, engine::PropertyReader&) {});
+  RegisterGoldWidgets();  // the gold display and the bubble on the HUD
 }

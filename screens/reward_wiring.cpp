@@ -12,6 +12,7 @@
 #include "game/level_manager.h"
 #include "platform/log.h"
 #include "screens/end_windows.h"
+#include "screens/gold_windows.h"
 #include "screens/language_localization_manager.h"
 #include "reward/red_envelope_manager.h"
 #include "reward/red_packet_triggers.h"
@@ -88,6 +89,7 @@ void Install(bool loaderRuns) {
   core = {};
   core.localize = [](const std::string& key) { return orvia::LanguageLocalizationManager::Localize(key); };
   core.showTips = [](const std::string& text) { GameSetting::ShowTips(text); };
+  InstallGoldWiring();  // gold list, gold displays, bubble, wheel and reminders
   Red1AbroadPayImg::nativeLanguage() = [] {
     return std::string(orvia::NativeSystemLanguageName(orvia::LanguageLocalizationManager::GetNativeSystem()));
   };
@@ -145,6 +147,7 @@ void Install(bool loaderRuns) {
 }
 
 void Clear() {
+  ClearGoldWiring();
   RedEnvelopeManager::hooks() = {};
   BrickRedPacketListener::hooks() = {};
   RedPacketPlane::hooks() = {};

@@ -14,6 +14,7 @@
 #include "platform/resources.h"
 #include "reward/brick_ad_manager.h"
 #include "reward/network_manager.h"
+#include "reward/reward_core_link.h"
 #include "screens/local_language_localization_manager.h"
 #include "screens/player_data_manager.h"
 #include "screens/sound_manager.h"
@@ -67,11 +68,6 @@ void WheelCtrl::BindFields() {
 }
 
 // ---- WheelWindow -----------------------------------------------------------
-
-WheelWindow::Hooks& WheelWindow::hooks() {
-  static Hooks h;
-  return h;
-}
 
 int WheelWindow::SlotForArea(int areaID) {
   if (areaID <= 0) return -1;
@@ -181,7 +177,7 @@ void WheelWindow::OnTurnWheelHandle() {
     GameSetting::ShowTips(LocalLanguageLocalizationManager::Localize("今日转盘次数已用尽"));
     return;
   }
-  const float money = hooks().playerMoney ? hooks().playerMoney() : 0.0f;
+  const float money = RewardCoreLink::Get().PlayerMoney();
   if (money < kFreeBelowCash) {
     RequestWheel();
     return;

@@ -50,13 +50,6 @@ class WheelWindow : public orvia::uiframework::WindowBase {
   static constexpr float kLampStep = 0.75f;
   static inline const float rotateEulers[kSlots] = {0, -45, -90, -135, -180, -225, -270, -315};
 
-  // What the wheel needs from the reward economy; empty members fall back to
-  // what is written beside them.
-  struct Hooks {
-    std::function<float()> playerMoney;  // the cash balance; empty: 0
-  };
-  static Hooks& hooks();
-
   void OnLoadSuccess() override;
   void OnClose() override;
   void OnTurnWheelHandle();

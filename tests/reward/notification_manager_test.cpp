@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include "platform/log.h"
+#include "reward/reward_core_link.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -185,8 +186,8 @@ TEST_F(NotificationManagerTest, BalanceChangesReplaceTheCashNotification) {
   EXPECT_EQ(m.cashPushId, first);
   EXPECT_EQ(CashShown(), 1);
 
-  cash_ = 1.5f;
-  m.SendCashNumPush();
+  cash_ = 1.5f;  // a change of the balance re-sends it
+  RewardCoreLink::Get().cashChange.BroadCastEvent();
   EXPECT_NE(m.cashPushId, first);
   ASSERT_EQ(CashShown(), 2);
   EXPECT_EQ(shown_.back().text, "cashNumPush:1.5");

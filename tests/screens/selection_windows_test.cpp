@@ -307,11 +307,11 @@ TEST_F(SelectionTest, SwitchesShopAndWheel) {
 
   EXPECT_FALSE(ctrl->wheelBtn->gameObject()->activeSelf());
   // An operator can bring the wheel in: the switch applies when a record
-  // loads (the window's handler of the load event).
+  // loads (earlier tests' windows, dropped without closing, must not hear it).
   BrickConfig record;
   record.showWheelBtn = true;
   ConfigManager<BrickConfig>::Instance().SetLoadedConfig(record);
-  w->RefreshWheelBtnState();
+  GameSetting::ConfigLoadOverEvent().BroadCastEvent();
   ASSERT_TRUE(ctrl->wheelBtn->gameObject()->activeSelf());
   calls.clear();
   ctrl->wheelBtn->Click();

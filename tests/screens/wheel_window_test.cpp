@@ -19,9 +19,11 @@
 #include "platform/templates.h"
 #include "reward/brick_ad_manager.h"
 #include "reward/network_manager.h"
+#include "reward/reward_core_link.h"
 #include "screens/localized_text.h"
 #include "screens/player_data_manager.h"
 #include "screens/sound_manager.h"
+#include "tests/support/reward_network.h"
 #include "tests/support/reward_server_stub.h"
 
 namespace {
@@ -60,21 +62,16 @@ class WheelWindowTest : public ::testing::Test {
     engine::GameObject::Create("Sound")->AddComponent<SoundManager>();
     PlayerDataManager::Instance().surplusTurntableNum = 0;
 
-    host = engine::GameObject::Create("RewardCore")->AddComponent<engine::Component>();
-    NetworkManager::Instance().Init(host);
-    NetworkManager::Instance().link = {};
-    NetworkManager::Instance().link.serverBaseUrl = [this] { return server.base(); };
-    NetworkManager::Instance().link.showTips = [this](const std::string& t) { tips.push_back(t); };
-    MessageHandlerTable::Instance().Clear();
+    host = bvtest::ConnectRewardNetwork([this] { return server.base(); }, [this](const std::string& t) { tips.push_back(t); });
     ads = std::make_shared<VideoAds>();
     BrickADManager::Instance().SetAdSource(ads);
-    WheelWindow::hooks().playerMoney = [this] { return cash; };
+    RewardCoreLink::Get().Reset();
+    RewardCoreLink::Get().getPlayerMoney = [this] { return cash; };
   }
   void TearDown() override {
-    WheelWindow::hooks() = {};
+    RewardCoreLink::Get().Reset();
     BrickADManager::Instance().SetAdSource(nullptr);
-    NetworkManager::Instance().link = {};
-    MessageHandlerTable::Instance().Clear();
+    bvtest::DisconnectRewardNetwork();
     GameSetting::SetTipsSink({});
     PlayerDataManager::Instance().surplusTurntableNum = 0;
     engine::Engine::Instance().Reset();
@@ -90,15 +87,9 @@ class WheelWindowTest : public ::testing::Test {
   static void Frames(int n) {
     for (int i = 0; i < n; ++i) engine::Engine::Instance().Step(1.0 / 60);
   }
-  // Frames until a reply is dispatched or the request failed (5 s at most).
+  // Frames until a reply is handled or the request failed.
   void UntilAnswered(WheelWindow& w) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (w.isRequest && std::chrono::steady_clock::now() < until) {
-      engine::Engine::Instance().Step(1.0 / 60);
-      MessageHandlerTable::Instance().DispatchOne(NetworkManager::Instance());
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_FALSE(w.isRequest) << "no answer";
+    ASSERT_TRUE(bvtest::PumpReplies([&w] { return !w.isRequest; })) << "no answer";
   }
   static std::string Prizes(const std::string& entries) { return "{\"WheelRewards\": [" + entries + "]}"; }
   static std::string Reply(int area, int left) {

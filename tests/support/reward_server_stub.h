@@ -58,6 +58,11 @@ class RewardServerStub {
     std::lock_guard<std::mutex> hold(mutex_);
     return posts_;
   }
+  std::vector<std::string> bodies() {
+    std::vector<std::string> out;
+    for (const Post& p : posts()) out.push_back(p.body);
+    return out;
+  }
 
  private:
   httplib::Server server_;

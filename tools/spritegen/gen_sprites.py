@@ -651,8 +651,8 @@ def rewards():
         lin("go", "#ff8a5a", "#e0241a"))
     # The flash over the winning slot: a bright wedge under the pointer.
     svg("wheel_glow", 300, 320,
-        '<path d="M150 316 L10 20 A300 300 0 0 1 290 20 Z" fill="url(#wg)"/>',
-        fade("wg", "#fffbe0", 0.95, 0))
+        '<path d="M150 316 L12 40 Q150 -10 288 40 Z" fill="#fff7b0" fill-opacity="0.55"/>'
+        '<path d="M150 316 L60 40 Q150 14 240 40 Z" fill="#ffffff" fill-opacity="0.5"/>')
     # The small wheel of the entry button.
     small = "".join(sector(50, 50, 44, k * 45 - 22.5, k * 45 + 22.5, WHEEL_SECTORS[k]) for k in range(8))
     svg("wheel_icon", 100, 100, small + '<circle cx="50" cy="50" r="44" fill="none" stroke="#8a3a00" '
