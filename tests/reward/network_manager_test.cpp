@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <chrono>
 #include <thread>
@@ -10,63 +9,13 @@
 #include "reward/game_utils.h"
 #include "reward/install_secret.h"
 #include "reward/network_manager.h"
+#include "tests/support/reward_server_stub.h"
 
 using namespace engine;
 
 namespace {
 
-class RewardServerStub {
- public:
-  RewardServerStub() {
-    server_.set_keep_alive_max_count(1);
-    server_.Post(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
-      std::lock_guard<std::mutex> hold(mutex_);
-      bodies_.push_back(req.body);
-      paths_.push_back(req.path);
-      headers_.push_back(req.get_header_value("gamePackage") + "|" + req.get_header_value("deviceudid") + "|" +
-                         req.get_header_value("installsecret"));
-      auto it = replies_.find(req.path);
-      if (it == replies_.end()) {
-        res.status = 404;
-        return;
-      }
-      res.status = it->second.first;
-      res.set_content(it->second.second, "application/json");
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    for (int i = 0; i < 500 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  ~RewardServerStub() {
-    server_.stop();
-    thread_.join();
-  }
-  void Reply(const std::string& path, int status, const std::string& body) {
-    std::lock_guard<std::mutex> hold(mutex_);
-    replies_[path] = {status, body};
-  }
-  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  std::vector<std::string> bodies() {
-    std::lock_guard<std::mutex> hold(mutex_);
-    return bodies_;
-  }
-  std::vector<std::string> headers() {
-    std::lock_guard<std::mutex> hold(mutex_);
-    return headers_;
-  }
-  size_t requests() {
-    std::lock_guard<std::mutex> hold(mutex_);
-    return bodies_.size();
-  }
-
- private:
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
-  std::mutex mutex_;
-  std::map<std::string, std::pair<int, std::string>> replies_;
-  std::vector<std::string> bodies_, paths_, headers_;
-};
+using bvtest::RewardServerStub;
 
 class NetworkManagerTest : public ::testing::Test {
  protected:

@@ -20,7 +20,9 @@ class RewardServerStub {
     server_.Post(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard<std::mutex> hold(mutex_);
       paths_.push_back(req.path);
-      posts_.push_back({req.path, req.get_header_value("Content-Type"), req.body});
+      posts_.push_back({req.path, req.get_header_value("Content-Type"), req.body,
+                        req.get_header_value("gamePackage") + "|" + req.get_header_value("deviceudid") + "|" +
+                            req.get_header_value("installsecret")});
       auto it = replies_.find(req.path);
       if (it == replies_.end()) {
         res.status = otherStatus_;
@@ -53,6 +55,7 @@ class RewardServerStub {
   }
   struct Post {
     std::string path, contentType, body;
+    std::string identity;  // the headers that say who sent it: "gamePackage|deviceudid|installsecret"
   };
   std::vector<Post> posts() {
     std::lock_guard<std::mutex> hold(mutex_);
@@ -63,6 +66,12 @@ class RewardServerStub {
     for (const Post& p : posts()) out.push_back(p.body);
     return out;
   }
+  std::vector<std::string> headers() {
+    std::vector<std::string> out;
+    for (const Post& p : posts()) out.push_back(p.identity);
+    return out;
+  }
+  size_t requests() { return posts().size(); }
 
  private:
   httplib::Server server_;
