@@ -9,21 +9,34 @@
 
 namespace {
 
+// Blocks that let balls pass do not end a predicted segment.
+bool PassesThrough(const engine::RaycastHit2D& hit) {
+  if (hit.collider->gameObject()->tag != "Block") return false;
+  const BlockData* data = DrawRay::BlockOf(hit.collider);
+  return data && !BlockData::BlockCanReflect(*data);
+}
+
+}  // namespace
+
 // The block a collider belongs to (its graphic's parent view), or null.
-const BlockData* BlockOf(const engine::Collider2D* c) {
+const BlockData* DrawRay::BlockOf(const engine::Collider2D* c) {
   engine::GameObject* parent = c->gameObject()->parent();
   Block* view = parent ? parent->GetComponent<Block>() : nullptr;
   return view && view->blockData ? view->blockData.get() : nullptr;
 }
 
-// Blocks that let balls pass do not end a predicted segment.
-bool PassesThrough(const engine::RaycastHit2D& hit) {
-  if (hit.collider->gameObject()->tag != "Block") return false;
-  const BlockData* data = BlockOf(hit.collider);
-  return data && !BlockData::BlockCanReflect(*data);
+bool DrawRay::FirstContact(engine::Vec2 from, engine::Vec2 dir, engine::RaycastHit2D& contact) {
+  engine::Physics2D::CircleCastAll(from, sweep::kBallRadius, dir, kCastLength,
+                                   engine::LayerMask::GetMask({"Bound", "Block"}), hits_);
+  const engine::RaycastHit2D* best = nullptr;
+  for (const engine::RaycastHit2D& hit : hits_) {
+    if (PassesThrough(hit)) continue;
+    if (!best || hit.distance < best->distance) best = &hit;
+  }
+  if (!best) return false;
+  contact = *best;
+  return true;
 }
-
-}  // namespace
 
 DrawRay& DrawRay::instance() {
   static DrawRay* ray = new DrawRay();
@@ -80,14 +93,9 @@ void DrawRay::DrawLine(engine::Vec2 from, engine::Vec2 to, bool needReflect) {
   const engine::Vec2 dir = GameSetting::GetSpeedDir(from, to);
   startPos = from;
   shootDir = dir;
-  engine::Physics2D::CircleCastAll(from, sweep::kBallRadius, dir, kCastLength,
-                                   engine::LayerMask::GetMask({"Bound", "Block"}), hits_);
-  const engine::RaycastHit2D* best = nullptr;
-  for (const engine::RaycastHit2D& hit : hits_) {
-    if (PassesThrough(hit)) continue;
-    if (!best || hit.distance < best->distance) best = &hit;
-  }
-  if (!best) return;
+  engine::RaycastHit2D contact;
+  if (!FirstContact(from, dir, contact)) return;
+  const engine::RaycastHit2D* best = &contact;
   const engine::Vec2 end =
       best->point - GameSetting::GetSpeedDir(from, best->point) * (sweep::kBallRadius * kGhostBack);
   DrawALine(from, end);

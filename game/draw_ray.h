@@ -9,6 +9,8 @@
 #include "platform/physics.h"
 #include "platform/scene.h"
 
+class BlockData;
+
 class DrawRay {
  public:
   static constexpr float kCastLength = 1000;
@@ -25,6 +27,13 @@ class DrawRay {
   void DrawSuperLine(engine::Vec2 from, engine::Vec2 to, int loopTime);
   void DrawALine(engine::Vec2 from, engine::Vec2 to);
   void HideLine();
+
+  // What the plain aim line shows for a ball leaving `from` along `dir`: the
+  // nearest wall or bouncing block it touches (blocks that let balls pass do
+  // not count); false when it touches nothing. Draws nothing.
+  bool FirstContact(engine::Vec2 from, engine::Vec2 dir, engine::RaycastHit2D& contact);
+  // The block view's record behind a collider the cast met, or null (walls).
+  static const BlockData* BlockOf(const engine::Collider2D* collider);
 
   // Dots on a segment of length d: ceil((d + 0.3) / 0.6).
   static int DotCount(float length);

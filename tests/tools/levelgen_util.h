@@ -10,8 +10,13 @@
 
 namespace levelgen_test {
 
+// The default design with the checked-in life tuning.
 inline const std::vector<levelgen::GeneratedLevel>& DefaultLevels() {
-  static const std::vector<levelgen::GeneratedLevel> levels = levelgen::GenerateAll(levelgen::kDefaultSeed);
+  static const std::vector<levelgen::GeneratedLevel> levels = [] {
+    std::string error;
+    auto tuning = levelgen::ReadLifeTuning(BV_LIFE_TUNING, error);
+    return levelgen::GenerateAll(levelgen::kDefaultSeed, {}, tuning ? *tuning : levelgen::LifeTuning{});
+  }();
   return levels;
 }
 

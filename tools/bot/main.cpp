@@ -24,6 +24,8 @@
 #include "platform/engine.h"
 #include "sim/bot.h"
 #include "sim/game_session.h"
+#include "tools/bot/fork_pool.h"
+#include "tools/bot/person_mode.h"
 #include "tools/bot/png.h"
 
 namespace {
@@ -33,6 +35,8 @@ const char* kUsage =
     "                       [--jobs N] [--level-jobs N] [--seed N] [--turn-limit N] [--no-zero] [--quiet]\n"
     "                       [--trial-frame SECONDS] [--exhaustive] [--random-aim] [--turns]\n"
     "                       [--star-scores FILE]\n"
+    "       brickvolley-bot --person N [--levels ...] [--aim-noise DEGREES] [--rescue-props N] [--level-jobs N]\n"
+    "                       [--seed N] [--turn-limit N] [--extra-balls N] [--report FILE.md] [--quiet]\n"
     "       brickvolley-bot --replot REPORT.md [--chart FILE.png] [--turn-limit N] [--star-scores FILE]\n"
     "Plays each level with the validation bot. With the default extra balls each\n"
     "level is also played with 0 extra balls (the difficulty measure) unless\n"
@@ -46,7 +50,11 @@ const char* kUsage =
     "at random each turn, no look-ahead (what play without skill earns: the\n"
     "measure of how much the stars ask); --turns: print every turn;\n"
     "--star-scores: write \"level score\" of every level won with the default\n"
-    "record, the table brickvolley-levelgen sets the star multipliers from.\n";
+    "record, the table brickvolley-levelgen sets the star multipliers from.\n"
+    "--person N: instead, the person-like bot plays each level N times from its\n"
+    "start (aim read off the aim line, a hand error of --aim-noise degrees, 3 by\n"
+    "default, no look-ahead, up to --rescue-props destroy-row props an attempt,\n"
+    "1 by default) and the report gives its first-try win rate per level.\n";
 
 // CPU time of this process and every process it has waited for (the level
 // workers and, through them, the trial copies).
@@ -334,91 +342,53 @@ Row Play(int level, const sim::BotOptions& options, const sim::BotOptions* zero)
   return row;
 }
 
-// Plays the levels in up to `workers` forked processes at once (each level
-// starts from a fresh scene, so they are independent); `done` sees each row
-// in level-list order as soon as it and all rows before it are in.
+// A level's results as they travel back from a worker process.
+Wire ToWire(const Row& r) {
+  Wire w{};
+  w = {r.main.level, r.main.won, r.main.turns, r.main.score, r.main.stars, r.main.trials, r.main.foretold,
+       r.hasZero, r.zero.won, r.zero.turns, r.zero.score, r.zero.stars, r.zero.trials, r.zero.foretold, {}, 0, 0, 0, 0};
+  std::string e = !r.main.error.empty() ? r.main.error : r.zero.error;
+  std::strncpy(w.error, e.c_str(), sizeof w.error - 1);
+  long shots = 0, trials = 0, killed = 0;
+  double longest = 0;
+  CountVolleys(r.main, shots, trials, killed, longest);
+  CountVolleys(r.zero, shots, trials, killed, longest);
+  w.longShots = static_cast<int>(shots);
+  w.longTrials = static_cast<int>(trials);
+  w.killed = static_cast<int>(killed);
+  w.longest = longest;
+  return w;
+}
+
+Row FromWire(const Wire& w) {
+  Row r;
+  r.main = {w.level, w.won != 0, w.turns, w.score, w.stars, w.trials, w.foretold, w.error, {}, 0};
+  r.hasZero = w.hasZero != 0;
+  r.zero = {w.level, w.zwon != 0, w.zturns, w.zscore, w.zstars, w.ztrials, w.zforetold, "", {}, 0};
+  // The counts travel as placeholders on the main result (the lines were printed by the worker).
+  for (int k = 0; k < w.longShots; ++k) r.main.longVolleys.push_back({0, 0, w.longest, false});
+  for (int k = 0; k < w.longTrials; ++k) r.main.longVolleys.push_back({0, 0, w.longest, true});
+  r.main.trialsKilled = w.killed;
+  return r;
+}
+
+// Plays the levels in up to `workers` forked processes at once; `done` sees
+// each row in level-list order.
 void PlayAll(const std::vector<int>& levels, int workers, const sim::BotOptions& options,
              const sim::BotOptions* zero, const std::function<void(size_t, const Row&)>& done) {
   if (workers <= 1) {
     for (size_t i = 0; i < levels.size(); ++i) done(i, Play(levels[i], options, zero));
     return;
   }
-  struct Worker {
-    pid_t pid;
-    int fd;
-    size_t index;
-  };
-  std::vector<Worker> running;
-  std::map<size_t, Row> finished;
-  size_t next = 0, reported = 0;
-  while (next < levels.size() || !running.empty()) {
-    while (next < levels.size() && static_cast<int>(running.size()) < workers) {
-      int fds[2];
-      if (pipe(fds) != 0) break;
-      std::fflush(nullptr);
-      pid_t pid = fork();
-      if (pid == 0) {
-        close(fds[0]);
-        Row r = Play(levels[next], options, zero);
+  bot::ForkEach<Wire>(
+      levels, workers, [&](int level) { return ToWire(Play(level, options, zero)); },
+      [](int level) {
         Wire w{};
-        w = {r.main.level, r.main.won, r.main.turns, r.main.score, r.main.stars, r.main.trials, r.main.foretold,
-             r.hasZero, r.zero.won, r.zero.turns, r.zero.score, r.zero.stars, r.zero.trials, r.zero.foretold, {}, 0, 0, 0, 0};
-        std::string e = !r.main.error.empty() ? r.main.error : r.zero.error;
-        std::strncpy(w.error, e.c_str(), sizeof w.error - 1);
-        long shots = 0, trials = 0, killed = 0;
-        double longest = 0;
-        CountVolleys(r.main, shots, trials, killed, longest);
-        CountVolleys(r.zero, shots, trials, killed, longest);
-        w.longShots = static_cast<int>(shots);
-        w.longTrials = static_cast<int>(trials);
-        w.killed = static_cast<int>(killed);
-        w.longest = longest;
-        sim::WriteAll(fds[1], &w, sizeof w);
-        _exit(0);
-      }
-      close(fds[1]);
-      if (pid < 0) {
-        close(fds[0]);
-        break;
-      }
-      running.push_back({pid, fds[0], next++});
-    }
-    if (running.empty()) {  // no process could be made: play here
-      done(next, Play(levels[next], options, zero));
-      ++next;
-      ++reported;
-      continue;
-    }
-    std::vector<pollfd> fds;
-    for (auto& w : running) fds.push_back({w.fd, POLLIN, 0});
-    poll(fds.data(), fds.size(), -1);
-    for (size_t i = running.size(); i-- > 0;) {
-      if (!fds[i].revents) continue;
-      Wire w{};
-      bool got = sim::ReadAll(running[i].fd, &w, sizeof w);
-      close(running[i].fd);
-      waitpid(running[i].pid, nullptr, 0);
-      Row r;
-      r.main.level = levels[running[i].index];
-      if (!got) {
-        r.main.error = "the worker process died";
-      } else {
-        r.main = {w.level, w.won != 0, w.turns, w.score, w.stars, w.trials, w.foretold, w.error, {}, 0};
-        r.hasZero = w.hasZero != 0;
-        r.zero = {w.level, w.zwon != 0, w.zturns, w.zscore, w.zstars, w.ztrials, w.zforetold, "", {}, 0};
-        // The counts travel as placeholders on the main result (the lines were printed by the worker).
-        for (int k = 0; k < w.longShots; ++k) r.main.longVolleys.push_back({0, 0, w.longest, false});
-        for (int k = 0; k < w.longTrials; ++k) r.main.longVolleys.push_back({0, 0, w.longest, true});
-        r.main.trialsKilled = w.killed;
-      }
-      finished[running[i].index] = r;
-      running.erase(running.begin() + static_cast<long>(i));
-    }
-    while (finished.count(reported)) {
-      done(reported, finished[reported]);
-      finished.erase(reported++);
-    }
-  }
+        w.level = level;
+        std::strncpy(w.error, "the worker process died", sizeof w.error - 1);
+        return w;
+      },
+      [&](size_t i, const Wire& w) { done(i, FromWire(w)); });
 }
 
 // Reads the level table of a report this tool wrote, for --replot.
@@ -458,6 +428,8 @@ int main(int argc, char** argv) {
   std::string report, chart, replot, starScores;
   bool quiet = false, zeroPass = true;
   int levelJobs = 1;
+  bot::PersonRun person;
+  person.attempts = 0;
   std::string command = "brickvolley-bot";
   for (int i = 1; i < argc; ++i) command += std::string(" ") + argv[i];
   auto bad = [&](const std::string& what) {
@@ -490,6 +462,17 @@ int main(int argc, char** argv) {
     } else if (a == "--exhaustive") {
       options.angles = sim::DefaultAngles();
       options.trialFrameSeconds = 0;
+    } else if (a == "--person" && hasValue) {
+      if (!Int(argv[++i], 1, 1000, v)) return bad("--person takes a number of attempts 1-1000");
+      person.attempts = v;
+    } else if (a == "--aim-noise" && hasValue) {
+      char* end = nullptr;
+      double f = std::strtod(argv[++i], &end);
+      if (!*argv[i] || *end || !(f >= 0 && f <= 45)) return bad("--aim-noise takes degrees from 0 to 45");
+      person.options.aimNoiseDegrees = f;
+    } else if (a == "--rescue-props" && hasValue) {
+      if (!Int(argv[++i], 0, 1000, v)) return bad("--rescue-props takes a number 0-1000");
+      person.options.rescueProps = v;
     } else if (a == "--random-aim") {
       options.randomAim = true;
     } else if (a == "--trial-frame" && hasValue) {
@@ -531,6 +514,18 @@ int main(int argc, char** argv) {
   }
   auto levels = sim::ParseLevels(levelsText, LevelManager::MaxLevel, error);
   if (!levels) return bad(error);
+  if (person.attempts > 0) {
+    person.options.extraBalls = options.extraBalls;
+    person.options.seed = options.seed;
+    person.options.turnLimit = options.turnLimit;
+    person.levelJobs = levelJobs;
+    person.quiet = quiet;
+    person.turns = g_turns;
+    person.report = report;
+    person.command = command;
+    person.levelsText = levelsText;
+    return bot::RunPersonMode(person, *levels);
+  }
   // The 0-ball pass only makes sense next to a run with more balls.
   const bool withZero = zeroPass && !(options.extraBalls && *options.extraBalls == 0);
   const std::string mainBalls =

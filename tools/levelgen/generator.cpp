@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <set>
@@ -444,7 +445,8 @@ uint64_t TypeLayerHash(const Layer& types) {
   return h;
 }
 
-std::vector<GeneratedLevel> GenerateAll(uint64_t seed, const std::function<void(int)>& progress) {
+std::vector<GeneratedLevel> GenerateAll(uint64_t seed, const std::function<void(int)>& progress,
+                                        const LifeTuning& tuning) {
   std::vector<GeneratedLevel> levels;
   std::set<uint64_t> seen;
   constexpr int kMaxAttempts = 200;
@@ -455,6 +457,10 @@ std::vector<GeneratedLevel> GenerateAll(uint64_t seed, const std::function<void(
     for (int attempt = 0; attempt < kMaxAttempts && !done; ++attempt) {
       Rng rng = Rng::For(seed, static_cast<uint64_t>(level), static_cast<uint64_t>(attempt));
       LevelPlan plan = PlanLevel(level, rng);
+      if (auto factor = tuning.find(level); factor != tuning.end() && level != kHundredLevel) {
+        plan.lifeFactor = factor->second;
+        plan.lifeMean = std::max(1.0, plan.lifeMean * factor->second);
+      }
       LevelBoard board;
       if (level == kHundredLevel) {
         plan.features = {Feature::HorizontalRay, Feature::VerticalRay, Feature::CrossRay, Feature::Bomb,
@@ -487,30 +493,54 @@ std::vector<GeneratedLevel> GenerateAll(uint64_t seed, const std::function<void(
   return levels;
 }
 
-std::optional<std::map<int, int>> ReadStarScores(const std::filesystem::path& path, std::string& error) {
+namespace {
+
+// "level value" lines, '#' starting a comment; `what` names the line
+// ("level score") and `range` the values allowed, for the message.
+template <class Value>
+std::optional<std::map<int, Value>> ReadLevelTable(const std::filesystem::path& path, std::string& error,
+                                                   const std::string& what, const std::string& range,
+                                                   bool (*allowed)(Value)) {
   std::ifstream in(path);
   if (!in) {
     error = "cannot read " + path.string();
     return std::nullopt;
   }
-  std::map<int, int> scores;
+  std::map<int, Value> table;
   int number = 0;
   for (std::string line; std::getline(in, line);) {
     ++number;
     line = line.substr(0, line.find('#'));
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     std::istringstream fields(line);
-    long long level = 0, score = 0;
+    long long level = 0;
+    Value value{};
     std::string rest;
-    if (!(fields >> level >> score) || (fields >> rest) || level < 1 || level > kLevelCount || score < 1 ||
-        score > 1000000000) {
-      error = path.string() + ":" + std::to_string(number) + ": expected \"level score\" (level 1-" +
-              std::to_string(kLevelCount) + ", score above 0), got \"" + line + "\"";
+    if (!(fields >> level >> value) || (fields >> rest) || level < 1 || level > kLevelCount || !allowed(value)) {
+      error = path.string() + ":" + std::to_string(number) + ": expected \"" + what + "\" (level 1-" +
+              std::to_string(kLevelCount) + ", " + range + "), got \"" + line + "\"";
       return std::nullopt;
     }
-    scores[static_cast<int>(level)] = static_cast<int>(score);
+    table[static_cast<int>(level)] = value;
   }
+  return table;
+}
+
+}  // namespace
+
+std::optional<std::map<int, int>> ReadStarScores(const std::filesystem::path& path, std::string& error) {
+  auto read = ReadLevelTable<long long>(path, error, "level score", "score above 0",
+                                        [](long long score) { return score >= 1 && score <= 1000000000; });
+  if (!read) return std::nullopt;
+  std::map<int, int> scores;
+  for (const auto& [level, score] : *read) scores[level] = static_cast<int>(score);
   return scores;
+}
+
+std::optional<LifeTuning> ReadLifeTuning(const std::filesystem::path& path, std::string& error) {
+  return ReadLevelTable<double>(path, error, "level factor",
+                                "factor 0.05 to 20",
+                                [](double f) { return f >= kMinLifeFactor && f <= kMaxLifeFactor; });
 }
 
 void ApplyStarScores(std::vector<GeneratedLevel>& levels, const std::map<int, int>& scores) {
@@ -542,6 +572,11 @@ std::string Describe(const GeneratedLevel& level) {
   text += " rows: " + std::to_string(level.board.rows()) + " cells: " + std::to_string(level.stars.countedCells) +
           " life: " + std::to_string(level.stars.effectiveLife) + " balls: " + std::to_string(level.balls) +
           " par: " + std::to_string(level.stars.parTurns) + " multiplier: " + std::to_string(level.stars.starMultiple);
+  if (level.plan.lifeFactor != 1.0) {
+    char factor[32];
+    std::snprintf(factor, sizeof factor, " life factor: %.3f", level.plan.lifeFactor);
+    text += factor;
+  }
   return text;
 }
 

@@ -46,9 +46,21 @@ double EffectiveLife(const LevelBoard& board);
 // growing from 45 % to 90 % over the levels.
 double LifeBudget(const LevelPlan& plan, int rows);
 
+// Per-level factors on the mean block life, measured against the
+// person-like bot (docs/difficulty.md); a level without one keeps the
+// designed life. Only lives change, so every other level stays as it was.
+using LifeTuning = std::map<int, double>;
+constexpr double kMinLifeFactor = 0.05, kMaxLifeFactor = 20;
+
 // Every level from the seed, in order (a level that repeats an earlier
 // board is drawn again, so the result depends on the levels before it).
-std::vector<GeneratedLevel> GenerateAll(uint64_t seed, const std::function<void(int)>& progress = {});
+std::vector<GeneratedLevel> GenerateAll(uint64_t seed, const std::function<void(int)>& progress = {},
+                                        const LifeTuning& tuning = {});
+
+// Life factors per level: lines "level factor", "#" starts a comment;
+// nothing, with the reason in `error`, for a line it cannot read or a factor
+// outside kMinLifeFactor..kMaxLifeFactor.
+std::optional<LifeTuning> ReadLifeTuning(const std::filesystem::path& path, std::string& error);
 
 // Three stars need this share of the validation bot's score on the level.
 // The bot sees each shot's outcome before it takes it, so near its score is

@@ -15,7 +15,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: brickvolley-levelgen [--seed N] [--star-scores FILE|none] [--out DIR] [--check DIR]\n"
+    "usage: brickvolley-levelgen [--seed N] [--star-scores FILE|none] [--life-tuning FILE|none]\n"
+    "                            [--out DIR] [--check DIR] [--list]\n"
     "\n"
     "Writes DIR/map/mapdata1.txt ... mapdata1240.txt and DIR/map/gamedata_savelv.txt\n"
     "(DIR defaults to assets/), the same bytes for the same seed and star scores.\n"
@@ -25,6 +26,10 @@ constexpr const char* kUsage =
     "               reference scores (\"level score\" lines, as brickvolley-bot\n"
     "               --star-scores writes them): three stars take 90% of a level's\n"
     "               score (default " BV_STAR_SCORES "; none: the estimate only)\n"
+    "  --life-tuning FILE\n"
+    "               factors on each level's block life (\"level factor\" lines,\n"
+    "               measured against the person-like bot; default " BV_LIFE_TUNING ";\n"
+    "               none: the designed lives)\n"
     "  --out DIR    assets folder to write into (default assets/)\n"
     "  --check DIR  load every level in DIR through the game's loader and report\n"
     "               problems; exits 1 if there is any. Without --out only checks.\n"
@@ -50,6 +55,7 @@ int main(int argc, char** argv) {
   std::optional<std::filesystem::path> check;
   bool list = false;
   std::string starScores = BV_STAR_SCORES;
+  std::string lifeTuning = BV_LIFE_TUNING;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](const char* name) -> std::optional<std::string> {
@@ -75,6 +81,10 @@ int main(int argc, char** argv) {
       auto v = value("--star-scores");
       if (!v) return 2;
       starScores = *v;
+    } else if (arg == "--life-tuning") {
+      auto v = value("--life-tuning");
+      if (!v) return 2;
+      lifeTuning = *v;
     } else if (arg == "--out") {
       auto v = value("--out");
       if (!v) return 2;
@@ -99,9 +109,19 @@ int main(int argc, char** argv) {
     }
     scores = std::move(*read);
   }
+  levelgen::LifeTuning tuning;
+  if (lifeTuning != "none" && (list || out || !check)) {
+    std::string error;
+    auto read = levelgen::ReadLifeTuning(lifeTuning, error);
+    if (!read) {
+      std::cerr << "brickvolley-levelgen: " << error << "\n";
+      return 2;
+    }
+    tuning = std::move(*read);
+  }
   if (list) {
     try {
-      auto levels = levelgen::GenerateAll(seed);
+      auto levels = levelgen::GenerateAll(seed, {}, tuning);
       levelgen::ApplyStarScores(levels, scores);
       for (const levelgen::GeneratedLevel& level : levels) std::cout << levelgen::Describe(level) << "\n";
     } catch (const std::exception& e) {
@@ -118,10 +138,12 @@ int main(int argc, char** argv) {
       auto levels = levelgen::GenerateAll(seed, [](int level) {
         if (level % 100 == 0 || level == levelgen::kLevelCount)
           std::cout << "levelgen: designed " << level << "/" << levelgen::kLevelCount << " levels\n";
-      });
+      }, tuning);
       levelgen::ApplyStarScores(levels, scores);
       std::cout << "levelgen: " << scores.size() << " star scores from "
                 << (starScores == "none" ? std::string("nowhere (the estimate only)") : starScores) << "\n";
+      std::cout << "levelgen: " << tuning.size() << " life factors from "
+                << (lifeTuning == "none" ? std::string("nowhere (the designed lives)") : lifeTuning) << "\n";
       std::string error;
       if (!levelgen::WriteLevels(*out, levels,
                                  [](int level) {

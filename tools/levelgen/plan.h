@@ -89,6 +89,7 @@ struct LevelPlan {
   int gapRows = 4;                    // empty rows below them
   int configBalls = 5;                // ball count of the configuration line
   double lifeMean = 3;                // mean file life of a plain block
+  double lifeFactor = 1;              // the tuning's factor in lifeMean (1: as designed)
 };
 
 // Difficulty 0 (level 1) .. 1 (level 1240).

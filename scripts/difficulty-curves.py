@@ -1,0 +1,170 @@
+#!/usr/bin/env python3
+"""Draws both bots' difficulty curves and writes their table.
+
+Reads the perfect bot's report (brickvolley-bot --report) and the person-like
+bot's (brickvolley-bot --person N --report), plots docs/difficulty.png with
+gnuplot (the person's first-try win rate per level, its average over ten
+levels and the band it is tuned to; the perfect bot's wins and turns), and
+puts a table of both per ten levels into the perfect bot's report under
+"## Both bots" (replacing that section when it is there).
+
+    scripts/difficulty-curves.py --perfect docs/level-report.md \\
+        --person docs/person-report.md --png docs/difficulty.png
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SECTION = "## Both bots"
+
+
+def read_perfect(path):
+    """level -> (won, turns, stars) from the validation bot's level table."""
+    rows = {}
+    pat = re.compile(r"^\| (\d+) \| (win|loss|error) \| (\d+) \| (\d+) \| (\d+) \|")
+    with open(path) as f:
+        for line in f:
+            m = pat.match(line)
+            if m:
+                rows[int(m.group(1))] = (m.group(2) == "win", int(m.group(3)), int(m.group(5)))
+    return rows
+
+
+def read_person(path):
+    """level -> (wins, attempts, three_stars, mean turns of wins or None)."""
+    rows = {}
+    pat = re.compile(r"^\| (\d+) \| (\d+) \| (\d+) \| [^|]+ \| (\d+) \| ([0-9.]+|-) \|")
+    with open(path) as f:
+        for line in f:
+            m = pat.match(line)
+            if m and int(m.group(3)) > 0:
+                turns = None if m.group(5) == "-" else float(m.group(5))
+                rows[int(m.group(1))] = (int(m.group(2)), int(m.group(3)), int(m.group(4)), turns)
+    return rows
+
+
+def percent(part, whole):
+    return "-" if whole == 0 else "%.0f%%" % (100.0 * part / whole)
+
+
+def table(perfect, person):
+    levels = sorted(set(perfect) | set(person))
+    if not levels:
+        return ""
+    out = ["| Levels | Perfect bot: won | turns (mean) | 3 stars | Person-like bot: first-try wins | "
+           "3 stars | turns of a win (mean) |",
+           "|---|---|---|---|---|---|---|"]
+    first = (levels[0] - 1) // 10 * 10 + 1
+    for lo in range(first, levels[-1] + 1, 10):
+        span = [l for l in levels if lo <= l < lo + 10]
+        if not span:
+            continue
+        p = [perfect[l] for l in span if l in perfect]
+        h = [person[l] for l in span if l in person]
+        won = sum(1 for r in p if r[0])
+        turns = "%.1f" % (sum(r[1] for r in p) / len(p)) if p else "-"
+        three = sum(1 for r in p if r[2] >= 3)
+        wins = sum(r[0] for r in h)
+        tries = sum(r[1] for r in h)
+        stars = sum(r[2] for r in h)
+        wturns = [r[3] * r[0] for r in h if r[3] is not None]
+        mean = "%.1f" % (sum(wturns) / wins) if wins else "-"
+        out.append("| %d-%d | %s | %s | %s | %s | %s | %s |" % (
+            lo, lo + 9, "%d of %d" % (won, len(p)) if p else "-", turns, "%d of %d" % (three, len(p)) if p else "-",
+            percent(wins, tries), percent(stars, tries), mean))
+    return "\n".join(out) + "\n"
+
+
+def write_section(report, text):
+    with open(report) as f:
+        body = f.read()
+    at = body.find("\n" + SECTION + "\n")
+    if at >= 0:
+        end = body.find("\n## ", at + 1 + len(SECTION))
+        body = body[:at] + ("" if end < 0 else body[end:])
+    body = body.rstrip("\n") + "\n\n" + text
+    with open(report, "w") as f:
+        f.write(body)
+
+
+def plot(perfect, person, png):
+    gnuplot = shutil.which("gnuplot")
+    if not gnuplot:
+        sys.exit("difficulty-curves: gnuplot is missing (Debian package gnuplot-nox, scripts/install-deps.sh)")
+    work = tempfile.mkdtemp(prefix="bv-curves-")
+    data = os.path.join(work, "levels.dat")
+    levels = sorted(set(perfect) | set(person))
+    with open(data, "w") as f:
+        f.write("# level person_rate person_mean10 target perfect_won perfect_turns person_win_turns10\n")
+        for l in levels:
+            rate = 100.0 * person[l][0] / person[l][1] if l in person else float("nan")
+            near = [person[k] for k in range(l - 4, l + 6) if k in person]
+            mean = 100.0 * sum(r[0] for r in near) / sum(r[1] for r in near) if near else float("nan")
+            if l <= 10:
+                goal = 100.0
+            else:
+                goal = 95.0 - 35.0 * ((l - 1) % 10) / 9.0
+            won, turns = (perfect[l][0], perfect[l][1]) if l in perfect else (None, None)
+            wins = sum(r[0] for r in near if r[3] is not None)
+            wturns = sum(r[3] * r[0] for r in near if r[3] is not None) / wins if wins else float("nan")
+            f.write("%d %s %s %.1f %s %s %s\n" % (
+                l, "NaN" if rate != rate else "%.1f" % rate, "NaN" if mean != mean else "%.1f" % mean, goal,
+                "NaN" if won is None else (100 if won else 0), "NaN" if turns is None else turns,
+                "NaN" if wturns != wturns else "%.1f" % wturns))
+    script = os.path.join(work, "plot.gp")
+    with open(script, "w") as f:
+        f.write("""
+set terminal pngcairo size 1600,900 font "DejaVu Sans,12"
+set output '%(png)s'
+set multiplot layout 2,1 title "Brick Volley: difficulty by level" font "DejaVu Sans,15"
+set key outside right top
+set lmargin at screen 0.06
+set rmargin at screen 0.78
+set grid ytics lc rgb '#dddddd'
+set xrange [0:%(maxl)d]
+set ylabel "first-try wins (%%)"
+set yrange [-3:103]
+set style fill transparent solid 0.18 noborder
+plot '%(data)s' using 1:(60):(95) with filledcurves lc rgb '#2ca02c' title "tuned band 60-95 %%", \\
+     '' using 1:5 with points pt 5 ps 0.3 lc rgb '#1f77b4' title "perfect bot (100: won, 0: lost)", \\
+     '' using 1:2 with points pt 7 ps 0.45 lc rgb '#ff7f0e' title "person-like bot, per level", \\
+     '' using 1:3 with lines lw 2.5 lc rgb '#d62728' title "person-like bot, over 10 levels"
+set ylabel "turns"
+set xlabel "level"
+set yrange [0:*]
+set boxwidth 1 absolute
+plot '%(data)s' using 1:6 with boxes fs solid 1.0 noborder lc rgb '#1f77b4' title "perfect bot: turns to win", \\
+     '' using 1:7 with lines lw 2 lc rgb '#d62728' title "person-like bot: turns of a win, over 10 levels"
+unset multiplot
+""" % {"png": png, "data": data, "maxl": (levels[-1] if levels else 1) + 1})
+    subprocess.run([gnuplot, script], check=True)
+    shutil.rmtree(work)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--perfect", required=True, help="the validation bot's report")
+    ap.add_argument("--person", required=True, help="the person-like bot's report")
+    ap.add_argument("--png", help="chart to write")
+    ap.add_argument("--no-section", action="store_true", help="leave the perfect bot's report alone")
+    args = ap.parse_args()
+    perfect = read_perfect(args.perfect)
+    person = read_person(args.person)
+    if not perfect and not person:
+        sys.exit("difficulty-curves: neither report has a level table")
+    if args.png:
+        plot(perfect, person, os.path.abspath(args.png))
+    if not args.no_section:
+        text = (SECTION + "\n\nPer ten levels, from this report and `" + os.path.basename(args.person) +
+                "` (the person-like bot: aim read off the aim line, a few degrees of hand error, no look-ahead; "
+                "its first-try win rate is what the levels are tuned to, docs/difficulty.md). Chart: "
+                "`docs/difficulty.png`.\n\n" + table(perfect, person))
+        write_section(args.perfect, text)
+
+
+if __name__ == "__main__":
+    main()
