@@ -241,3 +241,52 @@ TEST(LevelDesign, LevelHundredSuitsTheHundredBallVolley) {
 }
 
 }  // namespace
+
+namespace {
+
+// A life factor changes that level's lives, in its direction, and nothing
+// else: not its block layout, nor any other level (the type layers feed the
+// repeat check of the levels after it).
+TEST(LifeTuning, AFactorScalesOnlyItsLevelsLives) {
+  const std::vector<GeneratedLevel> plain = levelgen::GenerateAll(levelgen::kDefaultSeed);
+  const std::vector<GeneratedLevel> tuned =
+      levelgen::GenerateAll(levelgen::kDefaultSeed, {}, {{12, 0.5}, {300, 2.0}, {levelgen::kHundredLevel, 3.0}});
+  ASSERT_EQ(plain.size(), tuned.size());
+  auto total = [](const GeneratedLevel& g) {
+    long long sum = 0;
+    for (const auto& row : g.board.lives)
+      for (int life : row) sum += life;
+    return sum;
+  };
+  for (size_t i = 0; i < plain.size(); ++i) {
+    const int level = plain[i].level;
+    ASSERT_EQ(plain[i].board.types, tuned[i].board.types) << "level " << level;
+    if (level == 12) {
+      EXPECT_LT(total(tuned[i]), total(plain[i]) * 0.7);
+      EXPECT_EQ(tuned[i].plan.lifeFactor, 0.5);
+    } else if (level == 300) {
+      EXPECT_GT(total(tuned[i]), total(plain[i]) * 1.3);
+    } else {  // level 100 is drawn by hand and keeps its lives
+      EXPECT_EQ(plain[i].board.lives, tuned[i].board.lives) << "level " << level;
+    }
+  }
+}
+
+TEST(LifeTuning, ReadsLevelFactorLinesAndRefusesAnythingElse) {
+  bvtest::TempDir dir;
+  const auto path = dir / "tuning.txt";
+  std::ofstream(path) << "# factors\n\n12 0.5\n  300 2   # a comment\n";
+  std::string error;
+  auto tuning = levelgen::ReadLifeTuning(path, error);
+  ASSERT_TRUE(tuning) << error;
+  EXPECT_EQ(*tuning, (levelgen::LifeTuning{{12, 0.5}, {300, 2.0}}));
+  for (const char* bad : {"1", "1 x", "0 1", "1241 1", "3 0", "3 -1", "3 0.01", "3 25", "1 2 3"}) {
+    std::ofstream(path, std::ios::trunc) << "2 1.5\n" << bad << "\n";
+    EXPECT_FALSE(levelgen::ReadLifeTuning(path, error)) << bad;
+    EXPECT_NE(error.find("tuning.txt:2:"), std::string::npos) << bad << ": " << error;
+  }
+  // The shipped table reads.
+  EXPECT_TRUE(levelgen::ReadLifeTuning(BV_LIFE_TUNING, error)) << error;
+}
+
+}  // namespace

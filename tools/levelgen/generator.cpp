@@ -405,7 +405,9 @@ double EffectiveLife(const LevelBoard& board) {
 
 double LifeBudget(const LevelPlan& plan, int rows) {
   const double share = 0.45 + 0.45 * Difficulty(plan.level);
-  return share * kHitsPerBall * (plan.configBalls + kStartExtraBall) * (rows + 1);
+  // A level tuned harder may carry more than the designed margin: the
+  // validation bot's run is what shows it can still be won.
+  return share * kHitsPerBall * (plan.configBalls + kStartExtraBall) * (rows + 1) * std::max(1.0, plan.lifeFactor);
 }
 
 StarEstimate EstimateStars(const LevelBoard& board, int balls) {

@@ -43,7 +43,7 @@ StarEstimate EstimateStars(const LevelBoard& board, int balls);
 double EffectiveLife(const LevelBoard& board);
 // The most effective life a level of `rows` file rows may carry: a share of
 // what its balls deal at kHitsPerBall in one volley per row, the share
-// growing from 45 % to 90 % over the levels.
+// growing from 45 % to 90 % over the levels, times a tuning factor above 1.
 double LifeBudget(const LevelPlan& plan, int rows);
 
 // Per-level factors on the mean block life, measured against the
