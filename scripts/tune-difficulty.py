@@ -6,9 +6,9 @@ current life factors (tools/levelgen/life-tuning.txt), lets the person-like
 bot play every level of the range several times, and moves each level's
 factor toward its target first-try win rate: every level of 1-10 always won,
 then a saw-tooth over each ten levels from 95 % (the level after a milestone)
-down to 60 % (the milestone, every tenth level). The measured rate of a level
-is blended with its neighbours' (same place in the saw-tooth is not needed:
-the error is what is averaged), which damps the noise of a few attempts.
+down to 60 % (the milestone, every tenth level). A level's error (measured
+rate minus target) is blended half and half with its ten neighbours' errors,
+which damps the noise of a few attempts.
 The factors are written back to the tuning file after every round; then
 regenerate assets/ and validate with the perfect bot (docs/difficulty.md).
 
