@@ -15,9 +15,9 @@ regenerate assets/ and validate with the perfect bot (docs/difficulty.md).
     scripts/tune-difficulty.py --levels 1-300 --rounds 3 --attempts 8 --jobs 6
 """
 import argparse
+import importlib.util
 import math
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -73,15 +73,11 @@ def write_tuning(path, factors, note):
 
 
 def read_person_report(path):
-    """level -> (wins, attempts) from a brickvolley-bot --person report."""
-    rates = {}
-    row = re.compile(r"^\| (\d+) \| (\d+) \| (\d+) \|")
-    with open(path) as f:
-        for line in f:
-            m = row.match(line)
-            if m and int(m.group(3)) > 0:
-                rates[int(m.group(1))] = (int(m.group(2)), int(m.group(3)))
-    return rates
+    """level -> (wins, attempts), with the curves script's reader."""
+    spec = importlib.util.spec_from_file_location("curves", os.path.join(ROOT, "scripts", "difficulty-curves.py"))
+    curves = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(curves)
+    return {level: row[:2] for level, row in curves.read_person(path).items()}
 
 
 def run(cmd, env=None):

@@ -307,15 +307,21 @@ LevelResult PlayLevel(int level, const BotOptions& options, const std::function<
         if (SameOutcome(c.outcome, Measure(before, state))) ++result.foretold;
         break;
       }
-    if (onTurn)
-      onTurn({turn, choice.angle, before.blocks - state.blocks, state.score,
-              {state.blocks, state.allLife, state.lowestRow, state.rows, state.balls}});
+    if (onTurn) onTurn(TurnAfter(turn, choice.angle, before, state));
   }
-  state = session.State();
-  result.won = state.won;
-  result.score = state.score;
-  result.stars = state.stars;
+  Finish(result, session.State());
   return result;
+}
+
+TurnReport TurnAfter(int turn, double angle, const BoardState& before, const BoardState& after) {
+  return {turn, angle, before.blocks - after.blocks, after.score,
+          {after.blocks, after.allLife, after.lowestRow, after.rows, after.balls}};
+}
+
+void Finish(LevelResult& result, const BoardState& end) {
+  result.won = end.won;
+  result.score = end.score;
+  result.stars = end.stars;
 }
 
 std::optional<std::vector<int>> ParseLevels(const std::string& text, int maxLevel, std::string& error) {

@@ -122,6 +122,12 @@ struct LevelResult {
   int trialsKilled = 0;     // candidate copies killed at their time limit (flight unknown)
 };
 
+struct BoardState;  // sim/game_session.h
+// What a turn did, for onTurn callbacks: the board before and after it.
+TurnReport TurnAfter(int turn, double angle, const BoardState& before, const BoardState& after);
+// The level's outcome as the board ends: won, score and stars.
+void Finish(LevelResult& result, const BoardState& end);
+
 // Plays `level` from its start to a win, a loss or the turn limit.
 LevelResult PlayLevel(int level, const BotOptions& options,
                       const std::function<void(const TurnReport&)>& onTurn = {});

@@ -154,14 +154,9 @@ LevelResult PlayAsPerson(int level, const PersonOptions& options, int attempt, i
     if (!shot) break;
     state = session.State();
     result.turns = turn;
-    if (onTurn)
-      onTurn({turn, aim, before.blocks - state.blocks, state.score,
-              {state.blocks, state.allLife, state.lowestRow, state.rows, state.balls}});
+    if (onTurn) onTurn(TurnAfter(turn, aim, before, state));
   }
-  state = session.State();
-  result.won = state.won;
-  result.score = state.score;
-  result.stars = state.stars;
+  Finish(result, session.State());
   return result;
 }
 

@@ -6,34 +6,23 @@
 #include <string>
 #include <vector>
 
+#include "map_text.h"
 #include "sim/game_session.h"
 #include "sim/person_bot.h"
 #include "sim/scenario.h"
 
 namespace {
 
-struct Cell {
-  int row, column, type, life;
-};
+using simtest::Cell;
 
 // Level 1 as a small map: 12 rows of 11 cells, type 0 except those given;
 // three balls, no extra balls, lives as written. Type 2 keeps the loader
 // from seeding random diamonds (it only converts type 1).
 sim::Scenario Board(const std::vector<Cell>& cells) {
-  std::vector<int> types(12 * 11, 0), lives(12 * 11, 0);
-  for (const Cell& c : cells) {
-    types[c.row * 11 + c.column] = c.type;
-    lives[c.row * 11 + c.column] = c.life;
-  }
-  auto layer = [](const std::vector<int>& v) {
-    std::string s;
-    for (int x : v) s += std::to_string(x) + ",";
-    return s;
-  };
   sim::Scenario s;
   s.seed = 5;
   s.config = {{"blockLifeRecent", 1.0}, {"startExtraBall", 0}};
-  s.maps[1] = "[map]=type=" + layer(types) + "=life=" + layer(lives);
+  s.maps[1] = simtest::Map(12, cells);
   s.levelConfig[1] = "1, 3, 10";
   return s;
 }
