@@ -58,11 +58,11 @@ Vec3 Transform::position() const {
 void Transform::position(Vec3 p) {
   Transform* up = parent();
   if (!up) {
-    localPosition_ = p;
+    localPosition(p);
     return;
   }
   Vec2 l = up->InverseTransformPoint(p.xy());
-  localPosition_ = {l.x, l.y, p.z - up->position().z};
+  localPosition({l.x, l.y, p.z - up->position().z});
 }
 
 float Transform::rotation() const {
@@ -72,7 +72,7 @@ float Transform::rotation() const {
 
 void Transform::rotation(float degrees) {
   Transform* up = parent();
-  localRotation_ = up ? degrees - up->rotation() : degrees;
+  localRotation(up ? degrees - up->rotation() : degrees);
 }
 
 Vec3 Transform::lossyScale() const {
@@ -157,6 +157,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
   Vec3 worldScale = transform_.lossyScale();
   bool wasActive = activeInHierarchy();
 
+  StructureChanged();
   auto& from = SiblingList();
   int index = GetSiblingIndex();
   std::unique_ptr<GameObject> self = std::move(from[index]);
@@ -224,6 +225,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->gameObject_ = this;
   components_.push_back(std::move(c));
+  StructureChanged();
   Scene::Current().Register(raw);
   if (activeInHierarchy() && !destroyPending_) Scene::Current().AwakeAndEnable(raw);
 }
@@ -240,6 +242,7 @@ void Destroy(GameObject* object) {
     for (auto& ch : o->children_) mark(ch.get());
   };
   mark(object);
+  StructureChanged();
   scene.pendingObjects_.push_back(object);
 }
 
@@ -248,6 +251,7 @@ void Destroy(Component* component) {
   Scene& scene = Scene::Current();
   if (!scene.isPlaying()) return DestroyImmediate(component);
   component->destroyPending_ = true;
+  StructureChanged();
   scene.pendingComponents_.push_back(component);
 }
 
@@ -388,6 +392,7 @@ void Scene::KillTokens(GameObject* o) {
 void Scene::DestroyObjectNow(GameObject* o) {
   Ref<GameObject> alive(o);
   o->destroyPending_ = true;
+  StructureChanged();
   DisableTree(o);
   if (!alive) return;
   DestroyCallbacks(o);
@@ -401,11 +406,13 @@ void Scene::DestroyObjectNow(GameObject* o) {
       break;  // doomed frees the subtree here
     }
   }
+  StructureChanged();  // again: the destruction callbacks may have cached what is freed now
 }
 
 void Scene::DestroyComponentNow(Component* c) {
   Ref<Component> alive(c);
   c->destroyPending_ = true;
+  StructureChanged();
   SetLiveEnabled(c, false);
   if (!alive) return;
   if (c->awoken_) {
@@ -423,6 +430,7 @@ void Scene::DestroyComponentNow(Component* c) {
       break;
     }
   }
+  StructureChanged();
 }
 
 void Scene::ProcessDestroyed() {

@@ -29,15 +29,24 @@ void RefreshTree(GameObject* o) {
 // ---------------------------------------------------------------- RectTransform
 
 RectTransform* RectTransform::parentRect() const {
-  GameObject* p = gameObject() ? gameObject()->parent() : nullptr;
-  return p ? p->GetComponent<RectTransform>() : nullptr;
+  const uint64_t now = StructureVersion();
+  if (parentCachedAt_ != now) {
+    GameObject* p = gameObject() ? gameObject()->parent() : nullptr;
+    parent_ = p ? p->GetComponent<RectTransform>() : nullptr;
+    parentCachedAt_ = now;
+  }
+  return parent_;
 }
 
 Rect RectTransform::rect() const {
+  const uint64_t now = StructureVersion();
+  if (cachedAt_ == now) return rect_;
   Vec2 parentSize = {};
   if (RectTransform* p = parentRect()) parentSize = p->rect().size();
   Vec2 size = Mul(anchorMax_ - anchorMin_, parentSize) + sizeDelta_;
-  return {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
+  rect_ = {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
+  cachedAt_ = now;
+  return rect_;
 }
 
 Vec2 RectTransform::AnchorReference() const {
@@ -90,6 +99,7 @@ void RectTransform::ReanchorAfterChange() {
 void RectTransform::Change(Vec2& field, Vec2 v) {
   Refresh();  // settle the reference first, so the change keeps the anchored position
   field = v;
+  StructureChanged();
   ReanchorAfterChange();
 }
 void RectTransform::anchorMin(Vec2 v) { Change(anchorMin_, v); }
@@ -102,6 +112,7 @@ void RectTransform::Stretch() {
   anchorMin_ = {0, 0};
   anchorMax_ = {1, 1};
   sizeDelta_ = {0, 0};
+  StructureChanged();
   ReanchorAfterChange();
   anchoredPosition({0, 0});
 }
@@ -141,6 +152,7 @@ bool RectTransform::ContainsWorldPoint(Vec2 world) const {
 }
 
 void RectTransform::DriveAsCanvasRoot(Vec2 canvasSize) {
+  if (anchorMin_ != Vec2{0.5f, 0.5f} || anchorMax_ != Vec2{0.5f, 0.5f} || sizeDelta_ != canvasSize) StructureChanged();
   anchorMin_ = anchorMax_ = {0.5f, 0.5f};
   sizeDelta_ = canvasSize;
   hasReference_ = true;
@@ -249,7 +261,11 @@ void Canvas::UpdateLayout() {
   t.rotation(0);
   Vec3 ps = t.parent() ? t.parent()->lossyScale() : Vec3::One();
   t.localScale({ps.x != 0 ? worldScale / ps.x : worldScale, ps.y != 0 ? worldScale / ps.y : worldScale, 1});
+  // Refreshing moves rects only after a change of the shape; most frames
+  // (balls flying, tweens, texts) have none.
+  if (laidOutAt_ == StructureVersion()) return;
   RefreshTree(gameObject());
+  laidOutAt_ = StructureVersion();
 }
 
 void Canvas::OnDestroy() { std::erase(AwakeCanvases(), this); }

@@ -59,7 +59,9 @@ class RectTransform : public Component {
   // Size along one axis (0 = x, 1 = y) whatever the anchors are.
   void SetSizeWithCurrentAnchors(int axis, float size);
 
-  // The rectangle in local space, recomputed from the parent on every call.
+  // The rectangle in local space, from the parent's. Kept between calls
+  // while the tree's shape (StructureVersion) stands still: every input of
+  // it (anchors, pivot, size, the parent chain) changes that count.
   Rect rect() const;
   Vec2 size() const { return rect().size(); }
   // Corners in world space: bottom-left, top-left, top-right, bottom-right.
@@ -91,6 +93,11 @@ class RectTransform : public Component {
   // position is already right for the new parent (SetParent keeps the world
   // position or the local values), so the reference is retaken, not applied.
   const GameObject* referenceParent_ = nullptr;
+  // rect() and parentRect() as of StructureVersion() == cachedAt_.
+  mutable uint64_t cachedAt_ = 0;
+  mutable uint64_t parentCachedAt_ = 0;
+  mutable Rect rect_;
+  mutable RectTransform* parent_ = nullptr;
 };
 
 enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera };
@@ -127,6 +134,11 @@ class Canvas : public Component {
   void UpdateLayout();
   void Awake() override;
   void OnDestroy() override;
+
+ private:
+  // StructureVersion() when this root last refreshed its tree: until the
+  // shape changes again, refreshing it finds every rect where it is.
+  uint64_t laidOutAt_ = 0;
 };
 
 // Picks the root canvas's scale factor.
