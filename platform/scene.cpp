@@ -306,7 +306,7 @@ void Scene::Unregister(Component* c) {
     if (c->registryIndex_[p] < 0) continue;
     registry_[p][c->registryIndex_[p]] = nullptr;
     c->registryIndex_[p] = -1;
-    registryHoles_ = true;
+    ++registryHoles_[p];
   }
 }
 
@@ -445,19 +445,25 @@ void Scene::ProcessDestroyed() {
     for (auto& o : objects)
       if (GameObject* p = o.get()) DestroyObjectNow(p);
   }
-  if (registryHoles_) {
-    for (int p = 0; p < 3; ++p) {
-      std::vector<Component*>& registry = registry_[p];
-      size_t w = 0;
-      for (size_t r = 0; r < registry.size(); ++r) {
-        if (!registry[r]) continue;
+  // Holes are skipped by the passes, so closing them is only housekeeping:
+  // done once they are a good part of a registry, it moves (and writes) the
+  // entries after the first hole once for many destructions, not every
+  // frame one dies. A forked copy of the game (the bot's trials) then keeps
+  // sharing the pages of the components it does not touch.
+  for (int p = 0; p < 3; ++p) {
+    std::vector<Component*>& registry = registry_[p];
+    if (registryHoles_[p] == 0 || registryHoles_[p] * 4 < registry.size()) continue;
+    size_t w = 0;
+    for (size_t r = 0; r < registry.size(); ++r) {
+      if (!registry[r]) continue;
+      if (w != r) {
         registry[w] = registry[r];
         registry[w]->registryIndex_[p] = static_cast<int>(w);
-        ++w;
       }
-      registry.resize(w);
+      ++w;
     }
-    registryHoles_ = false;
+    registry.resize(w);
+    registryHoles_[p] = 0;
   }
 }
 
@@ -496,7 +502,7 @@ void Scene::Clear() {
   pendingComponents_.clear();
   pendingStarts_.clear();
   for (auto& registry : registry_) registry.clear();
-  registryHoles_ = false;
+  for (auto& holes : registryHoles_) holes = 0;
 }
 
 size_t Scene::objectCount() const {

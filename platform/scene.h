@@ -377,7 +377,7 @@ class Scene {
   std::vector<Ref<Component>> pendingStarts_;
   std::vector<Ref<GameObject>> pendingObjects_;
   std::vector<Ref<Component>> pendingComponents_;
-  bool registryHoles_ = false;
+  size_t registryHoles_[3] = {0, 0, 0};  // null entries per registry
   bool isPlaying_ = true;
 };
 
