@@ -28,25 +28,59 @@ void RefreshTree(GameObject* o) {
 
 // ---------------------------------------------------------------- RectTransform
 
-RectTransform* RectTransform::parentRect() const {
-  const uint64_t now = StructureVersion();
-  if (parentCachedAt_ != now) {
-    GameObject* p = gameObject() ? gameObject()->parent() : nullptr;
-    parent_ = p ? p->GetComponent<RectTransform>() : nullptr;
-    parentCachedAt_ = now;
+namespace {
+// What rect() and parentRect() answered, as of a StructureVersion().
+struct Kept {
+  uint64_t rectAt = 0, parentAt = 0;
+  Rect rect;
+  RectTransform* parent = nullptr;
+};
+struct KeptTable {
+  std::vector<Kept> entries;
+  std::vector<uint32_t> free;
+};
+KeptTable& Table() {
+  static KeptTable* table = new KeptTable();
+  return *table;
+}
+}  // namespace
+
+RectTransform::RectTransform() {
+  KeptTable& t = Table();
+  if (t.free.empty()) {
+    slot_ = static_cast<uint32_t>(t.entries.size());
+    t.entries.emplace_back();
+  } else {
+    slot_ = t.free.back();
+    t.free.pop_back();
+    t.entries[slot_] = Kept{};
   }
-  return parent_;
+}
+
+RectTransform::~RectTransform() { Table().free.push_back(slot_); }
+
+RectTransform* RectTransform::parentRect() const {
+  Kept& k = Table().entries[slot_];
+  const uint64_t now = StructureVersion();
+  if (k.parentAt != now) {
+    GameObject* p = gameObject() ? gameObject()->parent() : nullptr;
+    k.parent = p ? p->GetComponent<RectTransform>() : nullptr;
+    k.parentAt = now;
+  }
+  return k.parent;
 }
 
 Rect RectTransform::rect() const {
   const uint64_t now = StructureVersion();
-  if (cachedAt_ == now) return rect_;
+  if (const Kept& k = Table().entries[slot_]; k.rectAt == now) return k.rect;
   Vec2 parentSize = {};
   if (RectTransform* p = parentRect()) parentSize = p->rect().size();
   Vec2 size = Mul(anchorMax_ - anchorMin_, parentSize) + sizeDelta_;
-  rect_ = {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
-  cachedAt_ = now;
-  return rect_;
+  // Looked up again: the parent's rect may have grown the table.
+  Kept& k = Table().entries[slot_];
+  k.rect = {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
+  k.rectAt = now;
+  return k.rect;
 }
 
 Vec2 RectTransform::AnchorReference() const {
@@ -228,9 +262,12 @@ std::vector<Canvas*>& AwakeCanvases() {
 }
 }  // namespace
 
+const std::vector<Canvas*>& Canvas::AllAwake() { return AwakeCanvases(); }
+
 void Canvas::Awake() {
   EnsureRect(gameObject());
   AwakeCanvases().push_back(this);
+  StructureChanged();
   // Layout runs once a frame after Update, so LateUpdate code (scroll views,
   // input fields) and the drawing see rects that match this frame's changes.
   static bool hooked = false;
@@ -268,7 +305,10 @@ void Canvas::UpdateLayout() {
   laidOutAt_ = StructureVersion();
 }
 
-void Canvas::OnDestroy() { std::erase(AwakeCanvases(), this); }
+void Canvas::OnDestroy() {
+  std::erase(AwakeCanvases(), this);
+  StructureChanged();
+}
 
 void Canvas::ForceUpdateCanvases() {
   // A canvas lays out the whole tree below it, so only the topmost canvas

@@ -8,6 +8,7 @@
 // pivot). Through the transforms, an overlay canvas's world space is screen
 // pixels; a camera canvas's world space is the camera's world.
 #include <array>
+#include <vector>
 #include <optional>
 
 #include "platform/math.h"
@@ -36,6 +37,9 @@ struct Rect {
 
 class RectTransform : public Component {
  public:
+  RectTransform();
+  ~RectTransform() override;
+
   Vec2 anchorMin() const { return anchorMin_; }
   void anchorMin(Vec2 v);
   Vec2 anchorMax() const { return anchorMax_; }
@@ -93,11 +97,11 @@ class RectTransform : public Component {
   // position is already right for the new parent (SetParent keeps the world
   // position or the local values), so the reference is retaken, not applied.
   const GameObject* referenceParent_ = nullptr;
-  // rect() and parentRect() as of StructureVersion() == cachedAt_.
-  mutable uint64_t cachedAt_ = 0;
-  mutable uint64_t parentCachedAt_ = 0;
-  mutable Rect rect_;
-  mutable RectTransform* parent_ = nullptr;
+  // This rect's entry in the table of kept rect() and parentRect() values
+  // (one table, not a field each: refilling it after a change then writes
+  // a few pages, not one per rect, which a forked copy of the game has to
+  // copy).
+  uint32_t slot_;
 };
 
 enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera };
@@ -131,6 +135,9 @@ class Canvas : public Component {
 
   // Lays out every root canvas and its tree now (also run every LateUpdate).
   static void ForceUpdateCanvases();
+  // Every awake canvas, in the order they woke. Waking and destruction count
+  // as changes of the tree's shape (StructureVersion).
+  static const std::vector<Canvas*>& AllAwake();
   void UpdateLayout();
   void Awake() override;
   void OnDestroy() override;
