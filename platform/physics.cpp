@@ -47,7 +47,7 @@ int LayerMask::GetMask(std::initializer_list<std::string> names) {
 
 // Lets the world reach the colliders' protected parts without making it public.
 struct PhysicsAccess {
-  static int& Stamp(Collider2D& c) { return c.stamp_; }
+  static int& Index(Collider2D& c) { return c.index_; }
 
   // Whether the shape was built from what the collider and its transforms
   // hold now.
@@ -154,6 +154,10 @@ class World {
 
   std::vector<std::vector<Collider2D*>> cells_;
   std::vector<Collider2D*> moved_;  // scratch of Sync
+  // Per collider (by Index), the query that last visited it: one dense array,
+  // not a field in each collider, so a query writes a few pages only (a
+  // forked copy of the game, the bot's trials, copies each page written).
+  std::vector<int> visited_;
   int stamp_ = 0;
 };
 
@@ -164,9 +168,13 @@ void World::Sync() {
   const bool setChanged = dirty_;
   dirty_ = false;
   // Stable order: creation order of the colliders.
-  if (setChanged)
+  if (setChanged) {
     std::stable_sort(colliders_.begin(), colliders_.end(),
                      [](Collider2D* a, Collider2D* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+    for (size_t i = 0; i < colliders_.size(); ++i) PhysicsAccess::Index(*colliders_[i]) = static_cast<int>(i);
+    visited_.assign(colliders_.size(), 0);
+    stamp_ = 0;
+  }
   moved_.clear();
   for (Collider2D* c : colliders_) {
     if (PhysicsAccess::Current(*c)) continue;
@@ -263,8 +271,9 @@ void World::Query(const AABB& box, int mask, F&& visit) {
   for (int y = y0; y <= y1; ++y) {
     for (int x = x0; x <= x1; ++x) {
       for (Collider2D* c : cells_[static_cast<size_t>(y) * cols_ + x]) {
-        if (PhysicsAccess::Stamp(*c) == stamp_) continue;
-        PhysicsAccess::Stamp(*c) = stamp_;
+        int& visited = visited_[static_cast<size_t>(PhysicsAccess::Index(*c))];
+        if (visited == stamp_) continue;
+        visited = stamp_;
         if (!(mask & (1 << c->gameObject()->layer))) continue;
         if (!c->worldShape().bounds.Overlaps(box)) continue;
         visit(c);
@@ -578,7 +587,33 @@ void Physics2D::CircleCastAll(Vec2 origin, float radius, Vec2 direction, float d
   Vec2 end = origin + dir * len;
   AABB box{{std::min(origin.x, end.x) - radius, std::min(origin.y, end.y) - radius},
            {std::max(origin.x, end.x) + radius, std::max(origin.y, end.y) + radius}};
+  // A collider whose bounds, grown by the radius, the swept segment misses
+  // cannot be hit (a contact's centre lies on the segment and within the
+  // radius of the shape); skipping those keeps a long, fast sweep from
+  // casting against everything in its box. The margin is far above the
+  // casts' rounding, so no hit is ever skipped.
+  constexpr double kMargin = 1e-3;
+  const double ox = origin.x, oy = origin.y, dx = dir.x, dy = dir.y;
+  const double reach = static_cast<double>(radius) + kMargin;
+  auto missed = [&](const AABB& b) {
+    double t0 = -kMargin, t1 = static_cast<double>(len) + kMargin;
+    const double lo[2] = {b.min.x - reach, b.min.y - reach}, hi[2] = {b.max.x + reach, b.max.y + reach};
+    const double o[2] = {ox, oy}, d[2] = {dx, dy};
+    for (int k = 0; k < 2; ++k) {
+      if (d[k] == 0) {
+        if (o[k] < lo[k] || o[k] > hi[k]) return true;
+        continue;
+      }
+      double a = (lo[k] - o[k]) / d[k], z = (hi[k] - o[k]) / d[k];
+      if (a > z) std::swap(a, z);
+      t0 = std::max(t0, a);
+      t1 = std::min(t1, z);
+      if (t0 > t1) return true;
+    }
+    return false;
+  };
   World::Get().Query(box, layerMask, [&](Collider2D* c) {
+    if (missed(c->worldShape().bounds)) return;
     if (auto hit = CastAgainst(*c, origin, radius, dir, len)) out.push_back(*hit);
   });
   std::sort(out.begin(), out.end(), [](const RaycastHit2D& a, const RaycastHit2D& b) {

@@ -78,7 +78,7 @@ class Collider2D : public Component {
   virtual bool SameInputs() const = 0;
   virtual void KeepInputs() = 0;
   WorldShape shape_;
-  int stamp_ = 0;  // broad-phase de-duplication
+  int index_ = -1;  // place in the world's list, for its broad-phase bookkeeping
   // The transforms the shape was built under, own first, with their stamps.
   struct Link {
     const Transform* transform;
