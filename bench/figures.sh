@@ -81,7 +81,7 @@ read -r box box_unit <<<"$(pick "$casts" BM_CircleCastOneBlock_Box2D) "
 # The validation, projected from a sample.
 botout=$("$bot" --levels "$bot_levels" --jobs 2 --level-jobs 1 --quiet 2>&1 || true)
 cost=$(grep -o '[0-9.]* CPU s for [0-9]* turns: [0-9.]* CPU s a turn' <<<"$botout" | tail -1)
-per_turn=$(awk '{print $6}' <<<"$cost")
+per_turn=$(awk '{print $7}' <<<"$cost")
 projected=$(awk -v p="$per_turn" -v n="$full_turns" 'BEGIN {printf "%.0f", p * n / 2 / 60}')
 echo "  validation sample ($bot_levels): $cost"
 
