@@ -17,11 +17,12 @@ IRewardAdSource& BrickADManager::adSource() {
   return *source_;
 }
 
-void BrickADManager::ShowRewardVideo(const std::string& position, std::function<void()> callback) {
+void BrickADManager::ShowRewardVideo(const std::string& position, std::function<void()> callback,
+                                     std::function<void()> onFailed) {
   IRewardAdSource& ads = adSource();
   if (ads.CanShowRewardVideo()) {
     noAdTipsCount = 0;
-    ads.ShowRewardVideo(position, std::move(callback));
+    ads.ShowRewardVideo(position, std::move(callback), FailureOf(position, true, std::move(onFailed)));
     return;
   }
   ShowNoAdTips();
@@ -29,15 +30,29 @@ void BrickADManager::ShowRewardVideo(const std::string& position, std::function<
 }
 
 void BrickADManager::ShowInterstitialWithKey(const std::string& position, bool needTips,
-                                             std::function<void()> callback) {
+                                             std::function<void()> callback, std::function<void()> onFailed) {
   IRewardAdSource& ads = adSource();
   if (ads.CanShowInterstitial()) {
     noAdTipsCount = 0;
-    ads.ShowInterstitial(position, std::move(callback));
+    ads.ShowInterstitial(position, std::move(callback), FailureOf(position, needTips, std::move(onFailed)));
     return;
   }
   if (needTips) ShowNoAdTips();
   ++noAdTipsCount;
+}
+
+std::function<void()> BrickADManager::FailureOf(const std::string& position, bool needTips,
+                                                std::function<void()> onFailed) {
+  // Once per show, however the source reports it.
+  auto once = std::make_shared<bool>(false);
+  return [this, position, needTips, once, onFailed = std::move(onFailed)] {
+    if (*once) return;
+    *once = true;
+    engine::Log::Info("The ad at " + position + " was ready but could not be played");
+    if (needTips) ShowNoAdTips();
+    ++noAdTipsCount;
+    if (onFailed) onFailed();
+  };
 }
 
 void BrickADManager::ShowNoAdTips() {

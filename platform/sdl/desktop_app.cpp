@@ -244,10 +244,20 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
       },
       [](const std::string& s) { SDL_SetClipboardText(s.c_str()); });
   Screen::SetSize(o.screenWidth, o.screenHeight);
-  // The density dp/px conversions use; some X servers report none.
-  float ddpi = 0;
-  if (SDL_GetDisplayDPI(std::max(0, SDL_GetWindowDisplayIndex(win)), &ddpi, nullptr, nullptr) == 0 && ddpi > 0)
-    Screen::SetDpi(ddpi);
+  // The density dp/px conversions use, in the game's screen pixels: the
+  // display's dots per inch over the scale the window draws the logical
+  // screen at (a 1080-wide screen in a 540-pixel window has two screen
+  // pixels per display pixel). Some X servers report no density: 160 stays.
+  auto updateDpi = [&] {
+    float ddpi = 0;
+    int outW = 0, outH = 0;
+    if (SDL_GetDisplayDPI(std::max(0, SDL_GetWindowDisplayIndex(win)), &ddpi, nullptr, nullptr) != 0 || !(ddpi > 0))
+      return;
+    if (SDL_GetRendererOutputSize(ren, &outW, &outH) != 0 || outW < 1 || outH < 1) return;
+    const float scale = std::min(static_cast<float>(outW) / o.screenWidth, static_cast<float>(outH) / o.screenHeight);
+    Screen::SetDpi(ddpi / scale);
+  };
+  updateDpi();
 
   int code = 0;
   {
@@ -277,6 +287,7 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
               case SDL_WINDOWEVENT_FOCUS_LOST:
               case SDL_WINDOWEVENT_MINIMIZED: Application::NotifyFocus(false); break;
               case SDL_WINDOWEVENT_LEAVE: es.PointerLeave(); break;
+              case SDL_WINDOWEVENT_SIZE_CHANGED: updateDpi(); break;
               default: break;
             }
             break;

@@ -6,6 +6,8 @@
 // usable.
 #include <gtest/gtest.h>
 
+#include "ads/desktop_ad_network.h"
+#include "platform/ui/graphics.h"
 #include "reward/bubble_plane.h"
 #include "reward/gold_list_manager.h"
 #include "reward/gold_plane.h"
@@ -116,6 +118,47 @@ TEST_F(GoldWheelFlow, ATappedBubbleGrantsItsGoldThroughTheGoldWindowAndGoldIsCas
   const std::string pending = AdminList();
   EXPECT_NE(pending.find("bo@pay.example"), std::string::npos) << pending;
   EXPECT_NE(pending.find("Bo Chan"), std::string::npos) << pending;
+}
+
+// The bubble's gold window carries a native ad in its area while it is open
+// (our desktop network's medium rectangle, drawn in the window) and hides it
+// when it closes.
+TEST_F(GoldWheelFlow, TheGoldWindowShowsANativeAdWhileItIsOpen) {
+  const json native = {{"adID", "max"}, {"enableNative", true}, {"nativeID", "house-native"},
+                       {"extraInfo", "loadSeconds=0.2"}};
+  Start(Scenario({}, {{"adConfigs", json::array({native})}}));
+  json s = StartPlaying();
+  s = Play({Frames(90)});  // the bubble's pause after login
+  BubblePlane* bubble = BubblePlane::Instance();
+  ASSERT_NE(bubble, nullptr);
+  ASSERT_TRUE(bubble->clickBtn->gameObject()->activeInHierarchy());
+  bubble->clickBtn->Click();
+  s = Play({Frames(40)});
+  ASSERT_TRUE(Open(s, "ReceiveGoldWindow")) << s["windows"];
+  // The tap itself is an analytics event with the player's balances.
+  bool tapTracked = false;
+  for (auto& e : s["tracked"])
+    if (e["name"] == "clickBubblePlane") {
+      tapTracked = true;
+      EXPECT_EQ(e["parameters"]["playerId"], std::to_string(s["economy"]["playerId"].get<long long>()));
+      EXPECT_EQ(e["parameters"]["playerGold"], "0");
+    }
+  EXPECT_TRUE(tapTracked) << s["tracked"];
+  EXPECT_EQ(s["ads"], json::parse(R"([{"kind": "native", "position": "ReceiveGoldWindow",
+                                       "served": true, "result": "shown"}])"));
+  auto window = orvia::uiframework::GameUIManager::GetInstance()->GetUI<ReceiveGoldWindow>();
+  ASSERT_TRUE(window);
+  auto* ctrl = window->Ctrl<ReceiveGoldWindowCtrl>();
+  ASSERT_TRUE(ctrl && ctrl->adRect);
+  EXPECT_EQ(DesktopAdNetwork::Instance().State().mrecs.size(), 1u);
+  // The ad is drawn inside the window's area, which shows once filled.
+  EXPECT_EQ(ctrl->adRect->gameObject()->childCount(), 1);
+  EXPECT_TRUE(ctrl->adRect->gameObject()->GetComponent<engine::Image>()->enabled());
+
+  s = Play({Click("ReceiveGoldWindow", "confirmBtn"), Frames(240)});
+  EXPECT_FALSE(Open(s, "ReceiveGoldWindow"));
+  EXPECT_TRUE(DesktopAdNetwork::Instance().State().mrecs.empty());
+  EXPECT_GT(s["economy"]["gold"].get<int>(), 0) << "the ad kept no gold from the player";
 }
 
 TEST_F(GoldWheelFlow, TheWheelStopsOnTheServersSlotAndPaysIt) {
