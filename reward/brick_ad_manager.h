@@ -82,6 +82,7 @@ class BrickADManager {
  private:
   void ShowNoAdTips();
   // The source's failure callback for a show that passed its check.
-  std::function<void()> FailureOf(const std::string& position, bool needTips, std::function<void()> onFailed);
+  std::function<void()> FailureOf(const std::string& position, bool needTips, int missesBefore,
+                                  std::function<void()> onFailed);
   std::shared_ptr<IRewardAdSource> source_;
 };

@@ -126,7 +126,7 @@ TEST_F(GoldWheelFlow, ATappedBubbleGrantsItsGoldThroughTheGoldWindowAndGoldIsCas
 TEST_F(GoldWheelFlow, TheGoldWindowShowsANativeAdWhileItIsOpen) {
   const json native = {{"adID", "max"}, {"enableNative", true}, {"nativeID", "house-native"},
                        {"extraInfo", "loadSeconds=0.2"}};
-  Start(Scenario({}, {{"adConfigs", json::array({native})}}));
+  Start(Scenario(json::object(), {{"adConfigs", json::array({native})}}));
   json s = StartPlaying();
   s = Play({Frames(90)});  // the bubble's pause after login
   BubblePlane* bubble = BubblePlane::Instance();
