@@ -17,14 +17,18 @@ class BrickAdSourceTest : public AdFixture {
     BrickADManager::Instance().hooks = {};
     AdFixture::TearDown();
   }
+  // One MAX source on the desktop network with these settings.
+  void UseMax(const std::string& network) {
+    AdConfig source = Source("max");
+    source.extraInfo = network;
+    DesktopAdNetwork::Instance().ConfigureUnits(source);
+    Init({source});
+  }
   std::vector<std::string> tips;
 };
 
 TEST_F(BrickAdSourceTest, TheRewardRunsOnlyForAVideoWatchedToItsEnd) {
-  AdConfig source = Source("max");
-  source.extraInfo = "loadSeconds=0.1;rewardSeconds=5";
-  DesktopAdNetwork::Instance().ConfigureUnits(source);
-  Init({source});
+  UseMax("loadSeconds=0.1;rewardSeconds=5");
   Frames(10);
   int rewards = 0;
   BrickADManager::Instance().ShowRewardVideo("freeBorn", [&] { ++rewards; });
@@ -43,10 +47,7 @@ TEST_F(BrickAdSourceTest, TheRewardRunsOnlyForAVideoWatchedToItsEnd) {
 }
 
 TEST_F(BrickAdSourceTest, WithNoFillEveryCallerHearsThatNoVideoIsReady) {
-  AdConfig source = Source("max");
-  source.extraInfo = "fill=0;loadSeconds=0.1";
-  DesktopAdNetwork::Instance().ConfigureUnits(source);
-  Init({source});
+  UseMax("fill=0;loadSeconds=0.1");
   Seconds(3);
   int rewards = 0, interstitials = 0;
   BrickADManager::Instance().ShowRewardVideo("freeBorn", [&] { ++rewards; });
@@ -63,10 +64,7 @@ TEST_F(BrickAdSourceTest, WithNoFillEveryCallerHearsThatNoVideoIsReady) {
 // player sees the no-video message, the facade is no longer "showing", and
 // the next show plays a fresh ad.
 TEST_F(BrickAdSourceTest, AVideoThatFailsToPlayAfterAPositiveCheckTellsTheCaller) {
-  AdConfig source = Source("max");
-  source.extraInfo = "loadSeconds=0.1;rewardSeconds=2;displayFail=1";
-  DesktopAdNetwork::Instance().ConfigureUnits(source);
-  Init({source});
+  UseMax("loadSeconds=0.1;rewardSeconds=2;displayFail=1");
   Frames(10);
   std::vector<std::string> shows;
   AdManager::SetShowObserver([&](const AdManager::ShowRecord& r) { shows.push_back(r.kind + " " + r.result); });

@@ -55,6 +55,17 @@ class GoldWheelFlow : public ServerFlowTest {
       if (w == window) return true;
     return false;
   }
+  // After the login's pause, taps the bubble: the snapshot once its gold
+  // window has had time to open.
+  json TapBubble() {
+    Play({Frames(90)});  // the bubble's pause after login
+    BubblePlane* bubble = BubblePlane::Instance();
+    EXPECT_NE(bubble, nullptr);
+    if (!bubble) return json::object();
+    EXPECT_TRUE(bubble->clickBtn->gameObject()->activeInHierarchy());
+    bubble->clickBtn->Click();
+    return Play({Frames(40)});
+  }
   static std::string GoldShown() {
     const auto& displays = GoldPlane::InstanceList();
     return displays.empty() || !displays.back()->moneyNum ? "" : displays.back()->moneyNum->text();
@@ -90,14 +101,9 @@ TEST_F(GoldWheelFlow, ATappedBubbleGrantsItsGoldThroughTheGoldWindowAndGoldIsCas
   Start(Scenario({{"economy.bubble_gold_min", "1000000"}, {"economy.bubble_gold_max", "1000000"}}));
   json s = StartPlaying();
   ASSERT_NE(s["economy"]["playerId"], 0);
-  s = Play({Frames(90)});  // the bubble's pause after login
-  BubblePlane* bubble = BubblePlane::Instance();
-  ASSERT_NE(bubble, nullptr);
-  ASSERT_TRUE(bubble->clickBtn->gameObject()->activeInHierarchy());
-  bubble->clickBtn->Click();
-  s = Play({Frames(40)});
+  s = TapBubble();
   ASSERT_TRUE(Open(s, "ReceiveGoldWindow")) << s["windows"];
-  EXPECT_FALSE(bubble->clickBtn->gameObject()->activeSelf());
+  EXPECT_FALSE(BubblePlane::Instance()->clickBtn->gameObject()->activeSelf());
   EXPECT_EQ(s["economy"]["gold"], 0);
   s = Play({Click("ReceiveGoldWindow", "confirmBtn"), Frames(240)});
   EXPECT_FALSE(Open(s, "ReceiveGoldWindow"));
@@ -127,13 +133,8 @@ TEST_F(GoldWheelFlow, TheGoldWindowShowsANativeAdWhileItIsOpen) {
   const json native = {{"adID", "max"}, {"enableNative", true}, {"nativeID", "house-native"},
                        {"extraInfo", "loadSeconds=0.2"}};
   Start(Scenario(json::object(), {{"adConfigs", json::array({native})}}));
-  json s = StartPlaying();
-  s = Play({Frames(90)});  // the bubble's pause after login
-  BubblePlane* bubble = BubblePlane::Instance();
-  ASSERT_NE(bubble, nullptr);
-  ASSERT_TRUE(bubble->clickBtn->gameObject()->activeInHierarchy());
-  bubble->clickBtn->Click();
-  s = Play({Frames(40)});
+  StartPlaying();
+  json s = TapBubble();
   ASSERT_TRUE(Open(s, "ReceiveGoldWindow")) << s["windows"];
   // The tap itself is an analytics event with the player's balances.
   bool tapTracked = false;
