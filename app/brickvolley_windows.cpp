@@ -9,15 +9,20 @@
 //   brickvolley-windows --window GetCashWindow --tier 100
 //   brickvolley-windows --window ReceiveGoldWindow --gold-won 350
 //   brickvolley-windows --window GameScreen      (level 1 with the gold display and a bubble)
+//   brickvolley-windows --window GameScreen --mode Infinite --aim   (an endless game, aiming)
+//   brickvolley-windows --window GameScreen --level 40 --shoot      (a volley in flight)
 // The reward windows show a made-up player (the balances given), without a
 // reward server.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
 
+#include "game/ball_manager.h"
 #include "game/level_manager.h"
 #include "platform/camera.h"
+#include "platform/ui/event_system.h"
 #include "platform/prefs.h"
 #include "platform/random.h"
 #include "platform/sdl/desktop_app.h"
@@ -46,6 +51,20 @@ bool ParseInt(const char* text, int& out) {
   return true;
 }
 
+// Presses on the launch point at frame 30 and drags up and to the left,
+// as a player aims; with `release`, lets go at frame 40.
+void AimStep(int frame, bool release) {
+  BallManager* balls = BallManager::Instance();
+  engine::Camera* cam = engine::Camera::main();
+  if (!balls || !cam || frame < 30) return;
+  auto screen = [cam](engine::Vec2 world) { return cam->WorldToScreenPoint({world.x, world.y, 0}).xy(); };
+  engine::EventSystem& es = engine::EventSystem::Current();
+  const engine::Vec2 start = balls->ballStartPos();
+  if (frame == 30) es.PointerDown(screen(start + engine::Vec2(0, 1)));
+  if (frame > 30 && (frame < 40 || !release)) es.PointerMove(screen(start + engine::Vec2(-1.6f, 5)));
+  if (frame == 40 && release) es.PointerUp(screen(start + engine::Vec2(-1.6f, 5)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,6 +72,10 @@ int main(int argc, char** argv) {
   std::string window = "ChoseLevelWindow";
   int maxLevel = 23, level = 12;
   bool openSettings = false;  // ChoseLevelWindow: pull the settings drawer out
+  // GameScreen: the mode played, and whether to hold an aim or to shoot.
+  std::string mode = "Normal";
+  bool aim = false, shoot = false;
+  bool levelGiven = false;
   int spinTo = 0;  // WheelWindow: the slot (1..8) a turntable reply names
   int gold = 5230, goldWon = 350, tier = 100;
   float cash = 12.5f;
@@ -65,6 +88,16 @@ int main(int argc, char** argv) {
       window = argv[++i];
     } else if (a == "--open-settings") {
       openSettings = true;
+    } else if (a == "--mode" && hasValue) {
+      mode = argv[++i];
+      if (mode != "Normal" && mode != "Infinite" && mode != "Hundred") {
+        std::fprintf(stderr, "--mode: Normal, Infinite or Hundred\n");
+        return 2;
+      }
+    } else if (a == "--aim") {
+      aim = true;
+    } else if (a == "--shoot") {
+      shoot = true;
     } else if (a == "--spin-to" && hasValue) {
       char* end = nullptr;
       long v = std::strtol(argv[++i], &end, 10);
@@ -89,6 +122,7 @@ int main(int argc, char** argv) {
         return 2;
       }
     } else if ((a == "--max-level" || a == "--level") && hasValue) {
+      levelGiven = levelGiven || a == "--level";
       if (!ParseInt(argv[i + 1], a == "--level" ? level : maxLevel)) {
         std::fprintf(stderr, "%s needs a level from 1 to %d\n", a.c_str(), LevelManager::MaxLevel);
         return 2;
@@ -108,7 +142,10 @@ int main(int argc, char** argv) {
                 "  --tier N            GetCashWindow: the tier chosen, 50 (gold), 100 or 200\n"
                 "  --gold-won N        ReceiveGoldWindow: the gold a bubble brought (default 350)\n"
                 "  --max-level N       highest unlocked level (default 23)\n"
-                "  --level N           level shown by the map preview (default 12)\n",
+                "  --level N           level shown by the map preview (default 12); GameScreen: the level played (1)\n"
+                "  --mode M            GameScreen: Normal (default), Infinite or Hundred\n"
+                "  --aim               GameScreen: hold an aim on the board from frame 30\n"
+                "  --shoot             GameScreen: aim, then let go at frame 40: the volley flies\n",
                 engine::AppUsage(argv[0]).c_str());
     return 0;
   }
@@ -142,9 +179,28 @@ int main(int argc, char** argv) {
   core.playerId = [] { return std::int64_t{login.id}; };
   core.gcLogin = [] { return &login; };
   if (window == "GameScreen") {
-    auto build = [] { game_scene::Build({.startConfigLoader = false}); };
-    auto perFrame = [](int frame) {
+    const bool fromMap = mode != "Normal" || (levelGiven && level != 1);
+    auto build = [fromMap, maxLevel] {
+      // Past level 1 the game opens on the map, as for a returning player.
+      if (fromMap) PlayerDataManager::Instance().PlayerMaxLevel(std::max(2, maxLevel));
+      game_scene::Build({.startConfigLoader = false});
+    };
+    const GameMode gameMode = mode == "Infinite" ? GameMode::Infinite : mode == "Hundred" ? GameMode::Hundred : GameMode::Normal;
+    const int played = levelGiven ? level : 1;
+    auto perFrame = [gameMode, played, aim, shoot](int frame) {
       BrickManager* director = BrickManager::Instance();
+      if (frame == 5 && director && (gameMode != GameMode::Normal || played != 1)) {
+        // What the map's mode buttons and level buttons do (the map is up:
+        // this player has passed level 1).
+        if (gameMode == GameMode::Normal) {
+          director->StartLevel(played);
+        } else {
+          director->gameMode(gameMode);
+          director->StartGame();
+        }
+        game_scene::CloseWindow("ChoseLevelWindow");
+      }
+      if (aim || shoot) AimStep(frame, shoot);
       if (frame == 20 && director && !director->isGameStart()) {
         // What the preview's play button does.
         game_scene::CloseWindow("MapPreviewWindow");

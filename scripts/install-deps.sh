@@ -37,6 +37,7 @@ fonts-noto-cjk
 fonts-dejavu-core
 xvfb
 xauth
+imagemagick
 "
 
 missing=""

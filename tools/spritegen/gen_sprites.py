@@ -316,6 +316,8 @@ DIGITS = {
          "C12 47 19 56 30 56 C39 56 46 50 48 42",
     # The multiplication sign of the ball counter ("x12"), lower than a digit.
     "x": "M17 42 L43 84 M43 42 L17 84",
+    # The plus of a gain ("+2" over a diamond block), on the digits' centre line.
+    "plus": "M30 32 L30 68 M12 50 L48 50",
 }
 DIGIT_GROUP = '<g transform="translate(30 50) scale(0.86) translate(-30 -50)">'
 
@@ -691,6 +693,20 @@ def effects():
         '<circle cx="50" cy="50" r="46" fill="url(#r)" fill-opacity="0.55"/>'
         '<circle cx="50" cy="50" r="26" fill="#ffffff" fill-opacity="0.9"/>',
         rad("r", "#fffbd0", "#29c6ff", "50%", "50%", "50%"))
+    # A ray's beam, stretched from where it was fired to its head: a white
+    # core in a cyan glow, soft along its sides and ends.
+    svg("fx_RayBeam", 400, 40,
+        '<rect x="0" y="2" width="400" height="36" rx="18" fill="url(#bg)" fill-opacity="0.75"/>'
+        '<rect x="4" y="14" width="392" height="12" rx="6" fill="#ffffff"/>',
+        '<linearGradient id="bg" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#29c6ff" '
+        'stop-opacity="0"/><stop offset="0.5" stop-color="#8ae8ff"/><stop offset="1" stop-color="#29c6ff" '
+        'stop-opacity="0"/></linearGradient>')
+    # The streak behind a flying ball, tinted and faded by the game.
+    svg("ball_trail", 200, 40,
+        '<rect x="0" y="4" width="200" height="32" rx="16" fill="url(#tg)"/>',
+        '<linearGradient id="tg" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#ffffff" '
+        'stop-opacity="0.1"/><stop offset="0.5" stop-color="#ffffff"/><stop offset="1" stop-color="#ffffff" '
+        'stop-opacity="0.1"/></linearGradient>')
     svg("fx_DestroyOneLineRayEffect", 1000, 100,
         '<rect x="0" y="20" width="1000" height="60" rx="30" fill="url(#r)" fill-opacity="0.9"/>'
         '<rect x="0" y="42" width="1000" height="16" rx="8" fill="#ffffff"/>', lin("r", "#ffe07a", "#ff3b5c"))
