@@ -3,6 +3,7 @@
 // without playing up to it.
 //   brickvolley-windows --window ChoseLevelWindow --max-level 23
 //   brickvolley-windows --window ChoseLevelWindow --open-settings
+//   brickvolley-windows --window ChoseLevelWindow --tap-level 26   (a tap on a locked level)
 //   brickvolley-windows --window MapPreviewWindow --level 12
 //   brickvolley-windows --window WheelWindow --spin-to 4
 //   brickvolley-windows --window GoldInfoWindow --gold 5230 --cash 12.5
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
   std::string mode = "Normal";
   bool aim = false, shoot = false;
   bool levelGiven = false;
+  int tapLevel = 0;  // ChoseLevelWindow: the level button tapped at frame 30
   int spinTo = 0;  // WheelWindow: the slot (1..8) a turntable reply names
   int gold = 5230, goldWon = 350, tier = 100;
   float cash = 12.5f;
@@ -92,6 +94,11 @@ int main(int argc, char** argv) {
       mode = argv[++i];
       if (mode != "Normal" && mode != "Infinite" && mode != "Hundred") {
         std::fprintf(stderr, "--mode: Normal, Infinite or Hundred\n");
+        return 2;
+      }
+    } else if (a == "--tap-level" && hasValue) {
+      if (!ParseInt(argv[++i], tapLevel)) {
+        std::fprintf(stderr, "--tap-level needs a level from 1 to %d\n", LevelManager::MaxLevel);
         return 2;
       }
     } else if (a == "--aim") {
@@ -137,6 +144,7 @@ int main(int argc, char** argv) {
     std::printf("%s  --window NAME       ChoseLevelWindow (default), MapPreviewWindow, WheelWindow,\n"
                 "                      GoldInfoWindow, GetCashWindow, GoldHelpWindow, ReceiveGoldWindow or GameScreen\n"
                 "  --open-settings     ChoseLevelWindow: open the settings drawer\n"
+                "  --tap-level N       ChoseLevelWindow: tap level N's button at frame 30\n"
                 "  --spin-to N         WheelWindow: spin as if the server's reply named slot N (1..8)\n"
                 "  --gold N, --cash X  the player's gold and cash (default 5230 and 12.5)\n"
                 "  --tier N            GetCashWindow: the tier chosen, 50 (gold), 100 or 200\n"
@@ -254,6 +262,7 @@ int main(int argc, char** argv) {
         wheel->StartWheel(reply);
       }
     } else if (window == "ChoseLevelWindow") {
+      TipsManager::Install();  // a locked level answers in the toast
       auto map = GameUIManager::GetInstance()->OpenUI<ChoseLevelWindow>();
       opened = map->CtrlBase() != nullptr;
       if (opened && openSettings) map->RefreshSettingPlane();
@@ -265,5 +274,21 @@ int main(int argc, char** argv) {
     }
     std::printf("%s: %s\n", window.c_str(), opened ? "open" : "missing");
   };
-  return engine::RunApp(options, build);
+  // A tap on a level button, as the player's finger would make it.
+  auto perFrame = [tapLevel](int frame) {
+    if (frame != 30 || tapLevel == 0) return;
+    auto map = orvia::uiframework::GameUIManager::GetInstance()->GetUI<ChoseLevelWindow>();
+    if (!map || !map->_sameItemSizeListManager) return;
+    const int count = static_cast<int>(map->_sameItemSizeListManager->listDatas.size());
+    for (int p = 0; p < count; ++p) {
+      auto* item = dynamic_cast<LevelChoseListItem*>(map->_sameItemSizeListManager->ShownItem(p));
+      if (!item || item->levelNum != tapLevel) continue;
+      engine::Button* button = item->lockObj && item->lockObj->activeSelf() ? item->lockBtn : item->startGameBtn;
+      if (button) button->Click();
+      std::printf("tapped level %d (%s)\n", tapLevel, button == item->lockBtn ? "locked" : "open");
+      return;
+    }
+    std::printf("level %d is not on screen\n", tapLevel);
+  };
+  return engine::RunApp(options, build, perFrame);
 }

@@ -30,6 +30,7 @@ ball-shop.png|tools/brickvolley-artshot|--shop --frames 40
 board-art.png|tools/brickvolley-artshot|--board --frames 30
 level-selection.png|app/brickvolley-windows|--window ChoseLevelWindow --frames 40
 level-selection-settings.png|app/brickvolley-windows|--window ChoseLevelWindow --open-settings --frames 60
+level-locked-tap.png|app/brickvolley-windows|--window ChoseLevelWindow --tap-level 26 --frames 52
 map-preview.png|app/brickvolley-windows|--window MapPreviewWindow --level 200 --frames 40
 win-window.png|app/brickvolley-endflow-preview|--window GameWinWindow --frames 330
 win-window-th.png|app/brickvolley-endflow-preview|--window GameWinWindow --language TH --frames 330

@@ -802,6 +802,20 @@ def reward():
         '<rect x="4" y="4" width="112" height="112" rx="26" fill="url(#pg)"/>' + WALLET, lin("pg", "#ffd86a", "#e0a000"))
 
 
+# ------------------------------------------------------------------ tutorial
+
+def guide():
+    # The tutorial's pointing hand: index finger up, three fingers folded,
+    # thumb out, a blue cuff. Its fingertip, (38, 6) of 100 x 124, is the
+    # point the demo aim line goes to (the template puts the pivot there).
+    svg("guide_hand", 100, 124, '<g stroke="#6b3f22" stroke-width="3.5" stroke-linejoin="round" stroke-linecap="round">\n<path d="M30 98 C22 88 14 78 12 70 C10 62 18 58 24 64 L31 72 Z" fill="url(#skin)"/>\n<path d="M30 60 L30 12 C30 3 46 3 46 12 L46 52 Z" fill="url(#skin)"/>\n<path d="M46 54 C46 44 59 44 59 54 L59 60 C59 50 72 50 72 60 L72 64 C72 56 84 56 84 66 L84 84 C84 96 76 104 64 104 L42 104 C34 104 30 98 30 90 L30 56 C30 50 46 48 46 56 Z" fill="url(#skin)"/>\n<path d="M46 56 L46 70 M59 58 L59 72 M72 62 L72 74" fill="none" stroke-width="3"/>\n<rect x="32" y="102" width="50" height="18" rx="5" fill="url(#cuff)"/>\n</g>\n<path d="M35 14 C35 9 39 8 41 10 L41 40 L35 42 Z" fill="#ffffff" fill-opacity="0.45"/>\n<rect x="37" y="106" width="40" height="4" rx="2" fill="#ffffff" fill-opacity="0.4"/>',
+        '<linearGradient id="skin" x1="0" y1="0" x2="1" y2="0"><stop offset="0" stop-color="#ffe2c4"/><stop offset="1" stop-color="#f6bd8c"/></linearGradient>\n<linearGradient id="cuff" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#5aa8ff"/><stop offset="1" stop-color="#2a6ad6"/></linearGradient>')
+    # The touch under the fingertip: a soft glow in a dashed ring (the
+    # tutorial turns it, so the dashes show the motion).
+    svg("guide_touch", 100, 100, '<circle cx="50" cy="50" r="48" fill="url(#t)"/>\n<circle cx="50" cy="50" r="40" fill="none" stroke="#ffffff" stroke-width="4" stroke-linecap="round" stroke-dasharray="14 7"/>',
+        '<radialGradient id="t" cx="50%" cy="50%" r="50%"><stop offset="0" stop-color="#ffffff" stop-opacity="0.7"/><stop offset="0.55" stop-color="#bfe8ff" stop-opacity="0.35"/><stop offset="1" stop-color="#bfe8ff" stop-opacity="0"/></radialGradient>')
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     blocks()
@@ -812,4 +826,5 @@ if __name__ == "__main__":
     rewards()
     effects()
     reward()
+    guide()
     print(f"{len(written)} sprites written to {os.path.normpath(OUT)}")
