@@ -43,7 +43,7 @@ constexpr char kTrailName[] = "visualTrail";
 constexpr char kBeamName[] = "visualBeam";
 constexpr float kScoreGlyphPerFontSize = 0.1f;  // a size-6 score stands 0.6 units tall
 constexpr float kScoreMaxWidth = 2.4f;
-constexpr float kBeamWidth = 0.32f;
+constexpr float kBeamWidth = 0.5f;
 constexpr float kBeamFade = 0.4f;  // seconds a beam takes to fade once its head has gone
 // A ball that moved further than this between two drawn frames was put
 // somewhere (pooled, sent home), not flown there: its trail starts again.

@@ -37,9 +37,9 @@ win-window-th.png|app/brickvolley-endflow-preview|--window GameWinWindow --langu
 win-window-cn.png|app/brickvolley-endflow-preview|--window GameWinWindow --language CN --frames 330
 second-chance.png|app/brickvolley-endflow-preview|--window LoseChanceWindow --frames 150
 endless-game-over.png|app/brickvolley-endflow-preview|--window GameLoseWindow --mode Infinite --frames 150
-rating-prompt-ja.png|app/brickvolley-endflow-preview|--window CommentPromptWindow --language JP --frames 150
-rating-prompt-ko.png|app/brickvolley-endflow-preview|--window CommentPromptWindow --language KR --frames 150
-rating-prompt-vi.png|app/brickvolley-endflow-preview|--window CommentPromptWindow --language VN --frames 150
+rating-prompt-ja.png|app/brickvolley-endflow-preview|--window CommentPromptWindow --language JP --frames 330
+rating-prompt-ko.png|app/brickvolley-endflow-preview|--window CommentPromptWindow --language KR --frames 330
+rating-prompt-vi.png|app/brickvolley-endflow-preview|--window CommentPromptWindow --language VN --frames 330
 redpacket-waitOpen-abroad.png|app/brickvolley-redpacket-preview|--panel waitOpen --variant abroad --frames 120
 redpacket-haveOpen-abroad.png|app/brickvolley-redpacket-preview|--panel haveOpen --variant abroad --frames 120
 redpacket-fillInfo-abroad.png|app/brickvolley-redpacket-preview|--panel fillInfo --variant abroad --frames 120
@@ -54,7 +54,7 @@ cash-window.png|app/brickvolley-windows|--window GetCashWindow --frames 40
 bubble-game.png|app/brickvolley-windows|--window GameScreen --frames 60
 receive-gold.png|app/brickvolley-windows|--window ReceiveGoldWindow --frames 60
 wheel-spin.png|app/brickvolley-windows|--window WheelWindow --spin-to 4 --frames 45
-wheel-prize.png|app/brickvolley-windows|--window WheelWindow --spin-to 4 --frames 400
+wheel-prize.png|app/brickvolley-windows|--window WheelWindow --spin-to 4 --frames 240
 ad-rewarded.png|app/brickvolley-adpreview|--ad reward --frames 330
 ad-banner.png|app/brickvolley-adpreview|--ad banner --frames 150
 ad-native-win.png|app/brickvolley-adpreview|--ad native --frames 150

@@ -696,11 +696,12 @@ def effects():
     # A ray's beam, stretched from where it was fired to its head: a white
     # core in a cyan glow, soft along its sides and ends.
     svg("fx_RayBeam", 400, 40,
-        '<rect x="0" y="2" width="400" height="36" rx="18" fill="url(#bg)" fill-opacity="0.75"/>'
-        '<rect x="4" y="14" width="392" height="12" rx="6" fill="#ffffff"/>',
+        '<rect x="0" y="0" width="400" height="40" rx="20" fill="url(#bg)"/>'
+        '<rect x="2" y="12" width="396" height="16" rx="8" fill="#bff4ff"/>'
+        '<rect x="6" y="16" width="388" height="8" rx="4" fill="#ffffff"/>',
         '<linearGradient id="bg" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#29c6ff" '
-        'stop-opacity="0"/><stop offset="0.5" stop-color="#8ae8ff"/><stop offset="1" stop-color="#29c6ff" '
-        'stop-opacity="0"/></linearGradient>')
+        'stop-opacity="0"/><stop offset="0.5" stop-color="#4fd6ff" stop-opacity="0.95"/><stop offset="1" '
+        'stop-color="#29c6ff" stop-opacity="0"/></linearGradient>')
     # The streak behind a flying ball, tinted and faded by the game.
     svg("ball_trail", 200, 40,
         '<rect x="0" y="4" width="200" height="32" rx="16" fill="url(#tg)"/>',
