@@ -2,7 +2,8 @@
 # Makes every screenshot the README and docs/ show, the same way each time:
 # a fresh, empty data directory (no saved progress, preferences or server
 # database), the English texts, each tool's fixed random seed and frame
-# count, in the default 540 x 960 window under Xvfb.
+# count, every frame 1/60 s of game time (--fixed-step), in the default
+# 540 x 960 window under Xvfb.
 #
 #   scripts/screenshots.sh [--build DIR] [NAME...]   write docs/screenshots/ (all, or the NAMEs)
 #   scripts/screenshots.sh --check [--build DIR]     make them again in a temporary directory and
@@ -68,7 +69,7 @@ shots() { printf '%s\n' "$SHOTS" | sed '/^$/d'; }
 if [ "${1:-}" = "--list" ]; then
   shots | while IFS='|' read -r name prog args; do
     if [ "$prog" = tools/brickvolley-spritesheet ]; then echo "$name: $prog $args $OUT/$name"
-    else echo "$name: $prog $args --screenshot $OUT/$name"; fi
+    else echo "$name: $prog $args --fixed-step --screenshot $OUT/$name"; fi
   done
   exit 0
 fi
@@ -123,7 +124,7 @@ while IFS='|' read -r name prog args; do
     "$build/$prog" $args "$dest/$name" >"$work/log" 2>&1
   else
     env HOME="$data/home" XDG_DATA_HOME="$data" XDG_CONFIG_HOME="$data/config" LANG=en_US.UTF-8 LC_ALL=C.UTF-8 \
-      LANGUAGE=en_US "$build/$prog" $args --screenshot "$dest/$name" >"$work/log" 2>&1
+      LANGUAGE=en_US "$build/$prog" $args --fixed-step --screenshot "$dest/$name" >"$work/log" 2>&1
   fi
   if [ ! -s "$dest/$name" ]; then
     echo "$name: no picture ($build/$prog $args)"; tail -5 "$work/log"; failed=1; continue
