@@ -59,6 +59,7 @@ wheel-prize.png|app/brickvolley-windows|--window WheelWindow --spin-to 4 --frame
 ad-rewarded.png|app/brickvolley-adpreview|--ad reward --frames 330
 ad-banner.png|app/brickvolley-adpreview|--ad banner --frames 150
 ad-native-win.png|app/brickvolley-adpreview|--ad native --frames 150
+ad-native-gold.png|app/brickvolley-adpreview|--ad gold --frames 150
 sample-window.png|app/brickvolley|--sample --frames 90
 example-window.png|app/brickvolley|--example --frames 60
 art-sheet.png|tools/brickvolley-spritesheet|assets/Sprites
