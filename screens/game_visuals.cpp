@@ -89,7 +89,7 @@ Vec2 GraphicSize(GameObject& graphic) {
 // side, centred on `row`, each an outline under a white fill. Objects are
 // reused; extra ones are switched off.
 void SyncGlyphRow(GameObject& row, const std::string& glyphs, float height, float maxWidth,
-                  engine::Color outline, engine::Color fill = {1, 1, 1, 1}) {
+                  engine::Color outline, engine::Color fill = {1, 1, 1, 1}, int outlineOrder = kDigitOutline) {
   while (row.children().size() < glyphs.size()) {
     GameObject* d = GameObject::Create("digit", &row);
     d->AddComponent<SpriteRenderer>();  // outline
@@ -113,13 +113,25 @@ void SyncGlyphRow(GameObject& row, const std::string& glyphs, float height, floa
     const Vec2 size{width * scale, height * scale};
     parts[0]->sprite = DigitOutlinePath(glyphs[i]);
     parts[0]->size = size;
-    parts[0]->sortingOrder = kDigitOutline;
+    parts[0]->sortingOrder = outlineOrder;
     parts[0]->color = outline;
     parts[1]->sprite = DigitPath(glyphs[i]);
     parts[1]->size = size;
-    parts[1]->sortingOrder = kDigitFill;
+    parts[1]->sortingOrder = outlineOrder + (kDigitFill - kDigitOutline);
     parts[1]->color = fill;
   }
+}
+
+// The digits of `text` (and the one extra glyph it may show) as a row
+// under `host`, hidden when there are none.
+void SyncGlyphText(GameObject& host, const std::string& text, char extra, float height, float maxWidth,
+                   engine::Color outline, engine::Color fill = {1, 1, 1, 1}, int outlineOrder = kDigitOutline) {
+  std::string glyphs;
+  for (char ch : text)
+    if ((ch >= '0' && ch <= '9') || ch == extra) glyphs.push_back(ch);
+  GameObject* row = Child(host, kDigitsName);
+  row->SetActive(!glyphs.empty());
+  if (!glyphs.empty()) SyncGlyphRow(*row, glyphs, height, maxWidth, outline, fill, outlineOrder);
 }
 
 void SyncLifeDigits(GameObject& graphic, const BlockLifeText* text) {
@@ -137,12 +149,7 @@ void SyncLifeDigits(GameObject& graphic, const BlockLifeText* text) {
 // The ball counter ("x12") under the launch point; it follows the counter
 // object, which the ball manager moves with the launch point.
 void SyncBallCounter(GameObject& counter, const BallCountText& text) {
-  std::string glyphs;
-  for (char ch : text.text)
-    if ((ch >= '0' && ch <= '9') || ch == 'x') glyphs.push_back(ch);
-  GameObject* row = Child(counter, kDigitsName);
-  row->SetActive(!glyphs.empty());
-  if (!glyphs.empty()) SyncGlyphRow(*row, glyphs, kCounterHeight, kCounterMaxWidth, {0.1f, 0.08f, 0.2f, 1});
+  SyncGlyphText(counter, text.text, 'x', kCounterHeight, kCounterMaxWidth, {0.1f, 0.08f, 0.2f, 1});
 }
 
 void SyncBlockGraphic(GameObject& graphic, const BlockGraphic& parts) {
@@ -181,17 +188,8 @@ void SyncMaskHalf(GameObject& half, const BlockSprite& sprite) {
 // The points a ball scored float over the board in the score's colour, on
 // top of the effects, as digits of the blocks' own face.
 void SyncScorePopUp(GameObject& o, const ScoreText& score) {
-  std::string glyphs;
-  for (char ch : score.text)
-    if ((ch >= '0' && ch <= '9') || ch == '+') glyphs.push_back(ch);
-  GameObject* row = Child(o, kDigitsName);
-  row->SetActive(!glyphs.empty());
-  if (glyphs.empty()) return;
-  SyncGlyphRow(*row, glyphs, static_cast<float>(score.fontSize) * kScoreGlyphPerFontSize, kScoreMaxWidth,
-               {0.12f, 0.06f, 0.18f, 1}, score.color);
-  for (const auto& d : row->children())
-    for (SpriteRenderer* r : d->GetComponents<SpriteRenderer>())
-      r->sortingOrder = r->sortingOrder - kDigitOutline + kScorePopUp;
+  SyncGlyphText(o, score.text, '+', static_cast<float>(score.fontSize) * kScoreGlyphPerFontSize, kScoreMaxWidth,
+                {0.12f, 0.06f, 0.18f, 1}, score.color, kScorePopUp);
 }
 
 // Where a ball was on the last drawn frames, newest first.
