@@ -39,6 +39,7 @@ fonts-dejavu-core
 xvfb
 xauth
 gnuplot-nox
+imagemagick
 "
 
 missing=""

@@ -35,16 +35,25 @@ bool ParseSize(const std::string& s, int& w, int& h) {
 }
 }  // namespace
 
+float ScreenDpiInWindow(float displayDpi, int outputWidth, int outputHeight, int screenWidth, int screenHeight) {
+  if (outputWidth < 1 || outputHeight < 1 || screenWidth < 1 || screenHeight < 1) return displayDpi;
+  const float scale = std::min(static_cast<float>(outputWidth) / static_cast<float>(screenWidth),
+                               static_cast<float>(outputHeight) / static_cast<float>(screenHeight));
+  return displayDpi / scale;
+}
+
 std::string AppUsage(const std::string& program) {
   return "usage: " + program +
-         " [--headless] [--frames N] [--screenshot FILE.png] [--stats] [--size WxH] [--screen WxH]\n"
+         " [--headless] [--frames N] [--screenshot FILE.png] [--stats] [--size WxH] [--screen WxH] [--fixed-step]\n"
          "  --headless          run without a window (the default when no display is available)\n"
          "  --frames N          stop after N frames\n"
          "  --screenshot FILE   write the last frame as PNG (with --frames; needs a window)\n"
          "  --stats             print the median and 99th percentile of the frame time and of\n"
          "                      the frame's own work (without the wait for the frame pace) on exit\n"
          "  --size WxH          window size in pixels (default 540x960)\n"
-         "  --screen WxH        logical screen the UI lays out on (default 1080x1920)\n";
+         "  --screen WxH        logical screen the UI lays out on (default 1080x1920)\n"
+         "  --fixed-step        with a window too, every frame advances the game by 1/60 s, however\n"
+         "                      long it took (the same picture on every run, for screenshots)\n";
 }
 
 AppOptions ParseAppOptions(int argc, char** argv, const std::vector<std::string>& extraFlags) {
@@ -64,6 +73,8 @@ AppOptions ParseAppOptions(int argc, char** argv, const std::vector<std::string>
       o.headless = true;
     } else if (a == "--stats") {
       o.stats = true;
+    } else if (a == "--fixed-step") {
+      o.fixedStep = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--frames") {
@@ -244,10 +255,18 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
       },
       [](const std::string& s) { SDL_SetClipboardText(s.c_str()); });
   Screen::SetSize(o.screenWidth, o.screenHeight);
-  // The density dp/px conversions use; some X servers report none.
-  float ddpi = 0;
-  if (SDL_GetDisplayDPI(std::max(0, SDL_GetWindowDisplayIndex(win)), &ddpi, nullptr, nullptr) == 0 && ddpi > 0)
-    Screen::SetDpi(ddpi);
+  // The density dp/px conversions use, in the game's screen pixels, again
+  // whenever the window changes size. Some X servers (Xvfb) report no
+  // density: 160 stays.
+  auto updateDpi = [&] {
+    float ddpi = 0;
+    int outW = 0, outH = 0;
+    if (SDL_GetDisplayDPI(std::max(0, SDL_GetWindowDisplayIndex(win)), &ddpi, nullptr, nullptr) != 0 || !(ddpi > 0))
+      return;
+    if (SDL_GetRendererOutputSize(ren, &outW, &outH) != 0 || outW < 1 || outH < 1) return;
+    Screen::SetDpi(ScreenDpiInWindow(ddpi, outW, outH, o.screenWidth, o.screenHeight));
+  };
+  updateDpi();
 
   int code = 0;
   {
@@ -277,6 +296,7 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
               case SDL_WINDOWEVENT_FOCUS_LOST:
               case SDL_WINDOWEVENT_MINIMIZED: Application::NotifyFocus(false); break;
               case SDL_WINDOWEVENT_LEAVE: es.PointerLeave(); break;
+              case SDL_WINDOWEVENT_SIZE_CHANGED: updateDpi(); break;
               default: break;
             }
             break;
@@ -330,7 +350,10 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
         }
 
       if (perFrame) perFrame(frame);
-      Engine::Instance().Tick();
+      if (o.fixedStep)
+        Engine::Instance().Step(1.0 / 60);
+      else
+        Engine::Instance().Tick();
       BuildDrawList(dl);
       renderer.Draw(dl, o.screenWidth, o.screenHeight);
       bool last_frame = o.frames > 0 && frame + 1 == o.frames;

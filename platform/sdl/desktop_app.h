@@ -16,6 +16,7 @@ struct AppOptions {
   int frames = -1;            // stop after this many frames (-1: until closed; headless default 300)
   std::string screenshot;     // write the last frame here (PNG), needs a window
   bool stats = false;         // print frame-time median and 99th percentile on exit
+  bool fixedStep = false;     // with a window, advance every frame by 1/60 s (repeatable screenshots)
   int statsSkipFrames = 0;    // frames at the start left out of the stats (a scene settling)
   int windowWidth = 540, windowHeight = 960;
   int screenWidth = 1080, screenHeight = 1920;  // the logical screen the UI lays out on
@@ -26,6 +27,11 @@ struct AppOptions {
 // Parses the common options; unknown options are errors.
 AppOptions ParseAppOptions(int argc, char** argv, const std::vector<std::string>& extraFlags = {});
 std::string AppUsage(const std::string& program);
+
+// The density of the game's screen pixels in a window: the display's dots
+// per inch over the scale the letterboxed screen is drawn at (a 1080-wide
+// screen in a 540-pixel window has two screen pixels per display pixel).
+float ScreenDpiInWindow(float displayDpi, int outputWidth, int outputHeight, int screenWidth, int screenHeight);
 
 struct FrameStats {
   // Start-to-start intervals: with a window they include the wait that paces

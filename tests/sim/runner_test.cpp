@@ -371,11 +371,20 @@ TEST(Runner, ActionsThatCannotRunAreReportedAndTheRunGoesOn) {
 }
 
 TEST(Runner, ABadConfigurationKeyIsRefusedWithItsName) {
-  sim::ParseResult parsed = sim::ParseScenario(R"({"config": {"startExtraBall": "many"}})");
-  ASSERT_TRUE(parsed.ok);
-  sim::RunResult run = sim::Run(parsed.scenario);
-  EXPECT_FALSE(run.ok);
-  EXPECT_NE(run.error.find("config: startExtraBall"), std::string::npos) << run.error;
+  struct Case {
+    const char* scenario;
+    const char* error;
+  } cases[] = {
+      {R"({"config": {"startExtraBall": "many"}})", "config: startExtraBall"},
+      {R"({"config": {"blockLifeRecent": -2}})", "config: blockLifeRecent: life factor -2 is negative"},
+  };
+  for (const Case& c : cases) {
+    sim::ParseResult parsed = sim::ParseScenario(c.scenario);
+    ASSERT_TRUE(parsed.ok) << c.scenario;
+    sim::RunResult run = sim::Run(parsed.scenario);
+    EXPECT_FALSE(run.ok) << c.scenario;
+    EXPECT_NE(run.error.find(c.error), std::string::npos) << run.error;
+  }
 }
 
 TEST(Runner, PropsAreUsedThroughTheirButtonsOncePerTurn) {
@@ -569,6 +578,28 @@ TEST(RunnerAds, ADismissedVideoContinuesNothing) {
   EXPECT_TRUE(Has(dismissed["windows"], "LoseChanceWindow")) << dismissed["windows"];
   EXPECT_EQ(dismissed["ads"], nlohmann::json::parse(R"([{"kind": "reward", "position": "freeBorn",
                                                          "served": true, "result": "dismissed"}])"));
+  EXPECT_EQ(out["final"]["isGameStart"], false);
+  EXPECT_TRUE(Has(out["final"]["windows"], "GameLoseWindow")) << out["final"]["windows"];
+}
+
+// The video's check said yes, then the ad failed to play: the player is
+// told at once, the offer stands with its countdown running, and when the
+// countdown runs out the game is over as usual.
+TEST(RunnerAds, AVideoThatFailsToPlayLeavesTheOfferStandingAndTellsThePlayer) {
+  nlohmann::json s = WithAds(WallLevel(), "loadSeconds=0.5;rewardSeconds=6;displayFail=1");
+  s["actions"] = Then(LoseLevelOne(), {Click("LoseChanceWindow", "freeRebornBtn"),
+                                       kSettle,
+                                       {{"do", "dump"}},
+                                       {{"do", "seconds"}, {"t", 11}}});
+  nlohmann::json out = RunScenario(s);
+  EXPECT_TRUE(out["errors"].empty()) << out["errors"];
+  const auto& failed = out["snapshots"][0];
+  EXPECT_EQ(failed["ads"], nlohmann::json::parse(R"([{"kind": "reward", "position": "freeBorn",
+                                                      "served": false, "result": "failed"}])"));
+  EXPECT_FALSE(Has(failed["windows"], "HouseAdWindow")) << failed["windows"];
+  EXPECT_TRUE(Has(failed["windows"], "LoseChanceWindow")) << failed["windows"];
+  EXPECT_EQ(failed["tips"].size(), 1u) << failed["tips"];  // the no-video message
+  EXPECT_EQ(failed["isGameStart"], false);
   EXPECT_EQ(out["final"]["isGameStart"], false);
   EXPECT_TRUE(Has(out["final"]["windows"], "GameLoseWindow")) << out["final"]["windows"];
 }
