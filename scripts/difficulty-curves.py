@@ -91,7 +91,17 @@ def write_section(report, text):
         f.write(body)
 
 
-def plot(perfect, person, png):
+def by_place(person, levels):
+    """Person-like win rate by place in the ten (1: after a milestone .. 10: the milestone)."""
+    out = []
+    for place in range(10):
+        rows = [person[l] for l in levels if l in person and l > 10 and (l - 1) % 10 == place]
+        tries = sum(r[1] for r in rows)
+        out.append(100.0 * sum(r[0] for r in rows) / tries if tries else float("nan"))
+    return out
+
+
+def plot(perfect, person, png, tooth):
     gnuplot = shutil.which("gnuplot")
     if not gnuplot:
         sys.exit("difficulty-curves: gnuplot is missing (Debian package gnuplot-nox, scripts/install-deps.sh)")
@@ -115,12 +125,16 @@ def plot(perfect, person, png):
                 l, "NaN" if rate != rate else "%.1f" % rate, "NaN" if mean != mean else "%.1f" % mean, goal,
                 "NaN" if won is None else (100 if won else 0), "NaN" if turns is None else turns,
                 "NaN" if wturns != wturns else "%.1f" % wturns))
+    places = os.path.join(work, "places.dat")
+    with open(places, "w") as f:
+        for place, rate in enumerate(by_place(person, tooth)):
+            f.write("%d %s %.1f\n" % (place + 1, "NaN" if rate != rate else "%.1f" % rate, 95.0 - 35.0 * place / 9.0))
     script = os.path.join(work, "plot.gp")
     with open(script, "w") as f:
         f.write("""
-set terminal pngcairo size 1600,900 font "DejaVu Sans,12"
+set terminal pngcairo size 1600,1250 font "DejaVu Sans,12"
 set output '%(png)s'
-set multiplot layout 2,1 title "Brick Volley: difficulty by level" font "DejaVu Sans,15"
+set multiplot layout 3,1 title "Brick Volley: difficulty by level" font "DejaVu Sans,15"
 set key outside right top
 set lmargin at screen 0.06
 set rmargin at screen 0.78
@@ -137,10 +151,19 @@ set ylabel "turns"
 set xlabel "level"
 set yrange [0:*]
 set boxwidth 1 absolute
-plot '%(data)s' using 1:6 with boxes fs solid 1.0 noborder lc rgb '#1f77b4' title "perfect bot: turns to win", \\
-     '' using 1:7 with lines lw 2 lc rgb '#d62728' title "person-like bot: turns of a win, over 10 levels"
+plot '%(data)s' using 1:6 with boxes fs solid 1.0 noborder lc rgb '#1f77b4' title "perfect bot: turns", \\
+     '' using 1:7 with lines lw 2 lc rgb '#d62728' title "person: turns of a win"
+set xlabel "place in the ten (1: the level after a milestone, 10: the milestone), levels %(tooth)s"
+set ylabel "first-try wins (%%)"
+set xrange [0.5:10.5]
+set yrange [0:100]
+set xtics 1
+set boxwidth 0.6 relative
+plot '%(places)s' using 1:2 with boxes fs solid 0.7 noborder lc rgb '#ff7f0e' title "person-like bot", \\
+     '' using 1:3 with linespoints lw 2 pt 7 lc rgb '#2ca02c' title "target"
 unset multiplot
-""" % {"png": png, "data": data, "maxl": (levels[-1] if levels else 1) + 1})
+""" % {"png": png, "data": data, "places": places, "tooth": "%d-%d" % (min(tooth), max(tooth)),
+       "maxl": (levels[-1] if levels else 1) + 1})
     subprocess.run([gnuplot, script], check=True)
     shutil.rmtree(work)
 
@@ -151,13 +174,15 @@ def main():
     ap.add_argument("--person", required=True, help="the person-like bot's report")
     ap.add_argument("--png", help="chart to write")
     ap.add_argument("--no-section", action="store_true", help="leave the perfect bot's report alone")
+    ap.add_argument("--tooth", default="11-1240", help="levels whose rate by place in the ten is drawn (FROM-TO)")
     args = ap.parse_args()
     perfect = read_perfect(args.perfect)
     person = read_person(args.person)
     if not perfect and not person:
         sys.exit("difficulty-curves: neither report has a level table")
     if args.png:
-        plot(perfect, person, os.path.abspath(args.png))
+        lo, _, hi = args.tooth.partition("-")
+        plot(perfect, person, os.path.abspath(args.png), range(int(lo), int(hi or lo) + 1))
     if not args.no_section:
         text = (SECTION + "\n\nPer ten levels, from this report and `" + os.path.basename(args.person) +
                 "` (the person-like bot: aim read off the aim line, a few degrees of hand error, no look-ahead; "
