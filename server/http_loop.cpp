@@ -6,6 +6,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -53,8 +54,10 @@ std::string PercentDecode(const std::string& s) {
   return out;
 }
 
+// Time-outs from the settings: at least a millisecond, at most a year (a
+// larger figure would not fit the timer's clock).
 std::chrono::milliseconds Ms(double seconds) {
-  return std::chrono::milliseconds(static_cast<long long>(std::max(0.001, seconds) * 1000.0));
+  return std::chrono::milliseconds(static_cast<long long>(std::clamp(seconds, 0.001, 365.0 * 86400) * 1000.0));
 }
 
 }  // namespace
