@@ -106,8 +106,23 @@ printf '%s' "$LOOK_REPLY" >"$WORK/www/look/ad/v2"
 # nginx workers drop root privileges: they must be able to read the files.
 chmod 755 "$WORK"
 chmod -R a+rX "$WORK/www"
-NGINX_PORT=$((PORT + 1))
-while curl -s "http://127.0.0.1:$NGINX_PORT/" >/dev/null 2>&1; do NGINX_PORT=$((NGINX_PORT + 1)); done
+# nginx runs beside the server on a port of its own: tried until one binds.
+start_nginx() {  # $1 port
+  NGINX_PORT=$1
+  write_nginx_conf
+  taskset -c 0,1 nginx -c "$WORK/nginx/nginx.conf" -p "$WORK/nginx" 2>>"$WORK/nginx/start.log" &
+  NGINX_PID=$!
+  i=0
+  until curl -sf "http://127.0.0.1:$NGINX_PORT/login/v2" >/dev/null; do
+    if ! kill -0 "$NGINX_PID" 2>/dev/null || [ $i -ge 50 ]; then
+      kill "$NGINX_PID" 2>/dev/null; wait "$NGINX_PID" 2>/dev/null || true
+      NGINX_PID=""
+      return 1
+    fi
+    sleep 0.1; i=$((i + 1))
+  done
+}
+write_nginx_conf() {
 cat >"$WORK/nginx/nginx.conf" <<EOF
 worker_processes 2;
 daemon off;
@@ -132,10 +147,12 @@ http {
   }
 }
 EOF
-taskset -c 0,1 nginx -c "$WORK/nginx/nginx.conf" -p "$WORK/nginx" &
-NGINX_PID=$!
-i=0
-until curl -sf "http://127.0.0.1:$NGINX_PORT/login/v2" >/dev/null || [ $i -ge 50 ]; do sleep 0.1; i=$((i + 1)); done
+}
+try=1
+until start_nginx $(((PORT + try * 7919) % 40000 + 20000)); do
+  try=$((try + 1))
+  [ $try -le 20 ] || { echo "nginx could not start:" >&2; cat "$WORK/nginx/start.log" >&2; exit 1; }
+done
 [ "$(curl -s "http://127.0.0.1:$NGINX_PORT/look/ad/v2")" = "$LOOK_REPLY" ] || { echo "nginx does not serve the reply" >&2; exit 1; }
 NGINX="http://127.0.0.1:$NGINX_PORT"
 

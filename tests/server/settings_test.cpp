@@ -100,7 +100,16 @@ void Capture(const std::string& line) {
 }  // namespace
 
 TEST(Logs, StructuredAndFreeOfPayoutDetails) {
-  TestServer s;
+  // Sixty-odd writes in a row: on a disk kept busy by other work a sync can
+  // take longer than the client's 5 s, and a fresh connection waiting for
+  // its first byte was cut after the test server's 1 s keep-alive time. The
+  // store lives in memory and connections are kept as long as the client
+  // wants, so only what the log says is tested here.
+  TempDir memory(TempDir::MemoryBase());
+  TestServer s([&](server::Settings& st) {
+    st.database = memory / "server.db";
+    st.keepAliveSeconds = 60;
+  });
   server::ServerLog::SetSink(Capture);
   GameClient c(s.Url(), "device-log");
   ASSERT_TRUE(c.Login());
