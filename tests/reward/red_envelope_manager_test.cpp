@@ -374,8 +374,47 @@ TEST_F(RewardCoreTest, EveryAnswerToAWithdrawalReleasesTheForm) {
   EXPECT_EQ(tips.back(), "ERROR");
 }
 
+// The entry (icon, balance, record button) is part of the screen that anchors
+// it: it never shows unanchored (the template's placeholder balance), and it
+// goes with its screen (the HUD closes when an end window opens).
+TEST_F(RewardCoreTest, TheEntryShowsOnlyWhileItsScreenIsUp) {
+  RedEnvelopeManager& c = MakeCore();
+  LogIn(R"({"id": 77, "sumCash": 12.5, "cashLimit": 100})");
+  RedEnvelopeCtrl& ui = *c.ctrl();
+  auto shown = [&] {
+    return std::vector<bool>{ui.getCash->activeSelf() || ui.getAD->activeSelf(), ui.entryBalance->activeSelf()};
+  };
+  const std::vector<bool> none{false, false}, all{true, true};
+  EXPECT_EQ(shown(), none);  // nothing anchors it yet
+
+  engine::GameObject* hud = engine::GameObject::Create("HudAnchor");
+  c.SetIconPosition(hud);
+  Frames(1);
+  EXPECT_EQ(shown(), all);
+  EXPECT_EQ(ui.cashNum->text(), "12.5元");
+
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::vector<bool> expected;
+  };
+  const Step steps[] = {
+      {"screen hidden", [&] { hud->SetActive(false); }, none},
+      {"screen back", [&] { hud->SetActive(true); }, all},
+      {"screen gone", [&] { engine::Destroy(hud); }, none},
+      {"a new screen", [&] { c.SetIconPosition(engine::GameObject::Create("NextHud")); }, all},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    Frames(2);  // a destroyed screen goes at the end of its frame
+    EXPECT_EQ(shown(), step.expected);
+  }
+}
+
 TEST_F(RewardCoreTest, AnAcceptedWithdrawalShowsTheOrderAndTheRecord) {
   RedEnvelopeManager& c = MakeCore();
+  c.SetIconPosition(engine::GameObject::Create("HudAnchor"));
   LogIn(R"({"id": 77, "sumCash": 100, "cashLimit": 100})");
   c.OpenCashTips();
   c.ctrl()->nameInput->text("Li");
