@@ -441,6 +441,9 @@ void RedEnvelopeManager::GetCashHandler() {
   SetActive(c.domesticBalanceBand, false);
   const std::string balance = money::General(GetPlayerMoneyCents());
   if (isAbroad) {
+    // The layout's title is the domestic one; abroad names the view in the
+    // player's language (the result panel puts its own title back).
+    SetText(c.haveOpenTitle, Localize("xianjintixian"));
     SetText(c.allRedNum, reward_text::Format("<color=#F2740E>" + Localize("yue") + "</color>", balance));
     SetLocalY(c.allRedNum, 96);
   } else {

@@ -260,6 +260,30 @@ TEST_F(RewardCoreTest, TheCreditFliesIntoTheBalanceWithTheEffectOn) {
   EXPECT_EQ(c.BalanceText(), "$1.25");
 }
 
+// The balance view opened before any packet names itself in the player's
+// language abroad (not the layout's Chinese title), and the result panel
+// afterwards has its own title again.
+TEST_F(RewardCoreTest, TheBalanceViewIsTitledInEachVariant) {
+  struct Case {
+    bool abroad;
+    const char* balanceTitle;
+    const char* resultTitle;
+  };
+  const Case cases[] = {{true, "xianjintixian", "gongxi"}, {false, "红包余额", "恭喜获得"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.abroad ? "abroad" : "domestic");
+    config.isAbroad = k.abroad;
+    RedEnvelopeManager& c = MakeCore();
+    LogIn(R"({"id": 5, "sumCash": 2})");
+    c.GetCashHandler();
+    EXPECT_EQ(c.ctrl()->haveOpenTitle->text(), k.balanceTitle);
+    c.ShowHaveOpen(25);
+    EXPECT_EQ(c.ctrl()->haveOpenTitle->text(), k.resultTitle);
+    engine::Destroy(c.gameObject());
+    Frames(1);
+  }
+}
+
 TEST_F(RewardCoreTest, ClosingTheDialogTheConfiguredTimesRaisesTheCloseEvent) {
   config.redPacketCloseEventNum = 3;
   config.abroadCloseRedCpInterval = 0;
