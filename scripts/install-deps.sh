@@ -37,6 +37,9 @@ fonts-noto-cjk
 fonts-dejavu-core
 xvfb
 xauth
+emscripten
+chromium
+nodejs
 "
 
 missing=""
@@ -45,6 +48,8 @@ for p in $PACKAGES; do
     missing="$missing $p"
   fi
 done
+# npm comes with some builds of nodejs (which then conflict with Debian's npm).
+command -v npm >/dev/null 2>&1 || missing="$missing npm"
 [ -z "$missing" ] && exit 0
 
 if [ "$(id -u)" = 0 ]; then
