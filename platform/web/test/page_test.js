@@ -114,6 +114,14 @@ async function main() {
     await frames(60);
     s = await state();
     check(s.isGameStart && !s.windows.includes('MapPreviewWindow'), 'its play button starts the level', s);
+    // The play button's sounds went to WebAudio, and the browser decoded them.
+    const audio = await page.evaluate(async () => {
+      const a = Module.bvAudio;
+      if (!a) return null;
+      const decoded = await Promise.all(Object.values(a.buffers).map((p) => p.then((b) => b.duration > 0, () => false)));
+      return { clips: Object.keys(a.buffers), decoded: decoded.filter(Boolean).length };
+    });
+    check(audio && audio.clips.length > 0 && audio.decoded === audio.clips.length, 'the sounds play through WebAudio', audio);
 
     // Aim straight up from just above the launch point, hold it for a shot, release.
     const launch = await page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._bv_test_launch(0.5))));
