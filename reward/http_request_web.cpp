@@ -48,6 +48,7 @@ void HTTPRequest::Start() const {
   r.method = method;
   r.url = url;
   r.timeoutSeconds = timeout > 0 ? (timeout + 999) / 1000 : 0;
+  r.maxReplyBytes = maxReplyBytes;
   std::string type = contentType;
   if (method == "POST") {
     if (postBytes) {

@@ -41,6 +41,7 @@ xauth
 emscripten
 chromium
 nodejs
+imagemagick
 "
 
 missing=""

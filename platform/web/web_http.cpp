@@ -56,6 +56,7 @@ class Fetches {
     attr.userData = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
     attr.onsuccess = &Fetches::OnDone;
     attr.onerror = &Fetches::OnDone;
+    attr.onprogress = &Fetches::OnProgress;
     // Only http(s) addresses, as the desktop's client allows; anything else
     // (an unfilled "{localServer}" among them) would be read by the browser as
     // a path on the page's own site.
@@ -100,6 +101,23 @@ class Fetches {
   size_t InFlight() const { return running_.size() + finished_.size(); }
 
  private:
+  // A reply past its bound is cut off as it arrives (a declared length past
+  // it at once), as the desktop's client does.
+  static void OnProgress(emscripten_fetch_t* fetch) {
+    Fetches& self = Get();
+    const uint64_t id = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(fetch->userData));
+    auto it = self.running_.find(id);
+    if (it == self.running_.end()) return;
+    const std::size_t limit = it->second->request.maxReplyBytes;
+    if (fetch->totalBytes <= limit && fetch->dataOffset + fetch->numBytes <= limit) return;
+    std::unique_ptr<Transfer> t = std::move(it->second);
+    self.running_.erase(it);
+    t->fetch = nullptr;
+    t->response.error = ReplySink{nullptr, limit}.Error();
+    emscripten_fetch_close(fetch);
+    self.finished_.emplace_back(id, std::move(t));
+  }
+
   static void OnDone(emscripten_fetch_t* fetch) {
     Fetches& self = Get();
     const uint64_t id = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(fetch->userData));
@@ -117,6 +135,9 @@ class Fetches {
     if (fetch->status == 0) {
       t->response.error = fetch->statusText[0] ? fetch->statusText : "the browser reported no response";
       t->response.timedOut = std::string(fetch->statusText).find("imeout") != std::string::npos;
+    } else if (fetch->numBytes > t->request.maxReplyBytes) {
+      t->response.status = 0;
+      t->response.error = ReplySink{nullptr, t->request.maxReplyBytes}.Error();
     } else if (fetch->data && fetch->numBytes > 0) {
       t->response.body.assign(fetch->data, static_cast<size_t>(fetch->numBytes));
     }
