@@ -28,6 +28,7 @@ test: configure-asan
 bench: configure-release
 	@cmake --build $(BUILD_RELEASE) -j $(JOBS) --target benchmarks
 	@for b in $(BUILD_RELEASE)/bench/bench_*; do echo "== $$b"; $$b; done
+	@echo "== bench/window.sh"; bench/window.sh $(BUILD_RELEASE)
 
 # The reward/configuration/report server on a loopback port, SQLite in the
 # user's data directory (see docs/server.md).

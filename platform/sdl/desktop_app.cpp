@@ -164,6 +164,7 @@ int RunHeadless(const AppOptions& o, const std::function<void()>& build, const s
     Engine::Instance().Step(1.0 / 60);
     BuildDrawList(dl);
     if (counted) stats.workSeconds.push_back(std::chrono::duration<double>(WallClock::now() - start).count());
+    if (f == 0 && o.afterFirstFrame) o.afterFirstFrame();
   }
   if (!o.screenshot.empty()) std::fprintf(stderr, "--screenshot needs a window; none written in a headless run\n");
   if (o.stats) std::printf("%s (headless: frames run back to back)\n", stats.Report().c_str());
@@ -258,8 +259,11 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
     DrawList dl;
     auto last = WallClock::now();
     auto next = last;
+    WallClock::time_point firstPresented{};
     bool textInputOn = false;
+    int frameCount = 0;
     for (int frame = 0; o.frames < 0 || frame < o.frames; ++frame) {
+      frameCount = frame + 1;
       auto start = WallClock::now();
       const bool counted = frame >= o.statsSkipFrames;
       if (counted && frame > o.statsSkipFrames)
@@ -341,6 +345,10 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
           code = 1;
       }
       SDL_RenderPresent(ren);
+      if (frame == 0) {
+        firstPresented = WallClock::now();
+        if (o.afterFirstFrame) o.afterFirstFrame();
+      }
       if (counted) stats.workSeconds.push_back(std::chrono::duration<double>(WallClock::now() - start).count());
 
       // Follow the game's wish about the screen saver.
@@ -365,6 +373,12 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
       SDL_GetRendererInfo(ren, &info);
       SDL_GetRendererOutputSize(ren, &w, &h);
       std::printf("%s; renderer %s, %dx%d pixels\n", stats.Report().c_str(), info.name ? info.name : "?", w, h);
+      std::printf("textures made: %d, text runs rendered: %d (in %d frames)\n", renderer.texturesMade(),
+                  renderer.textsRendered(), frameCount);
+      // On the steady clock, so a launcher can set it against when it started us.
+      std::printf("start-up: first frame presented at steady clock %lld ns\n",
+                  static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                             firstPresented.time_since_epoch()).count()));
     }
     if (onExit) onExit();
     Engine::Instance().Reset();  // objects go before the renderer and fonts they may reference

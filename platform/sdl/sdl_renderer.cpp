@@ -187,7 +187,10 @@ const Renderer::Entry* Renderer::TextTexture(const DrawCmd& cmd, int outline, bo
   if (!create) return nullptr;
   Entry e{nullptr, 0, 0, frame_, false, {}};
   if (fonts_ && !fonts_->empty())
-    if (SDL_Surface* s = fonts_->Render(cmd.text, px, cmd.style.bold, outline, language)) e = MakeEntry(s);
+    if (SDL_Surface* s = fonts_->Render(cmd.text, px, cmd.style.bold, outline, language)) {
+      ++textsRendered_;
+      e = MakeEntry(s);
+    }
   return &(texts_[key] = e);
 }
 

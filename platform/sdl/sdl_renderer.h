@@ -44,6 +44,8 @@ class Renderer {
   int lastCommandsDrawn() const { return drawn_; }
   // Textures rasterised so far (sprites and text runs).
   int texturesMade() const { return made_; }
+  // Text runs rasterised so far (a run with an outline counts twice).
+  int textsRendered() const { return textsRendered_; }
 
   // The index of the last command that hides everything before it (an
   // opaque, unclipped rectangle of one colour over the whole screen), or -1.
@@ -105,7 +107,7 @@ class Renderer {
   SDL_Texture* batchTex_ = nullptr;
   bool clipOn_ = false;
   SDL_Rect clip_{};
-  int batches_ = 0, drawn_ = 0, made_ = 0;
+  int batches_ = 0, drawn_ = 0, made_ = 0, textsRendered_ = 0;
 };
 
 // The file behind a sprite path ("UI/button" -> assets/UI/button.svg or .png);
