@@ -164,7 +164,6 @@ int RunHeadless(const AppOptions& o, const std::function<void()>& build, const s
     Engine::Instance().Step(1.0 / 60);
     BuildDrawList(dl);
     if (counted) stats.workSeconds.push_back(std::chrono::duration<double>(WallClock::now() - start).count());
-    if (f == 0 && o.afterFirstFrame) o.afterFirstFrame();
   }
   if (!o.screenshot.empty()) std::fprintf(stderr, "--screenshot needs a window; none written in a headless run\n");
   if (o.stats) std::printf("%s (headless: frames run back to back)\n", stats.Report().c_str());
@@ -345,10 +344,7 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
           code = 1;
       }
       SDL_RenderPresent(ren);
-      if (frame == 0) {
-        firstPresented = WallClock::now();
-        if (o.afterFirstFrame) o.afterFirstFrame();
-      }
+      if (frame == 0) firstPresented = WallClock::now();
       if (counted) stats.workSeconds.push_back(std::chrono::duration<double>(WallClock::now() - start).count());
 
       // Follow the game's wish about the screen saver.

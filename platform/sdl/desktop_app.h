@@ -19,10 +19,6 @@ struct AppOptions {
   int statsSkipFrames = 0;    // frames at the start left out of the stats (a scene settling)
   int windowWidth = 540, windowHeight = 960;
   int screenWidth = 1080, screenHeight = 1920;  // the logical screen the UI lays out on
-  // Runs once, right after the first frame is presented: start-up work the
-  // first frame does not need (the audio device, the local server) waits
-  // here so the window shows something sooner.
-  std::function<void()> afterFirstFrame;
   std::string error;          // set by ParseAppOptions on bad arguments
   bool help = false;
 };
