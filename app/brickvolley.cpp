@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/local_server.h"
@@ -276,15 +277,23 @@ int main(int argc, char** argv) {
   if (gameFlag || (windowed && !sampleFlag && !example && !autoplay)) {
     // In a window the game brings up its own server, unless the
     // configuration names another one or --no-local-server says not to.
-    if (windowed && !noLocalServer) LocalServer::StartForGame();
-    auto build = [] { game_scene::Build(); };
+    // The server starts while the window and its renderer do; the scene,
+    // whose configuration loader asks it first, waits for it.
+    std::thread serverStart;
+    if (windowed && !noLocalServer) serverStart = std::thread([] { LocalServer::StartForGame(); });
+    auto build = [&serverStart] {
+      if (serverStart.joinable()) serverStart.join();
+      game_scene::Build();
+    };
     // --autoplay: leave the level preview and hold an aim on the board (for screenshots).
     auto perFrame = [scripted = gameFlag && autoplay && !options.headless](int frame) {
       if (frame == 10) std::printf("game: %s\n", MainGameWindow::Instance() ? "HUD open" : "HUD missing");
       if (scripted) GameAutoplayStep(frame);
     };
     if (options.headless && options.frames < 0) options.frames = 60;
-    return engine::RunApp(options, build, perFrame);
+    const int code = engine::RunApp(options, build, perFrame);
+    if (serverStart.joinable()) serverStart.join();  // no scene was built
+    return code;
   }
 
   engine::SampleWindowCtrl* window = nullptr;

@@ -219,10 +219,18 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
     SDL_Quit();
     return RunHeadless(o, build, perFrame, onExit);
   }
+  // The fonts open while the renderer starts (a GL driver takes a while to
+  // load and set up): both are needed for the first frame, neither needs
+  // the other.
+  sdl::FontSet fonts;
+  bool haveFonts = false;
+  std::thread opening([&fonts, &haveFonts] { haveFonts = fonts.Open(); });
   SDL_Renderer* ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED);
   if (!ren) ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+  opening.join();
   if (!ren) {
     std::fprintf(stderr, "cannot create a renderer: %s\n", SDL_GetError());
+    fonts.Close();
     SDL_DestroyWindow(win);
     SDL_Quit();
     return 1;
@@ -232,8 +240,6 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
   IMG_Init(IMG_INIT_PNG);
   SDL_StopTextInput();  // on only while an input field edits
 
-  sdl::FontSet fonts;
-  bool haveFonts = fonts.Open();
   if (haveFonts) FontMetrics::Install(&fonts);
   Application::InstallClipboard(
       [] {
