@@ -33,16 +33,24 @@ data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 export XDG_DATA_HOME=$data BRICKVOLLEY_OUTBOX=$data/outbox BRICKVOLLEY_NOTIFICATIONS=$data/notifications.json
 
-p99() { sed -n 's/.*work median [0-9.]* ms, 99th percentile \([0-9.]*\) ms.*/\1/p' | head -1; }
+# The programs' own messages (the audio device a virtual display lacks, ...)
+# go to a log, shown when a run gives no figure.
+log=$data/stderr.log
+p99() {
+  local v
+  v=$(sed -n 's/.*work median [0-9.]* ms, 99th percentile \([0-9.]*\) ms.*/\1/p' | head -1)
+  if [ -z "$v" ]; then echo "window.sh: a run printed no frame statistics:" >&2; tail -20 "$log" >&2; exit 1; fi
+  echo "$v"
+}
 median() { sort -g | awk '{v[NR]=$1} END {if (NR == 0) print "nan"; else if (NR % 2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a/b; else print "nan"}'; }
 
 echo "window.sh: $runs runs of $frames frames in a $size window, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 bare_p99=() scroll_p99=() play_p99=()
 for ((i = 1; i <= runs; i++)); do
-  bare_p99+=("$("$bare" --frames "$frames" --size "$size" | p99)")
-  scroll_p99+=("$("$game" --size "$size" --scroll-levels "$frames" | p99)")
-  play_p99+=("$("$game" --size "$size" --play-frames "$frames" | p99)")
+  bare_p99+=("$("$bare" --frames "$frames" --size "$size" 2>>"$log" | p99)")
+  scroll_p99+=("$("$game" --size "$size" --scroll-levels "$frames" 2>>"$log" | p99)")
+  play_p99+=("$("$game" --size "$size" --play-frames "$frames" 2>>"$log" | p99)")
   echo "  run $i: bare ${bare_p99[-1]} ms, scrolling ${scroll_p99[-1]} ms, in play ${play_p99[-1]} ms (p99 work)"
 done
 bare=$(printf '%s\n' "${bare_p99[@]}" | median)
@@ -53,9 +61,9 @@ play=$(printf '%s\n' "${play_p99[@]}" | median)
 # frame, and --help, alternating.
 help_ms=() first_ms=()
 for ((i = 1; i <= starts; i++)); do
-  out=$("$clock" "$game" --help)
+  out=$("$clock" "$game" --help 2>>"$log")
   help_ms+=("$(awk '/^launch_clock: started/ {s=$3} /^launch_clock: exited/ {e=$3} END {printf "%.2f", (e-s)/1e6}' <<<"$out")")
-  out=$("$clock" "$game" --size "$size" --frames 1 --stats)
+  out=$("$clock" "$game" --size "$size" --frames 1 --stats 2>>"$log")
   first_ms+=("$(awk '/^launch_clock: started/ {s=$3} /first frame presented at steady clock/ {f=$(NF-1)} END {printf "%.2f", (f-s)/1e6}' <<<"$out")")
 done
 help=$(printf '%s\n' "${help_ms[@]}" | median)
