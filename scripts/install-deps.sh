@@ -28,6 +28,7 @@ libssl-dev
 libpq-dev
 postgresql
 clang
+lld
 libsdl2-dev
 libsdl2-image-dev
 zlib1g-dev
