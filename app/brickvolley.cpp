@@ -175,6 +175,17 @@ class PlayDriver {
   int phase_ = 0, shots_ = 0;
 };
 
+// A measuring run: the driver's scene settles, then `frames` frames are
+// timed and their statistics printed.
+template <class Driver>
+int RunMeasured(engine::AppOptions options, Driver& driver, int frames) {
+  options.frames = Driver::kSettleFrames + frames;
+  options.statsSkipFrames = Driver::kSettleFrames;
+  options.stats = true;
+  return engine::RunApp(
+      options, [] { Driver::Build(); }, [&driver](int frame) { driver.Step(frame); }, [&driver] { driver.Finish(); });
+}
+
 // Takes "--scroll-levels N" (or another such option) out of the arguments;
 // 0 when absent, -1 when N is bad.
 int TakeFrameCount(std::vector<char*>& args, const std::string& option) {
@@ -242,21 +253,11 @@ int main(int argc, char** argv) {
   GameConfigHelper::SetDebugBuild(verbose);
   if (scrollFrames > 0) {
     LevelScrollDriver driver(scrollFrames);
-    options.frames = LevelScrollDriver::kSettleFrames + scrollFrames;
-    options.statsSkipFrames = LevelScrollDriver::kSettleFrames;
-    options.stats = true;
-    return engine::RunApp(
-        options, [] { LevelScrollDriver::Build(); }, [&driver](int frame) { driver.Step(frame); },
-        [&driver] { driver.Finish(); });
+    return RunMeasured(options, driver, scrollFrames);
   }
   if (playFrames > 0) {
     PlayDriver driver;
-    options.frames = PlayDriver::kSettleFrames + playFrames;
-    options.statsSkipFrames = PlayDriver::kSettleFrames;
-    options.stats = true;
-    return engine::RunApp(
-        options, [] { PlayDriver::Build(); }, [&driver](int frame) { driver.Step(frame); },
-        [&driver] { driver.Finish(); });
+    return RunMeasured(options, driver, playFrames);
   }
   // The game is what a window shows unless the sample is asked for.
   const bool windowed = !options.headless && engine::DisplayAvailable();

@@ -25,8 +25,8 @@ namespace {
 
 template <class Fn>
 Fn Resolve(const char* name) {
-  void* p = engine::CurlLibrary().Symbol(name);
-  if (!p) {
+  const Fn fn = engine::CurlLibrary().Function<Fn>(name);
+  if (!fn) {
     static std::once_flag once;
     std::call_once(once, [] {
       const std::string why = engine::CurlLibrary().error();
@@ -34,7 +34,7 @@ Fn Resolve(const char* name) {
                          "); no request can be sent");
     });
   }
-  return reinterpret_cast<Fn>(p);
+  return fn;
 }
 
 // The library's own function of the same name and type, looked up once.

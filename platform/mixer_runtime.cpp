@@ -20,19 +20,14 @@ SharedLibrary& MixerLibrary() {
 
 namespace {
 
-template <class Fn>
-Fn Resolve(const char* name) {
-  void* p = engine::MixerLibrary().Symbol(name);
-  return reinterpret_cast<Fn>(p);
-}
-
 int Missing() {
   const std::string why = engine::MixerLibrary().error();
   SDL_SetError("SDL2_mixer is not available (%s)", why.empty() ? "a function is missing" : why.c_str());
   return -1;
 }
 
-#define BV_MIX(name) static const auto real = Resolve<decltype(&::name)>(#name)
+// The library's own function of the same name and type, looked up once.
+#define BV_MIX(name) static const auto real = engine::MixerLibrary().Function<decltype(&::name)>(#name)
 
 }  // namespace
 

@@ -30,6 +30,11 @@ class SharedLibrary {
   // The function or object `name` of the library (null when it did not open
   // or has no such symbol).
   void* Symbol(const char* name);
+  // The same, as a function pointer of type Fn.
+  template <class Fn>
+  Fn Function(const char* name) {
+    return reinterpret_cast<Fn>(Symbol(name));
+  }
   // Why it did not open ("" before Load and after a successful one).
   std::string error();
 
