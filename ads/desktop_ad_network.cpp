@@ -70,6 +70,8 @@ DesktopAdSettings DesktopAdSettings::Parse(const std::string& text, std::vector<
       number(s.rewardSeconds, 0, 3600);
     } else if (key == "interstitialSeconds") {
       number(s.interstitialSeconds, 0, 3600);
+    } else if (key == "displayFail") {
+      number(s.displayFail, 0, 1);
     } else if (key == "ecpm") {
       number(s.ecpm, 0, 1e6);
     } else if (key == "seed") {
@@ -263,20 +265,26 @@ void DesktopAdNetwork::ShowFullScreen(const std::string& unit, Kind kind) {
   const MaxSdkAdInfo info = Info(unit);
   auto found = units_.find(unit);
   const bool ready = found != units_.end() && found->second.state == LoadState::Ready && !fullScreen_;
-  if (!ready) {
-    // Shown while nothing is loaded (or another ad is up): the SDK reports
-    // a display failure, MAX's code -23 ("not ready").
-    Schedule(now_, nullptr, [unit, kind](std::vector<MaxSdkEvents>& subs) {
+  auto failToDisplay = [&](int code) {
+    Schedule(now_, nullptr, [unit, kind, code](std::vector<MaxSdkEvents>& subs) {
       for (auto& e : subs) {
-        if (kind == Kind::Rewarded && e.onRewardedAdFailedToDisplay) e.onRewardedAdFailedToDisplay(unit, -23);
-        if (kind == Kind::Interstitial && e.onInterstitialFailedToDisplay) e.onInterstitialFailedToDisplay(unit, -23);
+        if (kind == Kind::Rewarded && e.onRewardedAdFailedToDisplay) e.onRewardedAdFailedToDisplay(unit, code);
+        if (kind == Kind::Interstitial && e.onInterstitialFailedToDisplay) e.onInterstitialFailedToDisplay(unit, code);
       }
     });
-    return;
-  }
-  found->second.state = LoadState::Showing;
+  };
+  // Shown while nothing is loaded (or another ad is up): MAX's code -23 ("not ready").
+  if (!ready) return failToDisplay(-23);
   auto it = settings_.find(unit);
   const DesktopAdSettings s = it == settings_.end() ? DesktopAdSettings{} : it->second;
+  // A loaded ad that fails to play is used up, as a real SDK's is: MAX's
+  // code -4205 ("display failed"). No draw without the setting, so other
+  // runs see the same draws as before it existed.
+  if (s.displayFail > 0 && engine::UniformUnit(*UnitFor(unit, kind).rng) < s.displayFail) {
+    found->second.state = LoadState::Idle;
+    return failToDisplay(-4205);
+  }
+  found->second.state = LoadState::Showing;
   const int showId = nextShowId_++;
   const double seconds = kind == Kind::Rewarded ? s.rewardSeconds : s.interstitialSeconds;
   fullScreen_ = FullScreen{showId, kind, unit, seconds, false};

@@ -12,6 +12,7 @@
 //   errorCodes=204,-1009   codes an unfilled load fails with, default 204
 //   rewardSeconds=15       countdown of a rewarded video, default 15
 //   interstitialSeconds=5  time before an interstitial can be closed, default 5
+//   displayFail=0.5        share of shows of a loaded ad that fail to play, default 0
 //   ecpm=8                 revenue per thousand impressions, default 8
 //   seed=7                 seed of the fill and error draws, default 1
 //
@@ -41,6 +42,7 @@ struct DesktopAdSettings {
   std::vector<int> errorCodes{204};
   double rewardSeconds = 15.0;
   double interstitialSeconds = 5.0;
+  double displayFail = 0.0;
   double ecpm = 8.0;
   uint64_t seed = 1;
 

@@ -7,7 +7,7 @@
 #include "ads/ad_tracking.h"
 #include "ads/desktop_ad_network.h"
 #include "ads/native_ad_size_calc.h"
-#include "platform/application.h"
+#include "platform/game_plugin.h"
 #include "platform/log.h"
 #include "platform/routine.h"
 #include "reward/game_utils.h"
@@ -34,10 +34,6 @@ std::function<int(int)>& Px2DpSlot() {
   static std::function<int(int)> f;
   return f;
 }
-
-// Pixels per dp when the native bridge gives none: 250 dp is the height of
-// the end windows' native area (170 units of the 1080-wide reference screen).
-double DefaultDensity() { return 0.68 * engine::Screen::width() / 1080.0; }
 
 }  // namespace
 
@@ -103,15 +99,9 @@ void MaxAdAdapter::SetDpConversion(std::function<int(int)> dp2px, std::function<
   Px2DpSlot() = std::move(px2dp);
 }
 
-int MaxAdAdapter::Dp2Px(int dp) {
-  if (Dp2PxSlot()) return Dp2PxSlot()(dp);
-  return static_cast<int>(std::lround(dp * DefaultDensity()));
-}
+int MaxAdAdapter::Dp2Px(int dp) { return Dp2PxSlot() ? Dp2PxSlot()(dp) : GamePlugin::Dp2Px(dp); }
 
-int MaxAdAdapter::Px2Dp(int px) {
-  if (Px2DpSlot()) return Px2DpSlot()(px);
-  return static_cast<int>(std::lround(px / DefaultDensity()));
-}
+int MaxAdAdapter::Px2Dp(int px) { return Px2DpSlot() ? Px2DpSlot()(px) : GamePlugin::Px2Dp(px); }
 
 // ---------------------------------------------------------------- adapter
 

@@ -100,9 +100,8 @@ class MaxAdAdapter : public IAdAdapter, public std::enable_shared_from_this<MaxA
   static IMaxSdk& Sdk();
   // Whether the facade still wants a banner (the banner reload asks it).
   static void SetBannerWanted(std::function<bool()> wanted);
-  // dp <-> pixels of the device (the native bridge's conversion; default a
-  // density at which a 250 dp medium rectangle fills the end windows' native
-  // area: 0.68 units of the 1080-wide reference screen per dp).
+  // dp <-> pixels of the screen: the native bridge's conversion (GamePlugin,
+  // the display's density), unless a test sets its own.
   static void SetDpConversion(std::function<int(int)> dp2px, std::function<int(int)> px2dp);
   static int Dp2Px(int dp);
   static int Px2Dp(int px);

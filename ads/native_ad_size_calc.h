@@ -21,8 +21,8 @@ class RectTransform;
 class NativeADSizeCalc : public engine::Component {
  public:
   static inline const std::string kPositionError = "原生的播放位置可能有误！请及时修复";
-  // Reference-unit size and centre offset of the slot: a 300 x 250 dp medium
-  // rectangle where the end windows keep their native area.
+  // Reference-unit size and centre offset of the slot: where the end windows
+  // keep their native area (a medium rectangle's 6 : 5 shape).
   static constexpr float kSlotWidth = 204, kSlotHeight = 170, kSlotCentreY = -350;
 
   static NativeADSizeCalc* Instance();

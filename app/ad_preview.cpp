@@ -3,12 +3,15 @@
 //   brickvolley-adpreview --ad reward  --screenshot FILE --frames 300   rewarded video mid-countdown
 //   brickvolley-adpreview --ad banner  --screenshot FILE --frames 120   the banner under play
 //   brickvolley-adpreview --ad native  --screenshot FILE --frames 120   the native ad on the win window
+//   brickvolley-adpreview --ad gold    --screenshot FILE --frames 120   the native ad on the gold window
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "ads/ad_manager.h"
 #include "ads/desktop_ad_network.h"
+#include "ads/max_ad_adapter.h"
+#include "platform/application.h"
 #include "config/config_manager.h"
 #include "game/brick_manager.h"
 #include "game/game_setting.h"
@@ -18,6 +21,7 @@
 #include "screens/end_flow_widgets.h"
 #include "screens/end_windows.h"
 #include "screens/game_scene.h"
+#include "screens/gold_windows.h"
 #include "screens/local_language_localization_manager.h"
 #include "screens/localization_table.h"
 
@@ -51,8 +55,8 @@ int main(int argc, char** argv) {
     args.push_back(argv[i]);
   }
   engine::AppOptions options = engine::ParseAppOptions(static_cast<int>(args.size()), args.data());
-  if (options.help || !options.error.empty() || (ad != "reward" && ad != "banner" && ad != "native")) {
-    std::fprintf(options.help ? stdout : stderr, "%s\n%s  --ad KIND           reward, banner or native\n",
+  if (options.help || !options.error.empty() || (ad != "reward" && ad != "banner" && ad != "native" && ad != "gold")) {
+    std::fprintf(options.help ? stdout : stderr, "%s\n%s  --ad KIND           reward, banner, native or gold\n",
                  options.error.c_str(), engine::AppUsage(args[0]).c_str());
     return options.help ? 0 : 2;
   }
@@ -76,6 +80,12 @@ int main(int argc, char** argv) {
         director->isGameStart(true);
         GameSetting::MapPreviewWindowCloseEvent().BroadCastEvent();
       }
+    } else if (ad == "gold") {
+      if (frame == 1) director->RunStartUpChoice();
+      // What a tapped bubble opens: its gold, announced.
+      if (frame == 20)
+        orvia::uiframework::GameUIManager::GetInstance()->OpenUI<ReceiveGoldWindow>(
+            std::make_shared<ReceiveGoldParam>(250));
     } else if (frame == 20) {
       // A sample result: a first win of level 12 with three stars.
       EndFlowGame& g = EndFlowGame::Get();
@@ -92,6 +102,8 @@ int main(int argc, char** argv) {
     std::printf("full-screen ad: %s, banners: %zu, native ads: %zu\n",
                 state.fullScreen ? (std::to_string(state.fullScreen->remaining) + " s left").c_str() : "none",
                 state.banners.size(), state.mrecs.size());
+    std::printf("screen %.0f dpi: 300 x 250 dp = %d x %d px\n", engine::Screen::dpi(), MaxAdAdapter::Dp2Px(300),
+                MaxAdAdapter::Dp2Px(250));
   };
   return engine::RunApp(options, build, perFrame, onExit);
 }

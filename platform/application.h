@@ -15,9 +15,11 @@ class Screen {
   static int height();
   // Called by the backend when the drawable area changes; values below 1 are refused.
   static void SetSize(int width, int height);
-  // Dots per inch of the display (the backend reads it from the display the
-  // window is on; 160, Android's baseline density, when unknown). Values
-  // that are not positive and finite are refused.
+  // Dots per inch of the screen's pixels (width() and height() count them):
+  // the desktop backend takes the density of the display the window is on
+  // and divides it by the scale the window draws the screen at; 160,
+  // Android's baseline density, when unknown. Values that are not positive
+  // and finite are refused.
   static float dpi();
   static void SetDpi(float dpi);
   static constexpr float kDefaultDpi = 160;

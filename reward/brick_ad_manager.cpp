@@ -1,5 +1,7 @@
 #include "reward/brick_ad_manager.h"
 
+#include <algorithm>
+
 #include "config/config_manager.h"
 #include "config/game_config.h"
 #include "platform/log.h"
@@ -17,11 +19,13 @@ IRewardAdSource& BrickADManager::adSource() {
   return *source_;
 }
 
-void BrickADManager::ShowRewardVideo(const std::string& position, std::function<void()> callback) {
+void BrickADManager::ShowRewardVideo(const std::string& position, std::function<void()> callback,
+                                     std::function<void()> onFailed) {
   IRewardAdSource& ads = adSource();
   if (ads.CanShowRewardVideo()) {
+    const int missesBefore = noAdTipsCount;
     noAdTipsCount = 0;
-    ads.ShowRewardVideo(position, std::move(callback));
+    ads.ShowRewardVideo(position, std::move(callback), FailureOf(position, true, missesBefore, std::move(onFailed)));
     return;
   }
   ShowNoAdTips();
@@ -29,15 +33,34 @@ void BrickADManager::ShowRewardVideo(const std::string& position, std::function<
 }
 
 void BrickADManager::ShowInterstitialWithKey(const std::string& position, bool needTips,
-                                             std::function<void()> callback) {
+                                             std::function<void()> callback, std::function<void()> onFailed) {
   IRewardAdSource& ads = adSource();
   if (ads.CanShowInterstitial()) {
+    const int missesBefore = noAdTipsCount;
     noAdTipsCount = 0;
-    ads.ShowInterstitial(position, std::move(callback));
+    ads.ShowInterstitial(position, std::move(callback),
+                         FailureOf(position, needTips, missesBefore, std::move(onFailed)));
     return;
   }
   if (needTips) ShowNoAdTips();
   ++noAdTipsCount;
+}
+
+std::function<void()> BrickADManager::FailureOf(const std::string& position, bool needTips, int missesBefore,
+                                                std::function<void()> onFailed) {
+  // Once per show, however the source reports it.
+  auto once = std::make_shared<bool>(false);
+  return [this, position, needTips, missesBefore, once, onFailed = std::move(onFailed)] {
+    if (*once) return;
+    *once = true;
+    engine::Log::Info("The ad at " + position + " was ready but could not be played");
+    // A miss like an unavailable ad: the count the positive check cleared
+    // goes on, so ads that keep failing escalate the message too.
+    noAdTipsCount = std::max(noAdTipsCount, missesBefore);
+    if (needTips) ShowNoAdTips();
+    ++noAdTipsCount;
+    if (onFailed) onFailed();
+  };
 }
 
 void BrickADManager::ShowNoAdTips() {

@@ -30,7 +30,16 @@ std::string Desktop(DeviceInfo::Fact fact) {
     case DeviceInfo::Fact::AndroidID: return GamePlugin::GetAndroidID();
     case DeviceInfo::Fact::IMEI: return GamePlugin::GetIMEI();
     case DeviceInfo::Fact::OAID: return GamePlugin::GetOAID();
+    case DeviceInfo::Fact::Device:
+#if defined(__ANDROID__)
+      return "android";
+#elif defined(__EMSCRIPTEN__)
+      return "web";
+#else
+      return "desktop";
+#endif
   }
+  return "";
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 class DeviceInfo {
  public:
-  enum class Fact { AndroidID, IMEI, OAID, DeviceModel, OperatingSystem, Internet };
+  enum class Fact { AndroidID, IMEI, OAID, DeviceModel, OperatingSystem, Internet, Device };
   using Provider = std::function<std::string()>;
 
   static std::string Get(Fact fact);
@@ -22,6 +22,10 @@ class DeviceInfo {
   static std::string OperatingSystem() { return Get(Fact::OperatingSystem); }
   // The name of the reachability state ("ReachableViaLocalAreaNetwork").
   static std::string Internet() { return Get(Fact::Internet); }
+  // The kind of device the build runs on, as the login report names it:
+  // "android" on the phone, "desktop" for this build ("web" in a browser),
+  // so a report server never counts desktop players as Android ones.
+  static std::string Device() { return Get(Fact::Device); }
 
   // An empty provider restores the desktop answer.
   static void SetProvider(Fact fact, Provider provider);

@@ -12,6 +12,7 @@
 #include "platform/ui/rect_transform.h"
 #include "reward/brick_ad_manager.h"
 #include "screens/end_windows.h"
+#include "screens/gold_windows.h"
 #include "screens/local_language_localization_manager.h"
 
 namespace ad_wiring {
@@ -45,16 +46,20 @@ void Install() {
     AdManager::Instance()->ShowInterstitialWithKey(nullptr, position);
   };
 
-  EndFlowGame& g = EndFlowGame::Get();
-  g.showNative = [](engine::RectTransform* area, const std::string& key, engine::Canvas* surface) {
+  // The native ads of the win, lose and gold windows.
+  auto showNative = [](engine::RectTransform* area, const std::string& key, engine::Canvas* surface) {
     AdManager::Instance()->showNative(area, 0, 0, key, surface);
     // The area stays hidden until an ad fills it.
     if (DesktopAdViews* views = DesktopAdViews::Instance()) views->SetNativeArea(area ? area->gameObject() : nullptr);
   };
-  g.hideNative = [] {
+  auto hideNative = [] {
     if (DesktopAdViews* views = DesktopAdViews::Instance()) views->SetNativeArea(nullptr);
     AdManager::Instance()->hideNative();
   };
+  EndFlowGame& g = EndFlowGame::Get();
+  g.showNative = showNative;
+  g.hideNative = hideNative;
+  ReceiveGoldWindow::nativeAd() = {showNative, hideNative};
 }
 
 void Clear() {
@@ -62,6 +67,7 @@ void Clear() {
   MaxAdAdapter::SetBannerWanted({});
   DesktopAdViews::SetLocalizer({});
   AdManager::SetShowObserver({});
+  ReceiveGoldWindow::nativeAd() = {};
 }
 
 }  // namespace ad_wiring

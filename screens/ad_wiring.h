@@ -1,7 +1,7 @@
 #pragma once
 // Connects the game to the ad facade: the director's pass-level
 // interstitial, every rewarded video of the game (BrickADManager), the
-// native ads of the end windows, the desktop ad network's views, and ad
+// native ads of the end and gold windows, the desktop ad network's views, and ad
 // initialisation from a configuration record.
 #include <optional>
 #include <vector>

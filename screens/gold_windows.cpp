@@ -59,6 +59,16 @@ std::string Progress(const std::string& have, int need) {
 
 void Tip(const std::string& text) { GameSetting::ShowTips(text); }
 
+// An ad that fails is logged; it never keeps the gold from the player.
+template <class F>
+void AdStep(F&& step) {
+  try {
+    step();
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string("ReceiveGoldWindow native ad: ") + e.what());
+  }
+}
+
 }  // namespace
 
 // ---- GoldInfoWindow ----------------------------------------------------------
@@ -263,6 +273,11 @@ void ReceiveGoldWindowCtrl::BindFields() {
   Bind("adRect", adRect);
 }
 
+ReceiveGoldWindow::NativeAd& ReceiveGoldWindow::nativeAd() {
+  static NativeAd ad;
+  return ad;
+}
+
 int ReceiveGoldWindow::gold() const {
   auto param = std::dynamic_pointer_cast<ReceiveGoldParam>(mOpenParam);
   return param ? param->gold : 0;
@@ -275,11 +290,14 @@ void ReceiveGoldWindow::OnLoadSuccess() {
   CloseButton<ReceiveGoldWindow>(ctrl->closeBtn, this);
   CloseButton<ReceiveGoldWindow>(ctrl->confirmBtn, this);
   if (ctrl->moneyNum) ctrl->moneyNum->text("+" + std::to_string(gold()) + "<size=40>Gold</size>");
+  if (NativeAd& ad = nativeAd(); ad.show && ctrl->adRect)
+    AdStep([&] { ad.show(ctrl->adRect, kNativePosition, ctrl->gameObject()->GetComponent<engine::Canvas>()); });
 }
 
 void ReceiveGoldWindow::OnClose() {
   if (!credited_) {
     credited_ = true;
+    if (NativeAd& ad = nativeAd(); ad.hide) AdStep(ad.hide);
     auto* ctrl = Ctrl<ReceiveGoldWindowCtrl>();
     const engine::Vec3 from = ctrl && ctrl->confirmBtn ? ctrl->confirmBtn->transform().position() : engine::Vec3{};
     const int amount = gold();

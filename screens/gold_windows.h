@@ -2,6 +2,7 @@
 // The gold side of the reward economy on screen: the overview with its three
 // cash-out tiers, the cash-out form, the help window and the window that
 // announces the gold a bubble brought.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -110,6 +111,16 @@ class ReceiveGoldWindow : public orvia::uiframework::WindowBase {
  public:
   ORVIA_CLASS_NAME(ReceiveGoldWindow)
   using WindowBase::WindowBase;
+  // The native ad's placement key.
+  static inline const std::string kNativePosition = "ReceiveGoldWindow";
+  // The native ad in the window's area, drawn on the window's surface, and
+  // its end; filled by the ad wiring (empty: the window shows no ad).
+  struct NativeAd {
+    std::function<void(engine::RectTransform* area, const std::string& key, engine::Canvas* surface)> show;
+    std::function<void()> hide;
+  };
+  static NativeAd& nativeAd();
+
   void OnLoadSuccess() override;
   void OnClose() override;
   int gold() const;

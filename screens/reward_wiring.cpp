@@ -14,6 +14,8 @@
 #include "screens/end_windows.h"
 #include "screens/gold_windows.h"
 #include "screens/language_localization_manager.h"
+#include "reward/bubble_plane.h"
+#include "reward/gold_plane.h"
 #include "reward/red_envelope_manager.h"
 #include "reward/red_packet_triggers.h"
 #include "reward/red_packet_widgets.h"
@@ -90,9 +92,23 @@ void Install(bool loaderRuns) {
   core.localize = [](const std::string& key) { return orvia::LanguageLocalizationManager::Localize(key); };
   core.showTips = [](const std::string& text) { GameSetting::ShowTips(text); };
   InstallGoldWiring();  // gold list, gold displays, bubble, wheel and reminders
+  // Each login reply asks for the session's login report; the trackers get
+  // it once, when they can take it (the own tracker only after a record is
+  // published, which is usually later than the first login).
+  core.onLogin = [gold = core.onLogin](const GCLogin& reply) {
+    if (gold) gold(reply);
+    if (DataTrackingManager::IsInstantiated()) DataTrackingManager::Instance()->SessionLogin();
+  };
   Red1AbroadPayImg::nativeLanguage() = [] {
     return std::string(orvia::NativeSystemLanguageName(orvia::LanguageLocalizationManager::GetNativeSystem()));
   };
+
+  // Taps on the gold display and on the bubble are analytics events.
+  auto track = [](const std::string& name, const std::map<std::string, std::string>& parameters) {
+    if (DataTrackingManager::IsInstantiated()) DataTrackingManager::Instance()->trackEvent(name, parameters);
+  };
+  GoldPlane::track() = track;
+  BubblePlane::track() = track;
 
   BrickRedPacketListener::hooks() = {};
   BrickRedPacketListener::hooks().trackMLP = [](MLPKEY key, bool isNew) { BrickManager::trackMLP(key, isNew); };
@@ -148,6 +164,8 @@ void Install(bool loaderRuns) {
 
 void Clear() {
   ClearGoldWiring();
+  GoldPlane::track() = {};
+  BubblePlane::track() = {};
   RedEnvelopeManager::hooks() = {};
   BrickRedPacketListener::hooks() = {};
   RedPacketPlane::hooks() = {};

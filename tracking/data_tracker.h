@@ -17,6 +17,10 @@ class DataTracker {
 
   virtual void init(const std::string& parameters) = 0;
   virtual void login() = 0;
+  // Whether login() would be taken now. The session's login report waits
+  // for it (DataTrackingManager::SessionLogin); a tracker that decides later
+  // whether it reports at all answers false until it has decided.
+  virtual bool readyForLogin() const { return true; }
   // `parameters` and `atadInfoParameters` may be absent (null). A parameter
   // value may be absent too. Trackers must not change the caller's maps.
   virtual void trackEvent(const std::string& eventName, const std::string& label, const TrackParams* parameters,

@@ -1,5 +1,6 @@
 #include "tracking/data_tracking_manager.h"
 
+#include <algorithm>
 #include <exception>
 #include <mutex>
 
@@ -216,6 +217,24 @@ void DataTrackingManager::userSet(const std::map<std::string, std::string>& para
 
 void DataTrackingManager::login() {
   ForEachTracker("login", [&](DataTracker& t) {
+    engine::Log::Info("+++++++++++++++++++++login");
+    t.login();
+  });
+}
+
+void DataTrackingManager::SessionLogin() {
+  sessionLogin_ = true;
+  SendSessionLogin();
+}
+
+void DataTrackingManager::Update() { SendSessionLogin(); }
+
+void DataTrackingManager::SendSessionLogin() {
+  if (!sessionLogin_) return;
+  ForEachTracker("login", [&](DataTracker& t) {
+    const std::string name = t.TrackerName();
+    if (std::find(loggedIn_.begin(), loggedIn_.end(), name) != loggedIn_.end() || !t.readyForLogin()) return;
+    loggedIn_.push_back(name);
     engine::Log::Info("+++++++++++++++++++++login");
     t.login();
   });

@@ -48,6 +48,11 @@ class DataTrackingManager : public OrviaGames::Singleton::SingletonComponent<Dat
   void trackEvent(const std::string& eventName, const std::map<std::string, std::string>& parameters);
   void userSet(const std::map<std::string, std::string>& parameters);
   void login();
+  // The player has logged in to the reward server: each tracker gets login()
+  // once in this session, as soon as it is ready for it (a tracker that
+  // waits for the published record often is not at the first login, which
+  // runs on the shipped record). Later calls in the session change nothing.
+  void SessionLogin();
   void trackLevel(const std::string& type, const std::string& level);
   void trackingLogin();
   void trackingRegister();
@@ -74,6 +79,7 @@ class DataTrackingManager : public OrviaGames::Singleton::SingletonComponent<Dat
  protected:
   void InitValidly() override;
   void Start() override;
+  void Update() override;
   void OnDestroy() override;
 
  private:
@@ -92,4 +98,8 @@ class DataTrackingManager : public OrviaGames::Singleton::SingletonComponent<Dat
   std::vector<Entry> _dataTrackers;
   std::shared_ptr<engine::native::ApplicationStateListener> stateListener_;
   bool enterGameSent_ = false;
+  // The session's login report: asked for, and the trackers that got it.
+  bool sessionLogin_ = false;
+  std::vector<std::string> loggedIn_;
+  void SendSessionLogin();
 };

@@ -60,7 +60,7 @@ void OrviaDataTracker::StartUp() {
   std::string androidId = DeviceInfo::AndroidID();
   std::string channel = app ? app->GetChannelID() : "";
   allUserInfo = {
-      {"device", "android"},
+      {"device", DeviceInfo::Device()},
       {"deviceModel", DeviceInfo::DeviceModel()},
       {"operatingSystem", DeviceInfo::OperatingSystem()},
       {"version", AppPlatform::Version()},

@@ -39,6 +39,9 @@ class OrviaDataTracker : public OrviaGames::Singleton::SingletonComponent<OrviaD
 
   void init(const std::string&) override {}
   void login() override;
+  // Only once this run's sampling is decided (after a published record
+  // switched the tracker on): a login before that would be dropped.
+  bool readyForLogin() const override { return IsTrackInit; }
   void trackEvent(const std::string& eventName, const std::string& label, const TrackParams* parameters,
                   const AdInfoParams* atadInfoParameters) override;
   void trackLevel(const std::string&, const std::string&) override {}

@@ -35,6 +35,13 @@ bool ParseSize(const std::string& s, int& w, int& h) {
 }
 }  // namespace
 
+float ScreenDpiInWindow(float displayDpi, int outputWidth, int outputHeight, int screenWidth, int screenHeight) {
+  if (outputWidth < 1 || outputHeight < 1 || screenWidth < 1 || screenHeight < 1) return displayDpi;
+  const float scale = std::min(static_cast<float>(outputWidth) / static_cast<float>(screenWidth),
+                               static_cast<float>(outputHeight) / static_cast<float>(screenHeight));
+  return displayDpi / scale;
+}
+
 std::string AppUsage(const std::string& program) {
   return "usage: " + program +
          " [--headless] [--frames N] [--screenshot FILE.png] [--stats] [--size WxH] [--screen WxH]\n"
@@ -250,10 +257,18 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
       },
       [](const std::string& s) { SDL_SetClipboardText(s.c_str()); });
   Screen::SetSize(o.screenWidth, o.screenHeight);
-  // The density dp/px conversions use; some X servers report none.
-  float ddpi = 0;
-  if (SDL_GetDisplayDPI(std::max(0, SDL_GetWindowDisplayIndex(win)), &ddpi, nullptr, nullptr) == 0 && ddpi > 0)
-    Screen::SetDpi(ddpi);
+  // The density dp/px conversions use, in the game's screen pixels, again
+  // whenever the window changes size. Some X servers (Xvfb) report no
+  // density: 160 stays.
+  auto updateDpi = [&] {
+    float ddpi = 0;
+    int outW = 0, outH = 0;
+    if (SDL_GetDisplayDPI(std::max(0, SDL_GetWindowDisplayIndex(win)), &ddpi, nullptr, nullptr) != 0 || !(ddpi > 0))
+      return;
+    if (SDL_GetRendererOutputSize(ren, &outW, &outH) != 0 || outW < 1 || outH < 1) return;
+    Screen::SetDpi(ScreenDpiInWindow(ddpi, outW, outH, o.screenWidth, o.screenHeight));
+  };
+  updateDpi();
 
   int code = 0;
   {
@@ -286,6 +301,7 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
               case SDL_WINDOWEVENT_FOCUS_LOST:
               case SDL_WINDOWEVENT_MINIMIZED: Application::NotifyFocus(false); break;
               case SDL_WINDOWEVENT_LEAVE: es.PointerLeave(); break;
+              case SDL_WINDOWEVENT_SIZE_CHANGED: updateDpi(); break;
               default: break;
             }
             break;

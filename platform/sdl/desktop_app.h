@@ -27,6 +27,11 @@ struct AppOptions {
 AppOptions ParseAppOptions(int argc, char** argv, const std::vector<std::string>& extraFlags = {});
 std::string AppUsage(const std::string& program);
 
+// The density of the game's screen pixels in a window: the display's dots
+// per inch over the scale the letterboxed screen is drawn at (a 1080-wide
+// screen in a 540-pixel window has two screen pixels per display pixel).
+float ScreenDpiInWindow(float displayDpi, int outputWidth, int outputHeight, int screenWidth, int screenHeight);
+
 struct FrameStats {
   // Start-to-start intervals: with a window they include the wait that paces
   // frames at the target rate, so at 60 Hz they sit at 16.7 ms however

@@ -17,14 +17,18 @@ class BrickAdSourceTest : public AdFixture {
     BrickADManager::Instance().hooks = {};
     AdFixture::TearDown();
   }
+  // One MAX source on the desktop network with these settings.
+  void UseMax(const std::string& network) {
+    AdConfig source = Source("max");
+    source.extraInfo = network;
+    DesktopAdNetwork::Instance().ConfigureUnits(source);
+    Init({source});
+  }
   std::vector<std::string> tips;
 };
 
 TEST_F(BrickAdSourceTest, TheRewardRunsOnlyForAVideoWatchedToItsEnd) {
-  AdConfig source = Source("max");
-  source.extraInfo = "loadSeconds=0.1;rewardSeconds=5";
-  DesktopAdNetwork::Instance().ConfigureUnits(source);
-  Init({source});
+  UseMax("loadSeconds=0.1;rewardSeconds=5");
   Frames(10);
   int rewards = 0;
   BrickADManager::Instance().ShowRewardVideo("freeBorn", [&] { ++rewards; });
@@ -43,10 +47,7 @@ TEST_F(BrickAdSourceTest, TheRewardRunsOnlyForAVideoWatchedToItsEnd) {
 }
 
 TEST_F(BrickAdSourceTest, WithNoFillEveryCallerHearsThatNoVideoIsReady) {
-  AdConfig source = Source("max");
-  source.extraInfo = "fill=0;loadSeconds=0.1";
-  DesktopAdNetwork::Instance().ConfigureUnits(source);
-  Init({source});
+  UseMax("fill=0;loadSeconds=0.1");
   Seconds(3);
   int rewards = 0, interstitials = 0;
   BrickADManager::Instance().ShowRewardVideo("freeBorn", [&] { ++rewards; });
@@ -56,6 +57,41 @@ TEST_F(BrickAdSourceTest, WithNoFillEveryCallerHearsThatNoVideoIsReady) {
   EXPECT_EQ(tips.size(), 2u);
   EXPECT_EQ(BrickADManager::Instance().noAdTipsCount, 2);
   EXPECT_FALSE(AdManager::Instance()->isShowReward);
+}
+
+// The whole stack: a loaded video (its check answers yes) that the network
+// fails to play. The caller hears it once the failure event is in, the
+// player sees the no-video message, the facade is no longer "showing", and
+// the next show plays a fresh ad.
+TEST_F(BrickAdSourceTest, AVideoThatFailsToPlayAfterAPositiveCheckTellsTheCaller) {
+  UseMax("loadSeconds=0.1;rewardSeconds=2;displayFail=1");
+  Frames(10);
+  std::vector<std::string> shows;
+  AdManager::SetShowObserver([&](const AdManager::ShowRecord& r) { shows.push_back(r.kind + " " + r.result); });
+  int rewards = 0, failures = 0;
+  ASSERT_TRUE(AdManager::Instance()->isRewardReady());
+  BrickADManager::Instance().ShowRewardVideo("freeBorn", [&] { ++rewards; }, [&] { ++failures; });
+  EXPECT_EQ(failures, 0);  // the network answers on its own thread, the listener in a later frame
+  EXPECT_TRUE(AdManager::Instance()->isShowReward);
+  Frames(3);
+  EXPECT_EQ(failures, 1);
+  EXPECT_EQ(rewards, 0);
+  EXPECT_EQ(tips.size(), 1u);
+  EXPECT_EQ(BrickADManager::Instance().noAdTipsCount, 1);
+  EXPECT_FALSE(AdManager::Instance()->isShowReward);
+  EXPECT_FALSE(DesktopAdNetwork::Instance().State().fullScreen);
+  EXPECT_EQ(shows, std::vector<std::string>{"reward failed"});
+
+  // The failed ad is used up; a new one loads and plays.
+  DesktopAdSettings playing = DesktopAdNetwork::Instance().SettingsOf("max-reward");
+  playing.displayFail = 0;
+  DesktopAdNetwork::Instance().Configure("max-reward", playing);
+  AdManager::Instance()->doPreloadReward(false);
+  Frames(10);
+  BrickADManager::Instance().ShowRewardVideo("freeBorn", [&] { ++rewards; }, [&] { ++failures; });
+  Seconds(2.2);
+  EXPECT_EQ(rewards, 1);
+  EXPECT_EQ(failures, 1);
 }
 
 }  // namespace

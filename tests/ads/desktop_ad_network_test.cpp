@@ -15,6 +15,7 @@ TEST_F(DesktopAdNetworkTest, SettingsAreReadFromKeyValuePairs) {
     double fill, loadSeconds;
     std::vector<int> codes;
     size_t errors;
+    double displayFail = 0;
   };
   const Case cases[] = {
       {"", 1, 1, {204}, 0},
@@ -24,6 +25,8 @@ TEST_F(DesktopAdNetworkTest, SettingsAreReadFromKeyValuePairs) {
       {"fill=abc;loadSeconds=-1", 1, 1, {204}, 2},
       {"errorCodes=1,x", 1, 1, {204}, 1},
       {"colour=red;fill", 1, 1, {204}, 2},
+      {"displayFail=0.5", 1, 1, {204}, 0, 0.5},
+      {"displayFail=1.5", 1, 1, {204}, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -32,6 +35,7 @@ TEST_F(DesktopAdNetworkTest, SettingsAreReadFromKeyValuePairs) {
     EXPECT_EQ(s.fill, c.fill);
     EXPECT_EQ(s.loadSeconds, c.loadSeconds);
     EXPECT_EQ(s.errorCodes, c.codes);
+    EXPECT_EQ(s.displayFail, c.displayFail);
     EXPECT_EQ(errors.size(), c.errors);
   }
 }

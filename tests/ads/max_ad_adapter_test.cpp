@@ -232,3 +232,33 @@ TEST_F(MaxAdAdapterTest, ImageInterstitialsSplashAndHighPriceAreNotServed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The medium rectangle is placed in dp at the display's density (the native
+// bridge's conversion): centred for its 300 dp width, at the y it is shown at.
+TEST_F(MaxAdAdapterTest, TheMediumRectangleIsPlacedInDpAtTheDisplaysDensity) {
+  struct Case {
+    float dpi;
+    float xDp, yDp;  // 1080 px wide screen, shown at y = 600 px
+  };
+  const Case cases[] = {{160, 390, 600}, {320, 120, 300}, {480, 30, 200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dpi);
+    engine::Engine::Instance().Reset();
+    engine::Screen::SetDpi(c.dpi);
+    AdConfig source = MaxSource("loadSeconds=0.1");
+    source.enableNative = true;
+    auto max = MakeMax(source);
+    ASSERT_TRUE(max);
+    max->showNative(0, 600, 0, 0, "GameWin");
+    Frames(10);
+    auto mrecs = Net().State().mrecs;
+    ASSERT_EQ(mrecs.size(), 1u);
+    EXPECT_EQ(mrecs[0].xDp, c.xDp);
+    EXPECT_EQ(mrecs[0].yDp, c.yDp);
+  }
+  engine::Screen::SetDpi(engine::Screen::kDefaultDpi);
+}
+
+}  // namespace

@@ -263,6 +263,26 @@ TEST(AppOptionsTest, ParsesTheReviewFlagsAndRejectsBadOnes) {
   EXPECT_EQ(parse({"--bogus"}).error, "unknown option '--bogus'");
 }
 
+// dp must mean the same length on the display whatever the window's size:
+// the screen's density follows the scale the screen is drawn at.
+TEST(AppOptionsTest, TheScreensDensityFollowsTheWindowsScale) {
+  struct Case {
+    float displayDpi;
+    int outW, outH;
+    float screenDpi;
+  };
+  const Case cases[] = {
+      {96, 540, 960, 192},    // half size: two screen pixels per display pixel
+      {96, 1080, 1920, 96},   // full size
+      {96, 1080, 960, 192},   // a wide window letterboxes by its height
+      {144, 2160, 3840, 72},  // twice the size
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.outW) + "x" + std::to_string(c.outH));
+    EXPECT_FLOAT_EQ(ScreenDpiInWindow(c.displayDpi, c.outW, c.outH, 1080, 1920), c.screenDpi);
+  }
+}
+
 TEST(FrameStatsTest, PercentilesUseNearestRank) {
   std::vector<double> v;
   for (int i = 1; i <= 100; ++i) v.push_back(i / 1000.0);

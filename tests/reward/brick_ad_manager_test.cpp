@@ -17,16 +17,25 @@ namespace {
 class FakeAds : public IRewardAdSource {
  public:
   bool available = false;
+  int failuresPerShow = 0;  // an ad that passed its check fails to play, reported this many times
   std::vector<std::string> shown;
   bool CanShowRewardVideo() override { return available; }
-  void ShowRewardVideo(const std::string& position, std::function<void()> onClose) override {
+  void ShowRewardVideo(const std::string& position, std::function<void()> onClose,
+                       std::function<void()> onFailed) override {
     shown.push_back("video " + position);
-    onClose();
+    End(onClose, onFailed);
   }
   bool CanShowInterstitial() override { return available; }
-  void ShowInterstitial(const std::string& position, std::function<void()> onClose) override {
+  void ShowInterstitial(const std::string& position, std::function<void()> onClose,
+                        std::function<void()> onFailed) override {
     shown.push_back("interstitial " + position);
-    onClose();
+    End(onClose, onFailed);
+  }
+
+ private:
+  void End(const std::function<void()>& onClose, const std::function<void()>& onFailed) {
+    if (failuresPerShow == 0) return onClose();
+    for (int i = 0; i < failuresPerShow; ++i) onFailed();
   }
 };
 
@@ -122,6 +131,30 @@ TEST_F(BrickADManagerTest, InterstitialShowsItsMessageOnlyWhenAskedButAlwaysCoun
   manager().ShowInterstitialWithKey("PassLevelCP", true, [&] { ++closed; });
   EXPECT_EQ(closed, 1);
   EXPECT_EQ(manager().noAdTipsCount, 0);
+}
+
+// A video that passed its check but fails to play must not leave the player
+// waiting: the no-video message, the miss counted, the caller told once
+// (however often the source reports it), and no reward.
+TEST_F(BrickADManagerTest, AReadyAdThatFailsToPlayIsAMissTheCallerHearsOf) {
+  ads->available = true;
+  ads->failuresPerShow = 2;
+  int rewarded = 0, failed = 0;
+  manager().ShowRewardVideo("freeBorn", [&] { ++rewarded; }, [&] { ++failed; });
+  EXPECT_EQ(rewarded, 0);
+  EXPECT_EQ(failed, 1);
+  EXPECT_EQ(tips, std::vector<std::string>{BrickADManager::kLaterTip});
+  EXPECT_EQ(manager().noAdTipsCount, 1);
+  // Misses of both kinds escalate the message alike; a caller without a
+  // failure action still gets the message.
+  manager().ShowRewardVideo("Wheel", [&] { ++rewarded; });
+  manager().ShowInterstitialWithKey("PassLevelCP", false, {}, [&] { ++failed; });
+  tips.clear();
+  manager().ShowRewardVideo("GetRedPacket", [&] { ++rewarded; }, [&] { ++failed; });
+  EXPECT_EQ(tips, std::vector<std::string>{BrickADManager::kRestartTip});
+  EXPECT_EQ(failed, 3);
+  EXPECT_EQ(rewarded, 0);
+  EXPECT_EQ(manager().noAdTipsCount, 4);
 }
 
 TEST_F(BrickADManagerTest, WithoutAnAdFacadeAVideoIsAlwaysAvailableAndFinishesAtOnce) {

@@ -12,12 +12,12 @@ struct RecordingAds : IRewardAdSource {
   bool ready = true;
   std::vector<std::string> shown;
   bool CanShowRewardVideo() override { return ready; }
-  void ShowRewardVideo(const std::string& position, std::function<void()> onClose) override {
+  void ShowRewardVideo(const std::string& position, std::function<void()> onClose, std::function<void()>) override {
     shown.push_back(position);
     if (onClose) onClose();
   }
   bool CanShowInterstitial() override { return ready; }
-  void ShowInterstitial(const std::string& position, std::function<void()> onClose) override {
+  void ShowInterstitial(const std::string& position, std::function<void()> onClose, std::function<void()>) override {
     shown.push_back(position);
     if (onClose) onClose();
   }

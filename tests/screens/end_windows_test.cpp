@@ -31,12 +31,12 @@ class ManualAds : public IRewardAdSource {
   std::vector<std::string> positions;
   std::function<void()> pending;
   bool CanShowRewardVideo() override { return available; }
-  void ShowRewardVideo(const std::string& position, std::function<void()> onClose) override {
+  void ShowRewardVideo(const std::string& position, std::function<void()> onClose, std::function<void()>) override {
     positions.push_back(position);
     pending = std::move(onClose);
   }
   bool CanShowInterstitial() override { return available; }
-  void ShowInterstitial(const std::string&, std::function<void()>) override {}
+  void ShowInterstitial(const std::string&, std::function<void()>, std::function<void()>) override {}
 };
 
 class CommentPrompt : public ICommentPromptBridge {

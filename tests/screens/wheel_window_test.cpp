@@ -34,12 +34,12 @@ class VideoAds : public IRewardAdSource {
  public:
   std::vector<std::string> positions;
   bool CanShowRewardVideo() override { return true; }
-  void ShowRewardVideo(const std::string& position, std::function<void()> onClose) override {
+  void ShowRewardVideo(const std::string& position, std::function<void()> onClose, std::function<void()>) override {
     positions.push_back(position);
     if (onClose) onClose();
   }
   bool CanShowInterstitial() override { return true; }
-  void ShowInterstitial(const std::string&, std::function<void()>) override {}
+  void ShowInterstitial(const std::string&, std::function<void()>, std::function<void()>) override {}
 };
 
 class WheelWindowTest : public ::testing::Test {

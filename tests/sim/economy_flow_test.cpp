@@ -22,7 +22,7 @@ std::string Map() {
   return "[map]=type=" + type + "=life=" + life;
 }
 
-json Scenario(const json& redPacket) {
+json Scenario(const json& redPacket, const std::string& network = "loadSeconds=0.5;rewardSeconds=2") {
   json red = {{"isOpenRedEnvelope", true},       {"isAbroad", true},
               {"debugOn", true},                 {"firstRedPacketInterval", 0},
               {"getRedPacketFailInterval", 0},   {"getRedPacketSuccessInterval", 0},
@@ -49,7 +49,7 @@ json Scenario(const json& redPacket) {
                {"enableInterstitial", true},
                {"rewardID", "house-reward"},
                {"interstitialID", "house-inter"},
-               {"extraInfo", "loadSeconds=0.5;rewardSeconds=2"}}}}}},
+               {"extraInfo", network}}}}}},
           {"maps", {{"1", Map()}}},
           {"levelConfig", {{"1", "1, 3, 10"}}}};
 }
@@ -113,6 +113,28 @@ TEST_F(EconomyFlow, PacketsOpenAreCreditedAndWithdrawn) {
   const std::string pending = AdminList();
   EXPECT_NE(pending.find("ann@pay.example"), std::string::npos) << pending;
   EXPECT_NE(pending.find("Ann Lee"), std::string::npos) << pending;
+}
+
+// The video was ready, then failed to play: the player is told, the packet
+// stays unopened in its dialog (which still closes), nothing is credited.
+TEST_F(EconomyFlow, AVideoThatFailsToPlayLeavesThePacketUnopenedAndSaysSo) {
+  Start(Scenario({}, "loadSeconds=0.5;rewardSeconds=2;displayFail=1"));
+  json s = StartPlaying();
+  ASSERT_NE(s["economy"]["playerId"], 0);
+  // The first packet opens without an ad.
+  s = Play({Shoot(), Frames(40), Click("RedEnvelope", "waitOpenClickButton"), Frames(40),
+            Click("RedEnvelope", "haveOpenCloseBtn"), Frames(30)});
+  ASSERT_EQ(s["economy"]["money"], 0.6);
+  s = Play({Shoot(), Frames(130), Click("RedEnvelope", "waitOpenClickButton"), Frames(40)});
+  EXPECT_EQ(s["ads"], json::parse(R"([{"kind": "reward", "position": "GetRedPacket", "served": false,
+                                       "result": "failed"}])"));
+  EXPECT_EQ(s["tips"], json::array({"Video failed to load. Please try again later."})) << s["tips"];
+  EXPECT_EQ(s["economy"]["windows"], json::array({"waitOpen"})) << s["economy"];
+  EXPECT_EQ(s["economy"]["money"], 0.6);
+  EXPECT_FALSE(Has(s["windows"], "HouseAdWindow")) << s["windows"];
+  s = Play({Click("RedEnvelope", "waitOpenClose"), Frames(30)});
+  EXPECT_FALSE(s["economy"]["showingRedEnvelope"]);
+  EXPECT_TRUE(s["isGameStart"]);
 }
 
 TEST_F(EconomyFlow, WithTheServerStoppedPlayGoesOnAndEachFailureToastsOnce) {

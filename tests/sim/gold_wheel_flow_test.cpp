@@ -6,6 +6,8 @@
 // usable.
 #include <gtest/gtest.h>
 
+#include "ads/desktop_ad_network.h"
+#include "platform/ui/graphics.h"
 #include "reward/bubble_plane.h"
 #include "reward/gold_list_manager.h"
 #include "reward/gold_plane.h"
@@ -53,6 +55,17 @@ class GoldWheelFlow : public ServerFlowTest {
       if (w == window) return true;
     return false;
   }
+  // After the login's pause, taps the bubble: the snapshot once its gold
+  // window has had time to open.
+  json TapBubble() {
+    Play({Frames(90)});  // the bubble's pause after login
+    BubblePlane* bubble = BubblePlane::Instance();
+    EXPECT_NE(bubble, nullptr);
+    if (!bubble) return json::object();
+    EXPECT_TRUE(bubble->clickBtn->gameObject()->activeInHierarchy());
+    bubble->clickBtn->Click();
+    return Play({Frames(40)});
+  }
   static std::string GoldShown() {
     const auto& displays = GoldPlane::InstanceList();
     return displays.empty() || !displays.back()->moneyNum ? "" : displays.back()->moneyNum->text();
@@ -88,14 +101,9 @@ TEST_F(GoldWheelFlow, ATappedBubbleGrantsItsGoldThroughTheGoldWindowAndGoldIsCas
   Start(Scenario({{"economy.bubble_gold_min", "1000000"}, {"economy.bubble_gold_max", "1000000"}}));
   json s = StartPlaying();
   ASSERT_NE(s["economy"]["playerId"], 0);
-  s = Play({Frames(90)});  // the bubble's pause after login
-  BubblePlane* bubble = BubblePlane::Instance();
-  ASSERT_NE(bubble, nullptr);
-  ASSERT_TRUE(bubble->clickBtn->gameObject()->activeInHierarchy());
-  bubble->clickBtn->Click();
-  s = Play({Frames(40)});
+  s = TapBubble();
   ASSERT_TRUE(Open(s, "ReceiveGoldWindow")) << s["windows"];
-  EXPECT_FALSE(bubble->clickBtn->gameObject()->activeSelf());
+  EXPECT_FALSE(BubblePlane::Instance()->clickBtn->gameObject()->activeSelf());
   EXPECT_EQ(s["economy"]["gold"], 0);
   s = Play({Click("ReceiveGoldWindow", "confirmBtn"), Frames(240)});
   EXPECT_FALSE(Open(s, "ReceiveGoldWindow"));
@@ -116,6 +124,42 @@ TEST_F(GoldWheelFlow, ATappedBubbleGrantsItsGoldThroughTheGoldWindowAndGoldIsCas
   const std::string pending = AdminList();
   EXPECT_NE(pending.find("bo@pay.example"), std::string::npos) << pending;
   EXPECT_NE(pending.find("Bo Chan"), std::string::npos) << pending;
+}
+
+// The bubble's gold window carries a native ad in its area while it is open
+// (our desktop network's medium rectangle, drawn in the window) and hides it
+// when it closes.
+TEST_F(GoldWheelFlow, TheGoldWindowShowsANativeAdWhileItIsOpen) {
+  const json native = {{"adID", "max"}, {"enableNative", true}, {"nativeID", "house-native"},
+                       {"extraInfo", "loadSeconds=0.2"}};
+  Start(Scenario(json::object(), {{"adConfigs", json::array({native})}}));
+  StartPlaying();
+  json s = TapBubble();
+  ASSERT_TRUE(Open(s, "ReceiveGoldWindow")) << s["windows"];
+  // The tap itself is an analytics event with the player's balances.
+  bool tapTracked = false;
+  for (auto& e : s["tracked"])
+    if (e["name"] == "clickBubblePlane") {
+      tapTracked = true;
+      EXPECT_EQ(e["parameters"]["playerId"], std::to_string(s["economy"]["playerId"].get<long long>()));
+      EXPECT_EQ(e["parameters"]["playerGold"], "0");
+    }
+  EXPECT_TRUE(tapTracked) << s["tracked"];
+  EXPECT_EQ(s["ads"], json::parse(R"([{"kind": "native", "position": "ReceiveGoldWindow",
+                                       "served": true, "result": "shown"}])"));
+  auto window = orvia::uiframework::GameUIManager::GetInstance()->GetUI<ReceiveGoldWindow>();
+  ASSERT_TRUE(window);
+  auto* ctrl = window->Ctrl<ReceiveGoldWindowCtrl>();
+  ASSERT_TRUE(ctrl && ctrl->adRect);
+  EXPECT_EQ(DesktopAdNetwork::Instance().State().mrecs.size(), 1u);
+  // The ad is drawn inside the window's area, which shows once filled.
+  EXPECT_EQ(ctrl->adRect->gameObject()->childCount(), 1);
+  EXPECT_TRUE(ctrl->adRect->gameObject()->GetComponent<engine::Image>()->enabled());
+
+  s = Play({Click("ReceiveGoldWindow", "confirmBtn"), Frames(240)});
+  EXPECT_FALSE(Open(s, "ReceiveGoldWindow"));
+  EXPECT_TRUE(DesktopAdNetwork::Instance().State().mrecs.empty());
+  EXPECT_GT(s["economy"]["gold"].get<int>(), 0) << "the ad kept no gold from the player";
 }
 
 TEST_F(GoldWheelFlow, TheWheelStopsOnTheServersSlotAndPaysIt) {

@@ -587,6 +587,28 @@ TEST(RunnerAds, ADismissedVideoContinuesNothing) {
   EXPECT_TRUE(Has(out["final"]["windows"], "GameLoseWindow")) << out["final"]["windows"];
 }
 
+// The video's check said yes, then the ad failed to play: the player is
+// told at once, the offer stands with its countdown running, and when the
+// countdown runs out the game is over as usual.
+TEST(RunnerAds, AVideoThatFailsToPlayLeavesTheOfferStandingAndTellsThePlayer) {
+  nlohmann::json s = WithAds(WallLevel(), "loadSeconds=0.5;rewardSeconds=6;displayFail=1");
+  s["actions"] = Then(LoseLevelOne(), {Click("LoseChanceWindow", "freeRebornBtn"),
+                                       kSettle,
+                                       {{"do", "dump"}},
+                                       {{"do", "seconds"}, {"t", 11}}});
+  nlohmann::json out = RunScenario(s);
+  EXPECT_TRUE(out["errors"].empty()) << out["errors"];
+  const auto& failed = out["snapshots"][0];
+  EXPECT_EQ(failed["ads"], nlohmann::json::parse(R"([{"kind": "reward", "position": "freeBorn",
+                                                      "served": false, "result": "failed"}])"));
+  EXPECT_FALSE(Has(failed["windows"], "HouseAdWindow")) << failed["windows"];
+  EXPECT_TRUE(Has(failed["windows"], "LoseChanceWindow")) << failed["windows"];
+  EXPECT_EQ(failed["tips"].size(), 1u) << failed["tips"];  // the no-video message
+  EXPECT_EQ(failed["isGameStart"], false);
+  EXPECT_EQ(out["final"]["isGameStart"], false);
+  EXPECT_TRUE(Has(out["final"]["windows"], "GameLoseWindow")) << out["final"]["windows"];
+}
+
 TEST(RunnerAds, WithoutFillEveryCallerHearsNoAdIsAvailableAndPlayGoesOn) {
   nlohmann::json s = WithAds(WallLevel(), "fill=0;loadSeconds=0.5");
   s["config"]["levelCpInterval"] = 1;

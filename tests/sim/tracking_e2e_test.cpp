@@ -141,4 +141,40 @@ TEST(TrackingEndToEnd, ErrorsLoggedInPlayArriveFramedAtTheMusicErrorEndpoint) {
   });
 }
 
+// The reward login runs on the scenario's record, before the server's record
+// that switches the own tracker on is published: the login report waits for
+// it and then reaches the server's report store once in the session.
+TEST(TrackingEndToEnd, ALoginBeforeThePublishedRecordReachesTheServerOnceItIsPublished) {
+  json record = {{"redPacketConfig", {{"isOpenRedEnvelope", true}}}};
+  json published = record;
+  published["openDataTracker"] = true;
+  sim::ParseResult parsed = sim::ParseScenario(json{{"seed", 5}, {"server", true}, {"config", record}}.dump());
+  ASSERT_TRUE(parsed.ok) << parsed.error;
+  sim::GameSession session(parsed.scenario);
+  std::string error;
+  ASSERT_TRUE(session.SetUp(error)) << error;
+  auto play = [&](const json& actions) {
+    sim::ParseResult p = sim::ParseScenario(json{{"actions", actions}}.dump());
+    ASSERT_TRUE(p.ok) << p.error;
+    for (const sim::Action& a : p.scenario.actions) session.Do(a);
+  };
+  play({{{"do", "launch"}}, {{"do", "frames"}, {"n", 60}}});
+  const json before = json::parse(session.Snapshot().dump());
+  const long long playerId = before["economy"]["playerId"].get<long long>();
+  ASSERT_NE(playerId, 0) << "the reward login answered";
+  EXPECT_TRUE(StoredReports(session.ServerDatabase(), "login").empty());
+
+  play({{{"do", "publishConfig"}, {"config", published}}, {{"do", "seconds"}, {"t", 3}}});
+  EXPECT_TRUE(session.errors().empty()) << session.errors().front();
+  std::vector<json> logins = StoredReports(session.ServerDatabase(), "login");
+  ASSERT_EQ(logins.size(), 1u);
+  json body = json::parse(logins[0]["body"].get<std::string>());
+  EXPECT_EQ(body["playerId"], std::to_string(playerId));
+  EXPECT_EQ(body["device"], "desktop");
+  EXPECT_EQ(logins[0]["device"], body["deviceUDID"]);
+
+  play({{{"do", "seconds"}, {"t", 3}}});
+  EXPECT_EQ(StoredReports(session.ServerDatabase(), "login").size(), 1u);
+}
+
 }  // namespace

@@ -116,6 +116,30 @@ TEST_F(DataTrackingManagerTest, ATrackerThatThrowsDoesNotStopTheOthersNorTheVend
   EXPECT_EQ(after->logins, 1);
 }
 
+// The session's login report: each tracker gets it once, in the frame it is
+// ready for it (at once when it already is), a tracker that registers later
+// too; more logins in the session send nothing more.
+TEST_F(DataTrackingManagerTest, TheSessionLoginReachesEachTrackerOnceWhenItIsReady) {
+  FakeTracker* ready = AddFake("Ready");
+  FakeTracker* waiting = AddFake("Waiting");
+  waiting->ready = false;
+  Frames(2);
+  EXPECT_EQ(ready->logins + waiting->logins, 0);  // nobody has logged in
+  Manager().SessionLogin();
+  EXPECT_EQ(ready->logins, 1);
+  Frames(3);
+  EXPECT_EQ(waiting->logins, 0);
+  waiting->ready = true;
+  Frames(1);
+  EXPECT_EQ(waiting->logins, 1);
+  FakeTracker* late = AddFake("Late");
+  Manager().SessionLogin();
+  Frames(3);
+  EXPECT_EQ(ready->logins, 1);
+  EXPECT_EQ(waiting->logins, 1);
+  EXPECT_EQ(late->logins, 1);
+}
+
 TEST_F(DataTrackingManagerTest, ADestroyedTrackerIsDroppedFromTheFanOut) {
   FakeTracker* gone = AddFake("Gone");
   FakeTracker* stays = AddFake("Stays");

@@ -203,7 +203,30 @@ TEST_F(OrviaDataTrackerTest, TheLoginRecordGoesToReportLoginOnlyWhenSampledIn) {
                                             "OAID", "playerId", "userType"}));
   EXPECT_EQ(logins[0]["deviceUDID"], GameUtils::GetUDID());
   EXPECT_EQ(logins[0]["playerId"], "7");
+  EXPECT_EQ(logins[0]["device"], "desktop");  // this build is no Android phone
   EXPECT_TRUE(log.Contains("OrviaDataTracker: login7"));
+}
+
+// The reward login usually comes before the server's record is published
+// (it runs on the shipped one): the session's login report waits for the
+// own tracker's decision, then goes out once.
+TEST_F(OrviaDataTrackerTest, ALoginBeforeThePublishedRecordIsReportedOnceItIsPublished) {
+  auto logins = [this] {
+    int n = 0;
+    for (auto& p : Posts()) n += p.path == "/report/login";
+    return n;
+  };
+  engine::PlayerPrefs::SetString("PlayerId", "7");
+  OrviaDataTracker::StartUp();
+  Manager().SessionLogin();
+  Frames(3);
+  EXPECT_EQ(logins(), 0);
+  Publish([](BrickConfig& c) { c.openDataTracker = true; });
+  Frames(3);
+  EXPECT_EQ(logins(), 1);
+  Manager().SessionLogin();  // another login reply in the same session
+  Frames(3);
+  EXPECT_EQ(logins(), 1);
 }
 
 }  // namespace

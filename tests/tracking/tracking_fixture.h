@@ -40,6 +40,7 @@ class FakeTracker : public engine::Component, public DataTracker {
   std::string TrackerName() const override { return trackerName; }
   void init(const std::string&) override {}
   void login() override { ++logins; }
+  bool readyForLogin() const override { return ready; }
   void trackEvent(const std::string& eventName, const std::string& label, const TrackParams* parameters,
                   const AdInfoParams* adInfo) override {
     Call c{eventName, label, std::nullopt, std::nullopt};
@@ -56,6 +57,7 @@ class FakeTracker : public engine::Component, public DataTracker {
   std::vector<Call> calls;
   std::vector<std::string> levels, userSets;
   int logins = 0;
+  bool ready = true;  // readyForLogin's answer
 };
 
 class TrackingFixture : public ::testing::Test {
