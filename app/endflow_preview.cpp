@@ -87,6 +87,10 @@ int main(int argc, char** argv) {
     player.PlayerMaxLevel(13);
     player.PlayerTotalStar(31);
     player.PlayerStarRewardProgress(30);
+    // The endless records as such a player has them: the best is above this
+    // game's result (a preview plays no game that could have raised it).
+    player.PlayerInfiniteMaxRound(18);
+    player.PlayerHundredMaxScore(6350);
     EndFlowGame& g = EndFlowGame::Get();
     g = EndFlowGame{};
     g.currLevel = [] { return 12; };

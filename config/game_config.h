@@ -10,6 +10,7 @@
 // Optional members are the fields that have no value unless the document gives
 // one. Members without a comment belong to the document format, but nothing in
 // the game acts on them.
+#include <charconv>
 #include <optional>
 #include <string>
 #include <vector>
@@ -284,6 +285,16 @@ BV_JSON_RECORD_DERIVED(BrickConfig, RedPacketGameConfig,
     adConfigs, noAdTipsNum, isOpenWheel, blockLifeRecent, startExtraBall, levelCpInterval, OpenMLP,
     openAllLevel, redPacketMinShowOneLevel, isOpenDebug, redPacketShootShowInterval,
     redPacketShootShowMaxMoney, showCommentLevel, showWheelBtn)
+
+// A negative life factor scales every block above one life to none, and the
+// level is won on the first shot with its blocks still standing: such a
+// record is refused like a malformed one.
+inline std::optional<engine::json::Refusal> BvJsonCheck(const BrickConfig& record) {
+  if (!(record.blockLifeRecent < 0)) return std::nullopt;
+  char shown[32];
+  const auto end = std::to_chars(shown, shown + sizeof shown, record.blockLifeRecent).ptr;
+  return engine::json::Refusal{"blockLifeRecent", "life factor " + std::string(shown, end) + " is negative"};
+}
 
 // The configuration document: one record per user group.
 template <class T>

@@ -126,6 +126,8 @@ engine::GameObject* CreateBlockView(float localPitch) {
   return view;
 }
 
+bool ShowsLife(int type) { return HasLifeText(type); }
+
 engine::GameObject* CreateWarningMarker() {
   engine::GameObject* marker = engine::GameObject::Create("BlockTips");
   marker->AddComponent<BlockSprite>()->color = {1, 0.2f, 0.2f, 1};

@@ -15,5 +15,7 @@ engine::GameObject* CreateBlockView(float localPitch);
 // The pitch for the board as MapManager measured it (one cell plus the gap).
 float CurrentLocalPitch();
 engine::GameObject* CreateWarningMarker();
+// Whether a block of the type shows its life as a number.
+bool ShowsLife(int type);
 
 }  // namespace block_prefab

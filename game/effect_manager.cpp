@@ -164,6 +164,11 @@ void EffectManager::ShowRayEffect(int kind, engine::Vec2 pos) {
   rayEffectDic[key] = now;
   auto beam = [this, pos](engine::Vec2 to) {
     engine::GameObject* obj = SpawnFor(rayEffect, pos, kEffectLife);
+    if (auto* visual = obj->GetComponent<EffectVisual>()) {
+      visual->beam = true;
+      visual->beamFrom = pos;
+      visual->beamSeconds = rayDuration;
+    }
     engine::DOMove(obj->transform(), to, rayDuration);
   };
   if (kind == 1 || kind == 3) {

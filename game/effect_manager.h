@@ -28,6 +28,11 @@ class EffectVisual : public engine::Component {
  public:
   std::string kind;
   float animationStartTime = 0;
+  // A ray draws as a beam from where it was fired to its moving head; it
+  // holds for `beamSeconds` (the head's travel), then fades.
+  bool beam = false;
+  engine::Vec2 beamFrom;
+  float beamSeconds = 0;
 };
 
 // Destroys its object once `destroyTime` seconds of frame time have passed

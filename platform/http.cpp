@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,15 +29,11 @@ void GlobalInit() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-size_t WriteBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
-}
-
 // One transfer: the easy handle and everything it points into.
 struct Transfer {
   HttpRequest request;
   HttpResponse response;
+  ReplySink sink;
   curl_slist* headers = nullptr;
   CURL* easy = nullptr;
   char errorBuffer[CURL_ERROR_SIZE] = {0};
@@ -53,8 +50,12 @@ struct Transfer {
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &response.body);
+    sink.body = &response.body;
+    sink.limit = request.maxReplyBytes;
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, ReplySink::Write);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
+    // A declared length past the bound is refused before any of the body is read.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<std::size_t>(request.maxReplyBytes, INT64_MAX)));
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -77,7 +78,10 @@ struct Transfer {
   }
 
   void Finish(CURLcode code) {
-    if (code == CURLE_OK) {
+    if (sink.overflowed || code == CURLE_FILESIZE_EXCEEDED) {
+      response.body.clear();
+      response.error = sink.Error();
+    } else if (code == CURLE_OK) {
       curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
     } else {
       response.timedOut = code == CURLE_OPERATION_TIMEDOUT;
@@ -206,6 +210,21 @@ class Multi {
 };
 
 }  // namespace
+
+std::size_t ReplySink::Write(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* sink = static_cast<ReplySink*>(user);
+  const std::size_t n = size * count;
+  if (sink->overflowed || n > sink->limit - std::min(sink->limit, sink->body->size())) {
+    sink->overflowed = true;
+    return 0;  // taking less than offered stops the transfer
+  }
+  sink->body->append(data, n);
+  return n;
+}
+
+std::string ReplySink::Error() const {
+  return "reply larger than " + std::to_string(limit) + " bytes; cut off";
+}
 
 HttpHandle Http::Send(HttpRequest request, Done done) {
   auto t = std::make_unique<Transfer>();

@@ -6,6 +6,12 @@
 // the main thread during that poll. SendBlocking() is for worker threads.
 // Certificates and host names are always verified; a test may add its own
 // certificate authority with SetCaFile().
+//
+// A reply body is bounded (HttpRequest::maxReplyBytes): a larger one is cut
+// off where it crosses the bound and reported as a transport failure with an
+// empty body, so a broken or hostile server cannot make the game hold an
+// unbounded answer in memory.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -14,12 +20,17 @@
 
 namespace engine {
 
+// Far above any answer the game's servers send (replies are a few kilobytes,
+// the configuration document tens of kilobytes).
+inline constexpr std::size_t kDefaultMaxReplyBytes = std::size_t{4} << 20;
+
 struct HttpRequest {
   std::string method = "POST";  // "GET" or "POST"
   std::string url;
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
   int timeoutSeconds = 10;  // whole transfer; 0 means no limit
+  std::size_t maxReplyBytes = kDefaultMaxReplyBytes;  // a longer body fails the transfer
 };
 
 struct HttpResponse {
@@ -29,6 +40,18 @@ struct HttpResponse {
   bool timedOut = false;
   bool transportOk() const { return error.empty(); }
   bool ok() const { return error.empty() && status >= 200 && status < 300; }
+};
+
+// Collects a reply body up to a bound, as a libcurl write callback
+// (CURLOPT_WRITEFUNCTION with the sink as CURLOPT_WRITEDATA): past the bound it
+// takes nothing more, which ends the transfer with a write error.
+struct ReplySink {
+  std::string* body = nullptr;
+  std::size_t limit = kDefaultMaxReplyBytes;
+  bool overflowed = false;
+  static std::size_t Write(char* data, std::size_t size, std::size_t count, void* sink);
+  // The error a transfer cut off by the bound reports.
+  std::string Error() const;
 };
 
 struct HttpHandle {

@@ -33,6 +33,11 @@
 // - Nested records keep their own defaults for absent keys. Arrays and maps
 //   replace the default contents wholesale; their elements start from the
 //   element type's defaults.
+// - A record may refuse values its field types allow. It declares, next to
+//   its field list,
+//     std::optional<engine::json::Refusal> BvJsonCheck(const Type&);
+//   which the reader calls once the record's fields are read; a refusal
+//   fails the read at that field ("configs[0].blockLifeRecent: ...").
 // - A failed read names the key path ("adConfigs[1].loadTimeout: expected
 //   integer, got string") and leaves the destination exactly as it was: the
 //   read goes into a copy that is committed only on success.
@@ -42,6 +47,7 @@
 // form, so 0.8f appears as 0.8 and reads back to the same float.
 #include <charconv>
 #include <cmath>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -69,6 +75,12 @@ struct Result {
   static Result Fail(std::string text) { return {false, std::move(text)}; }
 };
 
+// Why a record refuses what was read: the field's key and the reason.
+struct Refusal {
+  const char* key;
+  std::string reason;
+};
+
 // One mapped field: its JSON key and the member it maps to.
 template <class C, class M>
 struct FieldRef {
@@ -93,6 +105,11 @@ inline constexpr bool kDependentFalse = false;
 
 template <class T>
 concept Record = requires { BvJsonFields(static_cast<const T*>(nullptr)); };
+
+template <class T>
+concept CheckedRecord = requires(const T& record) {
+  { BvJsonCheck(record) } -> std::same_as<std::optional<Refusal>>;
+};
 
 template <class T>
 struct IsVector : std::false_type {};
@@ -259,8 +276,16 @@ bool ReadValue(const J& j, T& out, const Path* path, std::string& error) {
   } else if constexpr (Record<T>) {
     if (!j.is_object()) return Expected(path, "object", j, error);
     const auto fields = BvJsonFields(static_cast<const T*>(nullptr));
-    return std::apply([&](const auto&... field) { return (ReadField(j, out, field, path, error) && ...); },
-                      fields);
+    if (!std::apply([&](const auto&... field) { return (ReadField(j, out, field, path, error) && ...); },
+                    fields))
+      return false;
+    if constexpr (CheckedRecord<T>) {
+      if (std::optional<Refusal> refusal = BvJsonCheck(std::as_const(out))) {
+        const Path child{path, refusal->key, 0, false};
+        return Fail(&child, refusal->reason, error);
+      }
+    }
+    return true;
   } else {
     static_assert(kDependentFalse<T>, "type has no JSON mapping; declare it with BV_JSON_RECORD");
     return false;

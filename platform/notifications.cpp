@@ -313,6 +313,9 @@ bool NotificationService::Reschedule(LocalNotification& n, int64_t now) {
   if (n.repeatInterval <= 0) return false;
   // One step past now however long the gap: missed repeats are not made up.
   int64_t steps = (now - n.fireTime) / n.repeatInterval + 1;
+  // A next time past the bound a stored schedule may hold would be refused as
+  // malformed at the next start: the reminder is over instead.
+  if (steps * n.repeatInterval > kMaxMs - n.fireTime) return false;
   n.fireTime += steps * n.repeatInterval;
   return true;
 }

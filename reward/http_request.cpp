@@ -15,11 +15,6 @@ namespace {
 
 constexpr int kWorkers = 2;
 
-size_t AppendBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
-}
-
 std::string Upper(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return s;
@@ -159,8 +154,11 @@ HTTPResponse HTTPRequest::Perform() const {
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, AppendBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &response.responseBytes);
+  engine::ReplySink sink{&response.responseBytes, maxReplyBytes};
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, engine::ReplySink::Write);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                   static_cast<curl_off_t>(std::min<std::size_t>(maxReplyBytes, INT64_MAX)));
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -197,7 +195,11 @@ HTTPResponse HTTPRequest::Perform() const {
     curl_easy_setopt(easy, CURLOPT_RANGE, rangeText.c_str());
   }
   CURLcode code = curl_easy_perform(easy);
-  if (code == CURLE_OK) {
+  if (sink.overflowed || code == CURLE_FILESIZE_EXCEEDED) {
+    response.statusCode = ERR_EXCEPTION;
+    response.responseBytes.clear();
+    response.error = sink.Error();
+  } else if (code == CURLE_OK) {
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.statusCode);
   } else {
     response.statusCode = ERR_EXCEPTION;

@@ -4,7 +4,9 @@
 // run there, never on the main thread, so a callback that touches the game
 // must post to the main-thread queue. Certificates and host names are always
 // verified. Every post names its content type: a raw body is sent as what
-// the caller says it is, never as libcurl's form default.
+// the caller says it is, never as libcurl's form default. A reply body past
+// `maxReplyBytes` is cut off and the transfer reported as failed.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -12,6 +14,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/http.h"
 
 struct HTTPResponse {
   long statusCode = 0;  // HTTP status, or HTTPRequest::ERR_EXCEPTION when the transfer failed
@@ -60,6 +64,7 @@ class HTTPRequest {
   std::string contentType;
   std::optional<std::pair<std::string, int>> proxy;
   int64_t range = -1;
+  std::size_t maxReplyBytes = engine::kDefaultMaxReplyBytes;
   std::vector<std::pair<std::string, std::string>> postBuilder;
   std::optional<std::string> postBytes;
   std::map<std::string, std::string> headers;

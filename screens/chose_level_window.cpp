@@ -11,6 +11,7 @@
 #include "game/game_setting.h"
 #include "platform/engine.h"
 #include "platform/resources.h"
+#include "screens/local_language_localization_manager.h"
 #include "screens/map_preview_window.h"
 #include "screens/player_data_manager.h"
 #include "screens/wheel_window.h"
@@ -337,6 +338,7 @@ void LevelChoseListItem::BindFields() {
   Bind("star3", star3);
   Bind("starSlots", starSlots);
   Bind("startGameBtn", startGameBtn);
+  Bind("lockBtn", lockBtn);
   Bind("currChoseEffect", currChoseEffect);
   Bind("choseCircle1", choseCircle1);
   Bind("choseCircle2", choseCircle2);
@@ -399,6 +401,8 @@ void LevelChoseListItem::BlindUI() {
     });
   }
 
+  if (lockBtn && lockBtn->onClick.listenerCount() == 0) lockBtn->onClick.AddListener([this] { ShowLocked(); });
+
   for (engine::GameObject* star : {star1, star2, star3, starSlots})
     if (star) star->SetActive(false);
   if (n > maxLevel) {
@@ -417,6 +421,19 @@ void LevelChoseListItem::BlindUI() {
   if (stars >= 1 && star1) star1->SetActive(true);
   if (stars >= 2 && star2) star2->SetActive(true);
   if (stars >= 3 && star3) star3->SetActive(true);
+}
+
+void LevelChoseListItem::ShowLocked() {
+  ClickSound();
+  GameSetting::ShowTips(LocalLanguageLocalizationManager::Localize(kLockedTipKey));
+  if (!lockObj) return;
+  engine::Transform& t = lockObj->transform();
+  engine::DOTween::Kill(lockObj);
+  t.localRotation(0);
+  // A quick "no": the padlock rocks and settles.
+  engine::Sequence wobble = engine::DOTween::Sequence();
+  for (float angle : {14.0f, -12.0f, 8.0f, -5.0f, 0.0f}) wobble.Append(engine::DOLocalRotate(t, angle, 0.06f));
+  wobble.SetTarget(lockObj);
 }
 
 // ---- registration -------------------------------------------------------------

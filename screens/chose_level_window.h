@@ -98,6 +98,10 @@ class LevelChoseListItem : public engine::TemplateController, public ListItemBas
   // in a centred row of three.
   engine::GameObject* starSlots = nullptr;
   engine::Button* startGameBtn = nullptr;
+  // A locked level answers a tap: the padlock wobbles and a toast says how
+  // to open it.
+  engine::Button* lockBtn = nullptr;
+  static inline const std::string kLockedTipKey = "通关前面的关卡即可解锁";
   engine::GameObject* currChoseEffect = nullptr;
   engine::GameObject* choseCircle1 = nullptr;
   engine::GameObject* choseCircle2 = nullptr;
@@ -116,6 +120,7 @@ class LevelChoseListItem : public engine::TemplateController, public ListItemBas
 
  private:
   void PlayChoseEffect();
+  void ShowLocked();
 };
 
 // Registers the controllers and item components of the level selection and

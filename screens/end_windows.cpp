@@ -260,6 +260,7 @@ void PauseWindow::OnClose() {
 
 void LoseChanceCtrl::BindFields() {
   Bind("timerBgImg", timerBgImg);
+  Bind("timerFillImg", timerFillImg);
   Bind("timerText", timerText);
   Bind("threeRowPiece", threeRowPiece);
   Bind("threeRowBtn", threeRowBtn);
@@ -291,6 +292,7 @@ void LoseChanceWindow::Tick(float dt) {
   if (auto* ctrl = Ctrl<LoseChanceCtrl>()) {
     SetText(ctrl->timerText, std::to_string(static_cast<int>(std::ceil(timer))));
     if (ctrl->timerBgImg) ctrl->timerBgImg->transform().localRotation(rotateTimer);
+    if (ctrl->timerFillImg) ctrl->timerFillImg->fillAmount(timeCount > 0 ? std::max(0.0f, timer) / timeCount : 0.0f);
   }
   if (timer < 0) AutoClose();
 }

@@ -102,6 +102,7 @@ class PauseWindow : public orvia::uiframework::WindowBase {
 class LoseChanceCtrl : public orvia::uiframework::UICtrlBase {
  public:
   engine::Image* timerBgImg = nullptr;
+  engine::Image* timerFillImg = nullptr;  // the ring that drains with the time left
   engine::Text* timerText = nullptr;
   engine::Text* threeRowPiece = nullptr;
   engine::Button* threeRowBtn = nullptr;

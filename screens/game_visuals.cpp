@@ -14,6 +14,7 @@
 #include "game/draw_ray.h"
 #include "game/effect_manager.h"
 #include "game/game_setting.h"
+#include "game/score_manager.h"
 #include "game/sweep_hit.h"
 #include "platform/camera.h"
 #include "platform/physics.h"
@@ -38,6 +39,15 @@ constexpr float kCounterMaxWidth = 1.6f;
 constexpr char kIconName[] = "visualIcon";
 constexpr char kDigitsName[] = "visualDigits";
 constexpr char kShutterName[] = "visualShutter";
+constexpr char kTrailName[] = "visualTrail";
+constexpr char kBeamName[] = "visualBeam";
+constexpr float kScoreGlyphPerFontSize = 0.1f;  // a size-6 score stands 0.6 units tall
+constexpr float kScoreMaxWidth = 2.4f;
+constexpr float kBeamWidth = 0.5f;
+constexpr float kBeamFade = 0.4f;  // seconds a beam takes to fade once its head has gone
+// A ball that moved further than this between two drawn frames was put
+// somewhere (pooled, sent home), not flown there: its trail starts again.
+constexpr float kTrailJump = 1.5f;
 
 SpriteRenderer* Renderer(GameObject& o, const std::string& sprite, Vec2 size, int order) {
   auto* r = o.GetComponent<SpriteRenderer>();
@@ -79,7 +89,7 @@ Vec2 GraphicSize(GameObject& graphic) {
 // side, centred on `row`, each an outline under a white fill. Objects are
 // reused; extra ones are switched off.
 void SyncGlyphRow(GameObject& row, const std::string& glyphs, float height, float maxWidth,
-                  engine::Color outline) {
+                  engine::Color outline, engine::Color fill = {1, 1, 1, 1}, int outlineOrder = kDigitOutline) {
   while (row.children().size() < glyphs.size()) {
     GameObject* d = GameObject::Create("digit", &row);
     d->AddComponent<SpriteRenderer>();  // outline
@@ -103,13 +113,25 @@ void SyncGlyphRow(GameObject& row, const std::string& glyphs, float height, floa
     const Vec2 size{width * scale, height * scale};
     parts[0]->sprite = DigitOutlinePath(glyphs[i]);
     parts[0]->size = size;
-    parts[0]->sortingOrder = kDigitOutline;
+    parts[0]->sortingOrder = outlineOrder;
     parts[0]->color = outline;
     parts[1]->sprite = DigitPath(glyphs[i]);
     parts[1]->size = size;
-    parts[1]->sortingOrder = kDigitFill;
-    parts[1]->color = {1, 1, 1, 1};
+    parts[1]->sortingOrder = outlineOrder + (kDigitFill - kDigitOutline);
+    parts[1]->color = fill;
   }
+}
+
+// The digits of `text` (and the one extra glyph it may show) as a row
+// under `host`, hidden when there are none.
+void SyncGlyphText(GameObject& host, const std::string& text, char extra, float height, float maxWidth,
+                   engine::Color outline, engine::Color fill = {1, 1, 1, 1}, int outlineOrder = kDigitOutline) {
+  std::string glyphs;
+  for (char ch : text)
+    if ((ch >= '0' && ch <= '9') || ch == extra) glyphs.push_back(ch);
+  GameObject* row = Child(host, kDigitsName);
+  row->SetActive(!glyphs.empty());
+  if (!glyphs.empty()) SyncGlyphRow(*row, glyphs, height, maxWidth, outline, fill, outlineOrder);
 }
 
 void SyncLifeDigits(GameObject& graphic, const BlockLifeText* text) {
@@ -127,12 +149,7 @@ void SyncLifeDigits(GameObject& graphic, const BlockLifeText* text) {
 // The ball counter ("x12") under the launch point; it follows the counter
 // object, which the ball manager moves with the launch point.
 void SyncBallCounter(GameObject& counter, const BallCountText& text) {
-  std::string glyphs;
-  for (char ch : text.text)
-    if ((ch >= '0' && ch <= '9') || ch == 'x') glyphs.push_back(ch);
-  GameObject* row = Child(counter, kDigitsName);
-  row->SetActive(!glyphs.empty());
-  if (!glyphs.empty()) SyncGlyphRow(*row, glyphs, kCounterHeight, kCounterMaxWidth, {0.1f, 0.08f, 0.2f, 1});
+  SyncGlyphText(counter, text.text, 'x', kCounterHeight, kCounterMaxWidth, {0.1f, 0.08f, 0.2f, 1});
 }
 
 void SyncBlockGraphic(GameObject& graphic, const BlockGraphic& parts) {
@@ -168,6 +185,64 @@ void SyncMaskHalf(GameObject& half, const BlockSprite& sprite) {
   if (width <= 0.001f) r->color.a = 0;
 }
 
+// The points a ball scored float over the board in the score's colour, on
+// top of the effects, as digits of the blocks' own face.
+void SyncScorePopUp(GameObject& o, const ScoreText& score) {
+  SyncGlyphText(o, score.text, '+', static_cast<float>(score.fontSize) * kScoreGlyphPerFontSize, kScoreMaxWidth,
+                {0.12f, 0.06f, 0.18f, 1}, score.color, kScorePopUp);
+}
+
+// Where a ball was on the last drawn frames, newest first.
+class BallTrailPoints : public engine::Component {
+ public:
+  std::vector<Vec2> points;
+};
+
+// A streak of fading, narrowing segments through the ball's last positions.
+void SyncBallTrail(GameObject& o, float diameter) {
+  auto* state = o.GetComponent<BallTrailPoints>();
+  if (!state) state = o.AddComponent<BallTrailPoints>();
+  std::vector<Vec2>& pts = state->points;
+  const Vec2 now = o.transform().position().xy();
+  if (!pts.empty() && Vec2::Distance(pts.front(), now) > kTrailJump) pts.clear();
+  pts.insert(pts.begin(), now);
+  if (pts.size() > static_cast<size_t>(kBallTrailSegments) + 1) pts.resize(kBallTrailSegments + 1);
+  GameObject* trail = Child(o, kTrailName);
+  while (trail->children().size() < static_cast<size_t>(kBallTrailSegments))
+    GameObject::Create("segment", trail)->AddComponent<SpriteRenderer>();
+  for (int i = 0; i < kBallTrailSegments; ++i) {
+    GameObject& seg = *trail->children()[i];
+    SpriteRenderer* r = seg.GetComponent<SpriteRenderer>();
+    const bool shown = static_cast<size_t>(i + 1) < pts.size() && Vec2::Distance(pts[i], pts[i + 1]) > 0.001f;
+    if (!shown) {
+      r->color.a = 0;
+      continue;
+    }
+    const Vec2 a = pts[i], b = pts[i + 1];
+    const float share = 1 - static_cast<float>(i) / kBallTrailSegments;
+    const float width = diameter * (0.3f + 0.65f * share);
+    seg.transform().position({(a.x + b.x) / 2, (a.y + b.y) / 2, 0});
+    seg.transform().rotation(std::atan2(a.y - b.y, a.x - b.x) * engine::kRad2Deg);
+    r->sprite = kBallTrailSprite;
+    r->size = {Vec2::Distance(a, b) + width * 0.5f, width};
+    r->sortingOrder = kBallTrail;
+    r->color = {1, 1, 1, 0.85f * share};
+  }
+}
+
+// A ray's beam: from where it was fired to its head, full while the head
+// travels, then fading.
+void SyncRayBeam(GameObject& o, const EffectVisual& effect, float elapsed) {
+  GameObject* beam = Child(o, kBeamName);
+  const Vec2 head = o.transform().position().xy();
+  const float length = Vec2::Distance(effect.beamFrom, head);
+  beam->transform().position({(effect.beamFrom.x + head.x) / 2, (effect.beamFrom.y + head.y) / 2, 0});
+  beam->transform().rotation(std::atan2(head.y - effect.beamFrom.y, head.x - effect.beamFrom.x) * engine::kRad2Deg);
+  SpriteRenderer* r = Renderer(*beam, kRayBeamSprite, {length, kBeamWidth}, kRayBeam);
+  const float fade = std::clamp((elapsed - effect.beamSeconds) / kBeamFade, 0.0f, 1.0f);
+  r->color = {1, 1, 1, length > 0.001f ? 1 - fade : 0};
+}
+
 struct Walk {
   std::unordered_set<const GameObject*> dots;
   const GameObject* ghost = nullptr;
@@ -190,15 +265,20 @@ struct Walk {
     } else if (auto* ball = o.GetComponent<Ball>()) {
       const float d = 2 * ball->_radius;
       Renderer(o, ImageManager::BallSprite(ball->image()), {d, d}, kBall);
+      SyncBallTrail(o, d);
     } else if (auto* effect = o.GetComponent<EffectVisual>()) {
       SpriteRenderer* r = Renderer(o, EffectSpritePath(effect->kind), EffectSize(effect->kind), kEffect);
       // Timed effects fade out over their last third.
       float alpha = 1;
-      if (auto* timer = o.GetComponent<AutoParticle>(); timer && timer->isStartCount && timer->destroyTime > 0) {
+      auto* timer = o.GetComponent<AutoParticle>();
+      if (timer && timer->isStartCount && timer->destroyTime > 0) {
         const float left = 1 - timer->destroyCount / timer->destroyTime;
         alpha = std::clamp(left * 3, 0.0f, 1.0f);
       }
       r->color = {1, 1, 1, alpha};
+      if (effect->beam) SyncRayBeam(o, *effect, timer ? timer->destroyCount : 0);
+    } else if (auto* score = o.GetComponent<ScoreText>()) {
+      SyncScorePopUp(o, *score);
     } else if (dots.count(&o)) {
       const float d = sweep::kBallRadius;
       Renderer(o, "Sprites/aim_dot", {d, d}, kAimDot);

@@ -20,10 +20,13 @@ enum Order : int {
   kMask = 4,
   kGift = 5,
   kWarning = 6,
+  kBallTrail = 7,
   kAimDot = 8,
   kGhostBall = 9,
   kBall = 10,
   kEffect = 20,
+  kRayBeam = 21,
+  kScorePopUp = 22,
 };
 
 // Sprite of a block graphic by its type id ("Sprites/block_14").
@@ -36,9 +39,17 @@ std::string EffectSpritePath(const std::string& kind);
 // World size of an effect's sprite before its transform's scale.
 engine::Vec2 EffectSize(const std::string& kind);
 
-// Digit sprites of a life number, fill and outline.
-inline std::string DigitPath(char digit) { return std::string("Sprites/digit_") + digit; }
-inline std::string DigitOutlinePath(char digit) { return std::string("Sprites/digit_") + digit + "_outline"; }
+// Glyph sprites of a number (digits, "x" of the ball counter, "+" of a
+// gain), fill and outline.
+inline std::string DigitPath(char digit) {
+  return std::string("Sprites/digit_") + (digit == '+' ? std::string("plus") : std::string(1, digit));
+}
+inline std::string DigitOutlinePath(char digit) { return DigitPath(digit) + "_outline"; }
+// The soft streak behind a flying ball and the beam of a ray.
+inline constexpr char kBallTrailSprite[] = "Sprites/ball_trail";
+inline constexpr char kRayBeamSprite[] = "Sprites/fx_RayBeam";
+// Segments of a ball's trail: one per drawn frame it remembers.
+inline constexpr int kBallTrailSegments = 8;
 
 // Brings the sprites of every active object below `root` up to date.
 void Sync(engine::GameObject& root);

@@ -4,6 +4,7 @@
 
 #include "game/ball_manager.h"
 #include "game/block.h"
+#include "game/block_prefab.h"
 #include "game/block_type.h"
 #include "game/brick_manager.h"
 #include "game/game_setting.h"
@@ -13,6 +14,7 @@
 #include "platform/resources.h"
 #include "platform/tween.h"
 #include "screens/local_language_localization_manager.h"
+#include "screens/game_visuals.h"
 #include "screens/localization_table.h"
 #include "screens/selection_sprites.h"
 #include "screens/sound_manager.h"
@@ -36,6 +38,44 @@ engine::Image* MapPreviewWindow::previewItem::blockImg() {
 engine::RectTransform* MapPreviewWindow::previewItem::rectTransform() {
   if (!rectTransform_ && item) rectTransform_ = item->GetComponent<engine::RectTransform>();
   return rectTransform_.get();
+}
+
+namespace {
+
+// A full-cell child of a preview cell, made once.
+engine::GameObject* Overlay(engine::GameObject& cell, const char* name) {
+  engine::GameObject* go = engine::GameObject::Create(name, &cell);
+  go->layer = 5;
+  auto* rect = go->AddComponent<engine::RectTransform>();
+  rect->SetAnchors({0, 0}, {1, 1});
+  rect->sizeDelta({0, 0});
+  return go;
+}
+
+}  // namespace
+
+engine::Image* MapPreviewWindow::previewItem::iconImg(bool make) {
+  if (!iconImg_ && item && make) {
+    engine::GameObject* go = Overlay(*item, "icon");
+    // The icon sits inside the block's rim, as on the board.
+    go->GetComponent<engine::RectTransform>()->SetAnchors({0.1f, 0.1f}, {0.9f, 0.9f});
+    iconImg_ = go->AddComponent<engine::Image>();
+    iconImg_->raycastTarget = false;
+    iconImg_->preserveAspect = true;
+  }
+  return iconImg_.get();
+}
+
+engine::Text* MapPreviewWindow::previewItem::lifeText(bool make) {
+  if (!lifeText_ && item && make) {
+    lifeText_ = Overlay(*item, "life")->AddComponent<engine::Text>();
+    lifeText_->raycastTarget = false;
+    lifeText_->bold = true;
+    lifeText_->alignment = engine::TextAnchor::MiddleCenter;
+    lifeText_->horizontalOverflow = engine::Text::Wrap::Overflow;
+    lifeText_->outline = true;
+  }
+  return lifeText_.get();
 }
 
 MapPreviewWindow::SpriteBounds MapPreviewWindow::BlockSpriteBounds(int type) {
@@ -190,8 +230,44 @@ void MapPreviewWindow::ShowCurrMapPreview() {
       rect->SetAnchors({0, 1}, {0, 1});
       rect->sizeDelta({bounds.pixelSize.x * scaleFactor(), bounds.pixelSize.y * scaleFactor()});
       rect->anchoredPosition({s / 2 + s * t, -s * d - s / 2 - s});
+      ShowOverlays(*cell, k, v);
     }
   }
+  FitGridToBoard(rows);
+}
+
+void MapPreviewWindow::ShowOverlays(previewItem& cell, int type, int life) {
+  const std::string icon = type != 0 ? game_visuals::BlockIconPath(type) : std::string();
+  if (engine::Image* image = cell.iconImg(!icon.empty())) {
+    image->sprite = icon;
+    image->gameObject()->SetActive(!icon.empty());
+  }
+  const bool number = type != 0 && life > 0 && block_prefab::ShowsLife(type);
+  if (engine::Text* text = cell.lifeText(number)) {
+    text->gameObject()->SetActive(number);
+    if (!number) return;
+    text->text(std::to_string(life));
+    text->fontSize = std::max(8.0f, std::round(mapBlockSize * kLifeFontShare));
+    engine::Color outline{0.1f, 0.08f, 0.2f, 1};
+    engine::Color::FromHex(Block::GetOutlineHex(life).c_str(), outline);
+    text->outlineColor = outline;
+    text->outlineWidth = std::max(1.0f, mapBlockSize / 30);
+  }
+}
+
+void MapPreviewWindow::FitGridToBoard(int rows) {
+  engine::RectTransform* grid = mapPreviewCtrl ? mapPreviewCtrl->blockGridLayout : nullptr;
+  engine::RectTransform* board = grid ? grid->parentRect() : nullptr;
+  if (!grid) return;
+  const float height = grid->sizeDelta().y;
+  const float room = board ? board->size().y : height;
+  float scale = 1;
+  if (rows > 0 && height > room && room > 0) scale = std::max(kMinGridScale, room / height);
+  grid->transform().localScale({scale, scale, 1});
+  // Hung from the frame's top; when even the smallest scale is too tall,
+  // lifted so that its bottom row meets the frame's bottom instead.
+  const float over = height * scale - room;
+  grid->anchoredPosition({grid->anchoredPosition().x, over > 0 ? over : 0.0f});
 }
 
 void MapPreviewWindow::startGame() {

@@ -29,11 +29,23 @@ class MapPreviewWindow : public orvia::uiframework::WindowBase {
     bool isBeUse = false;
     engine::Image* blockImg();
     engine::RectTransform* rectTransform();
+    // The overlays play shows on a block: its icon (bomb, diamond, red
+    // packet) and its life number. Made on first use unless `make` is false.
+    engine::Image* iconImg(bool make = true);
+    engine::Text* lifeText(bool make = true);
 
    private:
     engine::Ref<engine::Image> blockImg_;
     engine::Ref<engine::RectTransform> rectTransform_;
+    engine::Ref<engine::Image> iconImg_;
+    engine::Ref<engine::Text> lifeText_;
   };
+
+  // A tall level shrinks to fit the board frame, down to kMinGridScale; a
+  // taller one is clipped by the frame, its bottom rows (the ones that reach
+  // the floor first) kept in view.
+  static constexpr float kMinGridScale = 0.5f;
+  static constexpr float kLifeFontShare = 0.42f;  // of a cell's side
 
   // A sprite's bounds: centre and half-size, in its own units, measured from
   // its pivot.
@@ -67,5 +79,7 @@ class MapPreviewWindow : public orvia::uiframework::WindowBase {
 
  private:
   void SetBlockSprite(engine::Image& image, int type);
+  void ShowOverlays(previewItem& cell, int type, int life);
+  void FitGridToBoard(int rows);
   bool started_ = false;
 };

@@ -38,6 +38,7 @@ fonts-noto-cjk
 fonts-dejavu-core
 xvfb
 xauth
+imagemagick
 "
 
 missing=""

@@ -44,14 +44,16 @@ float ScreenDpiInWindow(float displayDpi, int outputWidth, int outputHeight, int
 
 std::string AppUsage(const std::string& program) {
   return "usage: " + program +
-         " [--headless] [--frames N] [--screenshot FILE.png] [--stats] [--size WxH] [--screen WxH]\n"
+         " [--headless] [--frames N] [--screenshot FILE.png] [--stats] [--size WxH] [--screen WxH] [--fixed-step]\n"
          "  --headless          run without a window (the default when no display is available)\n"
          "  --frames N          stop after N frames\n"
          "  --screenshot FILE   write the last frame as PNG (with --frames; needs a window)\n"
          "  --stats             print the median and 99th percentile of the frame time and of\n"
          "                      the frame's own work (without the wait for the frame pace) on exit\n"
          "  --size WxH          window size in pixels (default 540x960)\n"
-         "  --screen WxH        logical screen the UI lays out on (default 1080x1920)\n";
+         "  --screen WxH        logical screen the UI lays out on (default 1080x1920)\n"
+         "  --fixed-step        with a window too, every frame advances the game by 1/60 s, however\n"
+         "                      long it took (the same picture on every run, for screenshots)\n";
 }
 
 AppOptions ParseAppOptions(int argc, char** argv, const std::vector<std::string>& extraFlags) {
@@ -71,6 +73,8 @@ AppOptions ParseAppOptions(int argc, char** argv, const std::vector<std::string>
       o.headless = true;
     } else if (a == "--stats") {
       o.stats = true;
+    } else if (a == "--fixed-step") {
+      o.fixedStep = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--frames") {
@@ -355,7 +359,10 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
         }
 
       if (perFrame) perFrame(frame);
-      Engine::Instance().Tick();
+      if (o.fixedStep)
+        Engine::Instance().Step(1.0 / 60);
+      else
+        Engine::Instance().Tick();
       BuildDrawList(dl);
       renderer.Draw(dl, o.screenWidth, o.screenHeight);
       bool last_frame = o.frames > 0 && frame + 1 == o.frames;

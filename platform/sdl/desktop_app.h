@@ -16,6 +16,7 @@ struct AppOptions {
   int frames = -1;            // stop after this many frames (-1: until closed; headless default 300)
   std::string screenshot;     // write the last frame here (PNG), needs a window
   bool stats = false;         // print frame-time median and 99th percentile on exit
+  bool fixedStep = false;     // with a window, advance every frame by 1/60 s (repeatable screenshots)
   int statsSkipFrames = 0;    // frames at the start left out of the stats (a scene settling)
   int windowWidth = 540, windowHeight = 960;
   int screenWidth = 1080, screenHeight = 1920;  // the logical screen the UI lays out on

@@ -167,6 +167,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // Used to abort the game: the library throws on a number beyond a double.
                       BadDocument{"number out of range", Doc(R"("blockLifeRecent": 1e400)"),
                                   "number overflow parsing '1e400'"},
+                      // Would win every level on the first shot with its blocks standing.
+                      BadDocument{"negative life factor", Doc(R"("blockLifeRecent": -0.5)"),
+                                  "configs[0].blockLifeRecent: life factor -0.5 is negative"},
                       BadDocument{"nested too deep",
                                   Doc(R"("extra": )" + std::string(100000, '[') + std::string(100000, ']')),
                                   "JSON nested deeper than 256 levels"},

@@ -441,6 +441,9 @@ TEST(GameConfigMapping, WrongTypesAreRejectedWithTheKeyAndNothingChanges) {
       {R"({"labelRatio": 50.5})", "labelRatio: expected integer, got number 50.5"},
       {R"({"labelRatio": 4294967296})", "labelRatio: integer 4294967296 out of range (-2147483648..2147483647)"},
       {R"({"blockLifeRecent": "0.8"})", "blockLifeRecent: expected number, got string"},
+      // Would scale every block above one life to none: the level is won at once.
+      {R"({"blockLifeRecent": -0.5})", "blockLifeRecent: life factor -0.5 is negative"},
+      {R"({"blockLifeRecent": -1e-30})", "blockLifeRecent: life factor -1e-30 is negative"},
       {R"({"userLabel": 7})", "userLabel: expected string, got integer"},
       {R"({"trackIOInitEval": false})", "trackIOInitEval: expected string, got boolean"},
       {R"({"atadInfoParameters": "a,b"})", "atadInfoParameters: expected array, got string"},
@@ -465,6 +468,17 @@ TEST(GameConfigMapping, WrongTypesAreRejectedWithTheKeyAndNothingChanges) {
     BrickConfig expected;
     expected.startExtraBall = 33;
     EXPECT_EQ(Write(config), Write(expected));
+  }
+}
+
+// What the format allows still reads: a factor of zero (every block above
+// one life drops to none, as the scaling rule says), negative zero, a large one.
+TEST(GameConfigMapping, LifeFactorsFromZeroUpAreKept) {
+  for (const char* value : {"0", "-0.0", "0.8", "1e30"}) {
+    BrickConfig config;
+    const auto result = Parse(std::string(R"({"blockLifeRecent": )") + value + "}", config);
+    EXPECT_TRUE(result) << value << ": " << result.error;
+    EXPECT_EQ(config.blockLifeRecent, std::stof(value)) << value;
   }
 }
 

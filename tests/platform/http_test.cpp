@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "platform/engine.h"
@@ -164,6 +166,70 @@ TEST_F(HttpTest, BlockingSendWorksFromAWorkerThread) {
   worker.join();
   EXPECT_TRUE(got.ok());
   EXPECT_EQ(got.body, "hi!");
+}
+
+// Serves /sized/N as N bytes with a declared length and /chunked/N as N bytes
+// in chunks of at most 16 KiB without one.
+void ServeSizedBodies(httplib::Server& server) {
+  server.Get(R"(/sized/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(std::string(std::stoul(req.matches[1]), 'x'), "text/plain");
+  });
+  server.Get(R"(/chunked/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+    auto left = std::make_shared<size_t>(std::stoul(req.matches[1]));
+    res.set_chunked_content_provider("text/plain", [left](size_t, httplib::DataSink& sink) {
+      if (*left == 0) {
+        sink.done();
+        return true;
+      }
+      const size_t n = std::min<size_t>(*left, 16384);
+      *left -= n;
+      return sink.write(std::string(n, 'x').data(), n);
+    });
+  });
+}
+
+// A reply past the bound is cut off and reported like any transport failure,
+// whether the server declares its length or streams it; one at the bound
+// arrives whole.
+TEST_F(HttpTest, RepliesPastTheSizeBoundFailTheTransfer) {
+  LocalServer<httplib::Server> local;
+  ServeSizedBodies(local.server());
+  int port = local.Start();
+  const size_t kDefault = kDefaultMaxReplyBytes;
+  struct Case {
+    const char* path;
+    size_t bytes;
+    size_t limit;  // 0: the request's default
+    bool arrives;
+  } cases[] = {
+      {"/sized/", 1000, 1000, true},
+      {"/chunked/", 1000, 1000, true},
+      {"/sized/", 1001, 1000, false},
+      {"/chunked/", 1001, 1000, false},
+      {"/chunked/", 1 << 20, 1000, false},
+      {"/sized/", 0, 1000, true},
+      {"/chunked/", kDefault, 0, true},
+      {"/sized/", kDefault + 1, 0, false},
+      {"/chunked/", kDefault + 1, 0, false},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.path) + std::to_string(c.bytes) + " limit " + std::to_string(c.limit);
+    HttpRequest request{"GET", Url(port, c.path + std::to_string(c.bytes)), "", {}, 5};
+    if (c.limit) request.maxReplyBytes = c.limit;
+    const size_t bound = c.limit ? c.limit : kDefault;
+    for (bool blocking : {false, true}) {
+      HttpResponse got = blocking ? Http::SendBlocking(request) : Fetch(request);
+      if (c.arrives) {
+        EXPECT_TRUE(got.ok()) << what << ": " << got.error;
+        EXPECT_EQ(got.body.size(), c.bytes) << what;
+      } else {
+        EXPECT_FALSE(got.transportOk()) << what;
+        EXPECT_FALSE(got.ok()) << what;
+        EXPECT_EQ(got.error, "reply larger than " + std::to_string(bound) + " bytes; cut off") << what;
+        EXPECT_TRUE(got.body.empty()) << what;
+      }
+    }
+  }
 }
 
 // A certificate authority and two server certificates made for this test:

@@ -104,6 +104,35 @@ TEST_F(NotificationServiceTest, RepeatsMoveOnWithoutMakingUpMissedOnes) {
   EXPECT_EQ(service->Scheduled()[0].notification.fireTime, kStart + kHour + 4 * kWeek);
 }
 
+// A stored schedule holds times up to 10^15 ms. A repeat whose next time
+// would pass that is over once shown: kept, it would be dropped as malformed
+// at the next start. One that lands exactly on the bound goes on, and both
+// starts agree on the schedule.
+TEST_F(NotificationServiceTest, ARepeatPastTheStorableTimesEndsInsteadOfBeingDroppedLater) {
+  constexpr int64_t kMaxMs = 1'000'000'000'000'000;
+  const int64_t due = kStart + kHour;
+  struct Case {
+    int64_t interval;
+    bool goesOn;
+  } cases[] = {{kMaxMs - due, true}, {kMaxMs - due + 1, false}, {kMaxMs, false}};
+  for (const Case& c : cases) {
+    fs::remove(file_);
+    now_ = kStart;
+    auto service = Open();
+    ASSERT_GT(service->SendNotification(At(due, "far", c.interval), "daily"), 0);
+    now_ = due;
+    service->Poll();
+    EXPECT_EQ(ShownTexts().back(), "far");
+    ASSERT_EQ(service->Scheduled().size(), c.goesOn ? 1u : 0u) << c.interval;
+    service.reset();
+    LogCapture log;
+    auto again = Open();
+    EXPECT_FALSE(log.ContainsSubstring("malformed")) << c.interval;
+    ASSERT_EQ(again->Scheduled().size(), c.goesOn ? 1u : 0u) << c.interval;
+    if (c.goesOn) EXPECT_EQ(again->Scheduled()[0].notification.fireTime, kMaxMs);
+  }
+}
+
 TEST_F(NotificationServiceTest, CancelOneOrAll) {
   auto service = Open();
   int a = service->SendNotification(At(kStart + 1, "a"), "daily");

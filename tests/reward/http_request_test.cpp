@@ -85,6 +85,33 @@ TEST(HTTPRequestTest, AFailedTransferAnswersErrException) {
   EXPECT_FALSE(r.error.empty());
 }
 
+// An answer past the bound ends the transfer as failed, with nothing kept.
+TEST(HTTPRequestTest, AnswersPastTheSizeBoundFail) {
+  bvtest::ReportServer server;
+  server.Reply("/fits", 200, std::string(2000, 'a'));
+  server.Reply("/over", 200, std::string(2001, 'a'));
+  server.Reply("/huge", 200, std::string(engine::kDefaultMaxReplyBytes + 1, 'a'));
+  struct Case {
+    const char* path;
+    size_t limit;  // 0: the default
+    bool arrives;
+  } cases[] = {{"/fits", 2000, true}, {"/over", 2000, false}, {"/huge", 0, false}};
+  for (const Case& c : cases) {
+    HTTPRequest request(server.base() + c.path, "POST", 5000, nullptr);
+    if (c.limit) request.maxReplyBytes = c.limit;
+    request.SetPostData("x");
+    HTTPResponse r = request.Perform();
+    if (c.arrives) {
+      EXPECT_EQ(r.statusCode, 200) << c.path << ": " << r.error;
+      EXPECT_EQ(r.responseBytes.size(), c.limit) << c.path;
+    } else {
+      EXPECT_EQ(r.statusCode, HTTPRequest::ERR_EXCEPTION) << c.path;
+      EXPECT_NE(r.error.find("reply larger than"), std::string::npos) << c.path << ": " << r.error;
+      EXPECT_TRUE(r.responseBytes.empty()) << c.path;
+    }
+  }
+}
+
 TEST(HttpReportTest, ReportsGoOnlyOverHttpsOrToThisMachine) {
   struct Case {
     const char* url;

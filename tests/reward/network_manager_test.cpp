@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/engine.h"
+#include "platform/http.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "reward/game_utils.h"
@@ -158,6 +159,22 @@ TEST_F(NetworkManagerTest, FailuresRunTheGlobalHandlerThenTheRequestsOwnAndQueue
   std::make_shared<CGBubble>()->SendMessage(5000).AddErrorAction([&] { order.push_back("own"); });
   PumpUntil([&] { return order.size() == 2; });
   EXPECT_EQ(order[0], "global:CGBubble");
+
+  // An answer past the client's size bound is a failure too, never queued.
+  order.clear();
+  net().link.serverBaseUrl = [this] { return server.base(); };
+  server.Reply("/gold/list", 200, std::string(engine::kDefaultMaxReplyBytes + 1, ' ') + "{}");
+  bool handled = false;
+  std::make_shared<CGGoldList>()
+      ->SendMessage(5000)
+      .AddMessageEvent<GCGoldList>([&](const GCGoldList&) { handled = true; })
+      .AddErrorAction([&] { order.push_back("own"); });
+  PumpUntil([&] { return order.size() == 2; });
+  EXPECT_EQ(order, (std::vector<std::string>{"global:CGGoldList", "own"}));
+  EXPECT_TRUE(log.Contains("reply larger than 4194304 bytes; cut off"));
+  PumpFrames(3);
+  EXPECT_FALSE(net().HasBufferedMessage());
+  EXPECT_FALSE(handled);
 }
 
 TEST_F(NetworkManagerTest, EmptyAnswersAreDroppedSilently) {

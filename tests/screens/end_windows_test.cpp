@@ -196,15 +196,24 @@ TEST_F(EndWindowsTest, CountdownShowsTenFirstAndOpensTheLoseWindowJustAfterTenSe
   auto step = [](int n) {
     for (int i = 0; i < n; ++i) engine::Engine::Instance().Step(0.125);
   };
+  // The ring drains with the time left: a full ring at the start, empty at 0.
+  ASSERT_NE(ctrl->timerFillImg, nullptr);
+  EXPECT_EQ(ctrl->timerFillImg->type, engine::Image::Type::Filled);
+  EXPECT_EQ(ctrl->timerFillImg->fillMethod, engine::Image::FillMethod::Radial360);
   step(1);
   EXPECT_EQ(ctrl->timerText->text(), "10");
   EXPECT_NEAR(ctrl->timerBgImg->transform().localRotation(), 7.5f, 0.01f);
+  EXPECT_NEAR(ctrl->timerFillImg->fillAmount(), 9.875f / 10, 1e-4f);
   step(7);
   EXPECT_EQ(ctrl->timerText->text(), "9");
-  step(71);  // 9.875 s in: still counting
+  EXPECT_NEAR(ctrl->timerFillImg->fillAmount(), 0.9f, 1e-4f);
+  step(36);
+  EXPECT_NEAR(ctrl->timerFillImg->fillAmount(), 0.45f, 1e-4f);
+  step(35);  // 9.875 s in: still counting
   EXPECT_EQ(ctrl->timerText->text(), "1");
   step(1);  // exactly 10 s: the timer is 0, not below
   EXPECT_EQ(ctrl->timerText->text(), "0");
+  EXPECT_EQ(ctrl->timerFillImg->fillAmount(), 0.0f);
   EXPECT_FALSE(IsOpen<GameLoseWindow>());
   step(1);
   EXPECT_TRUE(IsOpen<GameLoseWindow>());

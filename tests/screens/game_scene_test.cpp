@@ -8,6 +8,7 @@
 #include "game/ball_manager.h"
 #include "game/block_manager.h"
 #include "game/brick_manager.h"
+#include "game/draw_ray.h"
 #include "game/game_input_manager.h"
 #include "game/game_setting.h"
 #include "game/level_manager.h"
@@ -80,6 +81,40 @@ TEST_F(GameSceneTest, FirstRunPlaysLevelOneAndATurnEndsAfterADragOnTheBoard) {
   EXPECT_GE(flyChanges, 2);
   EXPECT_EQ(scene.board->currShootRound(), roundBefore + 1);
   token->Release();
+}
+
+// Level 1's tutorial: its hint stays clear of the demo aim line over the
+// whole sweep of the hand, on the shipped first board; the hand is the
+// pointing-finger art with its fingertip where the line points.
+TEST_F(GameSceneTest, TheTutorialHintLeavesTheDemoAimLineClear) {
+  game_scene::Scene scene = game_scene::Build({.startConfigLoader = false});
+  Frames(5);
+  game_scene::CloseWindow("MapPreviewWindow");
+  Frames(30);
+  scene.director->isGameStart(true);
+  GameSetting::MapPreviewWindowCloseEvent().BroadCastEvent();
+  MainGameCtrl* c = MainGameWindow::Instance()->mainGameCtrl;
+  ASSERT_TRUE(c->guideHandTips->activeSelf());
+  auto* hint = c->GuideHandTipsText->GetComponent<engine::RectTransform>();
+  engine::Canvas* canvas = engine::Canvas::Of(hint->gameObject());
+  ASSERT_NE(canvas, nullptr);
+  int dotsSeen = 0;
+  for (int step = 0; step < 24; ++step) {
+    Frames(5);  // 0.5 s of scaling, then the 1.5 s sweep, and round again
+    const engine::Rect box = hint->WorldBounds();
+    const Vec2 a = canvas->WorldToScreen(box.min()), b = canvas->WorldToScreen(box.max());
+    for (engine::GameObject* dot : DrawRay::instance().shownDots()) {
+      const Vec2 p = Screen(dot->transform().position().xy());
+      ++dotsSeen;
+      EXPECT_FALSE(p.x > std::min(a.x, b.x) && p.x < std::max(a.x, b.x) && p.y > std::min(a.y, b.y) &&
+                   p.y < std::max(a.y, b.y))
+          << "a dot at " << p.x << "," << p.y << " under the hint, step " << step;
+    }
+  }
+  EXPECT_GT(dotsSeen, 0);  // the line was drawn
+  auto* hand = c->guideHandObj->GetComponent<engine::RectTransform>();
+  EXPECT_GT(hand->pivot().y, 0.8f);  // pivot on the raised fingertip
+  EXPECT_EQ(c->guideHandObj->GetComponent<engine::Image>()->sprite, "Sprites/guide_hand");
 }
 
 TEST_F(GameSceneTest, ATouchUnderAWindowAboveTheHudDoesNotAim) {

@@ -14,6 +14,7 @@
 #include "game/block_type.h"
 #include "game/draw_ray.h"
 #include "game/effect_manager.h"
+#include "game/score_manager.h"
 #include "platform/camera.h"
 #include "platform/resources.h"
 #include "platform/ui/draw_list.h"
@@ -247,6 +248,111 @@ TEST_F(GameVisualsTest, BallCounterShowsItsCountWhereItStandsAndHidesWithIt) {
   counter->SetActive(false);  // hidden while the volley flies
   cmds = Frame();
   EXPECT_TRUE(With(cmds, "Sprites/digit_x").empty());
+}
+
+}  // namespace
+
+namespace {
+
+float CentreX(const engine::DrawCmd& c) { return (c.vertices[0].pos.x + c.vertices[2].pos.x) / 2; }
+float CentreY(const engine::DrawCmd& c) { return (c.vertices[0].pos.y + c.vertices[2].pos.y) / 2; }
+float Length(const engine::DrawCmd& c) { return engine::Vec2::Distance(c.vertices[1].pos, c.vertices[2].pos); }
+
+// A score floats in its own colour; a diamond gain reads "+n".
+TEST_F(GameVisualsTest, ScorePopUpsShowTheirPointsInTheirColour) {
+  struct Case {
+    ScoreEffectType type;
+    int score;
+    std::vector<std::string> glyphs;  // left to right
+    engine::Color colour;
+  };
+  const Case cases[] = {
+      {ScoreEffectType::Score, 40, {"Sprites/digit_4", "Sprites/digit_0"}, ScoreText::kScoreColor},
+      {ScoreEffectType::Score, 120, {"Sprites/digit_1", "Sprites/digit_2", "Sprites/digit_0"}, ScoreText::kScoreColor},
+      {ScoreEffectType::DiamondReward, 2, {"Sprites/digit_plus", "Sprites/digit_2"}, ScoreText::kDiamondColor},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.score);
+    engine::GameObject* obj = engine::GameObject::Create("ScoreText");
+    auto* text = obj->AddComponent<ScoreText>();
+    text->SetScore(c.type, c.score);
+    obj->transform().position({-2.0f, 1.0f, 0});
+    auto cmds = Frame();
+    float lastX = -1e9f;
+    for (const std::string& glyph : c.glyphs) {
+      auto fills = With(cmds, glyph);
+      ASSERT_FALSE(fills.empty()) << glyph;
+      const engine::DrawCmd* fill = fills.back();  // "120" has its 0 last
+      for (const auto& v : fill->vertices) {
+        EXPECT_FLOAT_EQ(v.color.r, c.colour.r);
+        EXPECT_FLOAT_EQ(v.color.b, c.colour.b);
+      }
+      EXPECT_EQ(With(cmds, glyph + "_outline").size(), fills.size());
+      EXPECT_GT(CentreX(*fill), lastX);
+      lastX = CentreX(*fill);
+    }
+    // Over the effects, where the points were scored.
+    const engine::DrawCmd* first = With(cmds, c.glyphs.front()).front();
+    EXPECT_NEAR(CentreY(*first), engine::Camera::main()->WorldToScreenPoint({-2.0f, 1.0f, 0}).y, 0.5f);
+    engine::DestroyImmediate(obj);
+  }
+}
+
+// A flying ball draws a streak through where it just was, fading away from
+// it; a ball put somewhere else starts without one.
+TEST_F(GameVisualsTest, FlyingBallsLeaveAFadingTrail) {
+  engine::GameObject* obj = engine::GameObject::Create("Ball");
+  obj->AddComponent<Ball>()->SetImage(1);
+  auto trail = [&](const std::vector<engine::DrawCmd>& cmds) { return With(cmds, game_visuals::kBallTrailSprite); };
+  EXPECT_TRUE(trail(Frame()).empty());  // at rest: nothing behind it
+  for (int i = 1; i <= 8; ++i) {
+    obj->transform().position({0.2f * i, 0, 0});
+    Frame();
+  }
+  auto cmds = Frame();  // resting one frame: the newest segment is empty
+  obj->transform().position({1.8f, 0, 0});
+  cmds = Frame();
+  auto segs = trail(cmds);
+  ASSERT_EQ(segs.size(), static_cast<size_t>(game_visuals::kBallTrailSegments - 1));
+  const float ballX = engine::Camera::main()->WorldToScreenPoint({1.8f, 0, 0}).x;
+  float lastAlpha = 2, lastWidth = 1e9f;
+  for (const engine::DrawCmd* s : segs) {
+    EXPECT_LT(CentreX(*s), ballX);  // behind the ball
+    EXPECT_LT(s->vertices[0].color.a, lastAlpha);
+    const float width = engine::Vec2::Distance(s->vertices[0].pos, s->vertices[1].pos);
+    EXPECT_LT(width, lastWidth);
+    lastAlpha = s->vertices[0].color.a;
+    lastWidth = width;
+  }
+  obj->transform().position({-3.0f, -4.0f, 0});  // sent home
+  EXPECT_TRUE(trail(Frame()).empty());
+}
+
+// A ray is a beam from where it was fired to its moving head, not a dot; it
+// fades once the head has gone.
+TEST_F(GameVisualsTest, RaysDrawABeamFromTheirSourceToTheirHead) {
+  engine::GameObject* host = engine::GameObject::Create("effects");
+  EffectManager* effects = host->AddComponent<EffectManager>();
+  effects->ShowRayEffect(2, {0, 1});  // a row: two beams, left and right
+  Frames(0.1);
+  auto cmds = Frame();
+  auto beams = With(cmds, game_visuals::kRayBeamSprite);
+  ASSERT_EQ(beams.size(), 2u);
+  const engine::Vec2 source = engine::Camera::main()->WorldToScreenPoint({0, 1, 0}).xy();
+  auto heads = With(cmds, "Sprites/fx_RayEffect");
+  ASSERT_EQ(heads.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    const engine::Vec2 head{CentreX(*heads[i]), CentreY(*heads[i])};
+    EXPECT_GT(std::abs(head.x - source.x), 1.0f);
+    EXPECT_NEAR(CentreY(*beams[i]), source.y, 0.5f);  // along the row
+    EXPECT_NEAR(Length(*beams[i]), engine::Vec2::Distance(source, head), 1.0f);
+    EXPECT_FLOAT_EQ(beams[i]->vertices[0].color.a, 1.0f);
+  }
+  const float early = Length(*beams[0]);
+  Frames(0.3);
+  EXPECT_GT(Length(*With(Frame(), game_visuals::kRayBeamSprite)[0]), early + 1);  // it reaches on
+  Frames(effects->rayDuration + 0.5);
+  EXPECT_TRUE(With(Frame(), game_visuals::kRayBeamSprite).empty());  // faded
 }
 
 }  // namespace

@@ -257,6 +257,18 @@ TEST_F(MainGameWindowTest, ButtonsPropsAndFlashes) {
   EXPECT_TRUE(c->speedTips->gameObject()->activeSelf());
   Frames(30);  // three 0.1 s loops
   EXPECT_FALSE(c->speedTips->gameObject()->activeSelf());
+
+  // The clock only marks where the time prop's clock rises: nothing drawn
+  // there looks pressable, and the place stays in the top-right corner.
+  ASSERT_NE(c->timeClockImg, nullptr);
+  auto* clockImage = c->timeClockImg->GetComponent<engine::Image>();
+  ASSERT_NE(clockImage, nullptr);
+  EXPECT_EQ(clockImage->color.a, 0.0f);
+  EXPECT_FALSE(clockImage->raycastTarget);
+  EXPECT_EQ(c->timeClockImg->GetComponent<engine::Button>(), nullptr);
+  const engine::Vec2 clock = MainGameWindow::GetTimeClockPos();
+  EXPECT_GT(clock.x, 0.0f);
+  EXPECT_GT(clock.y, 0.0f);
 }
 
 TEST_F(MainGameWindowTest, TutorialRunsOnLevelOneUntilTheFirstTouch) {

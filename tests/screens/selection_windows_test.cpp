@@ -8,6 +8,8 @@
 #include "config/game_config.h"
 #include "game/ball_manager.h"
 #include "game/block.h"
+#include "game/block_prefab.h"
+#include "game/block_type.h"
 #include "game/brick_manager.h"
 #include "game/game_setting.h"
 #include "game/level_manager.h"
@@ -21,6 +23,7 @@
 #include "platform/system_language.h"
 #include "platform/templates.h"
 #include "screens/chose_level_window.h"
+#include "screens/game_visuals.h"
 #include "screens/localized_text.h"
 #include "screens/map_preview_window.h"
 #include "screens/player_data_manager.h"
@@ -262,6 +265,36 @@ TEST_F(SelectionTest, AnUnlockedButtonStartsItsLevelAndClosesTheMap) {
   EXPECT_EQ(ListPool::Instance().LiveItemCount(), made);
 }
 
+// A tap on a locked level starts nothing but answers: a click, a toast in
+// the player's language saying how to open it, and the padlock rocking back
+// to rest. A second tap mid-wobble starts the wobble again.
+TEST_F(SelectionTest, ATapOnALockedLevelAnswersVisibly) {
+  auto w = OpenSelection(8);
+  LevelChoseListItem* level12 = Item(*w, 11);
+  ASSERT_NE(level12, nullptr);
+  ASSERT_EQ(level12->levelNum, 12);
+  ASSERT_TRUE(level12->lockObj->activeSelf());
+  ASSERT_NE(level12->lockBtn, nullptr);
+  std::vector<std::string> tips;
+  GameSetting::SetTipsSink([&tips](const std::string& t) { tips.push_back(t); });
+  headless_->ClearPlayed();
+  calls.clear();
+  level12->lockBtn->Click();
+  EXPECT_EQ(tips, std::vector<std::string>{"Clear the levels before it to unlock it"});
+  EXPECT_EQ(Played(), std::vector<std::string>{"Sounds/click"});
+  engine::Engine::Instance().Advance(0.09, 0.01);
+  const float mid = level12->lockObj->transform().localRotation();
+  EXPECT_GT(std::abs(mid), 3.0f);  // visibly rocking
+  level12->lockBtn->Click();
+  engine::Engine::Instance().Advance(1.0, 0.01);
+  EXPECT_NEAR(level12->lockObj->transform().localRotation(), 0.0f, 0.01f);
+  EXPECT_EQ(tips.size(), 2u);
+  EXPECT_TRUE(calls.empty());  // no level started
+  EXPECT_TRUE(SelectionOpen());
+  EXPECT_NE(LevelManager::Instance().currLevel(), 12);
+  GameSetting::SetTipsSink(nullptr);
+}
+
 TEST_F(SelectionTest, EndlessModesStartTheirModeWithTheStartSound) {
   struct Case {
     const char* name;
@@ -473,6 +506,96 @@ TEST_F(MapPreviewTest, TheMiniatureShowsTheStartingBoard) {
   // Showing it again reuses the same cells.
   w->ShowCurrMapPreview();
   EXPECT_EQ(w->blocksList.size(), 22u);
+}
+
+// The numbers and icons play shows are on the miniature too: a life on every
+// block that shows one (doubled where the board doubles it), the icon of a
+// bomb, a diamond or a red packet, nothing on empty cells. Reused cells drop
+// what they no longer show.
+TEST_F(MapPreviewTest, CellsShowTheirLifeAndIconAsPlayDoes) {
+  std::string empty = "0,0,0,0,0,0,0,0,0,0,0,";
+  auto check = [](MapPreviewWindow& w, int& numbers, int& icons) {
+    const LevelData& data = LevelManager::Instance().levelData();
+    for (int t = 0; t < 11; ++t) {
+      SCOPED_TRACE(t);
+      const int k = data.layer1Data[0][t];
+      int v = data.layer2Data[0][t];
+      if (k == BlockType::_2_NormalDoubleLife || k == BlockType::_11_CantMoveDoubleLife) v *= 2;
+      const bool wantNumber = k != 0 && v > 0 && block_prefab::ShowsLife(k);
+      const std::string wantIcon = k != 0 ? game_visuals::BlockIconPath(k) : std::string();
+      MapPreviewWindow::previewItem& cell = w.blocksList[t];
+      engine::Text* text = cell.lifeText(false);
+      const bool number = text && text->gameObject()->activeSelf();
+      ASSERT_EQ(number, wantNumber) << "type " << k;
+      if (number) {
+        ++numbers;
+        EXPECT_EQ(text->text(), std::to_string(v));
+        EXPECT_TRUE(text->bold);
+        EXPECT_TRUE(text->outline);
+        engine::Color outline;
+        ASSERT_TRUE(engine::Color::FromHex(Block::GetOutlineHex(v).c_str(), outline));
+        EXPECT_EQ(text->outlineColor, outline);
+        EXPECT_GE(text->fontSize, 0.3f * MapPreviewWindow::mapBlockSize);
+      }
+      engine::Image* icon = cell.iconImg(false);
+      const bool iconShown = icon && icon->gameObject()->activeSelf();
+      EXPECT_EQ(iconShown ? icon->sprite : std::string(), wantIcon) << "type " << k;
+      icons += iconShown;
+    }
+  };
+  Load(5, Map({"1,2,25,26,14,0,0,0,0,0,1,", empty}, {"5,4,1,1,1,0,0,0,0,0,75,", empty}));
+  auto w = GameUIManager::GetInstance()->OpenUI<MapPreviewWindow>();
+  ASSERT_EQ(w->blocksList.size(), 11u);
+  int numbers = 0, icons = 0;
+  check(*w, numbers, icons);
+  EXPECT_GE(numbers, 3);
+  EXPECT_GE(icons, 1);
+  // The same cells, now mostly holes (the loader may still place a reward
+  // block): what they showed before is gone.
+  Load(6, Map({"0,1,1,0,0,0,0,0,0,0,0,", empty}, {"0,3,2,0,0,0,0,0,0,0,0,", empty}));
+  w->ShowCurrMapPreview();
+  numbers = icons = 0;
+  check(*w, numbers, icons);
+  EXPECT_GE(numbers, 1);
+}
+
+// However tall the level, the miniature stays inside its frame and clear of
+// the play button: it shrinks to fit, and past the smallest readable scale
+// it is clipped by the frame with its bottom rows in view.
+TEST_F(MapPreviewTest, ATallLevelFitsItsFrame) {
+  struct Case {
+    int rows;
+    float scale;  // 0: the fitting scale
+    bool clipped;
+  };
+  for (const Case& c : {Case{3, 1, false}, Case{12, 1, false}, Case{15, 0, false}, Case{40, MapPreviewWindow::kMinGridScale, true}}) {
+    SCOPED_TRACE(c.rows);
+    std::vector<std::string> types, lives;
+    for (int r = 0; r < c.rows; ++r) {
+      types.push_back("1,1,1,1,1,1,1,1,1,1,1,");
+      lives.push_back("3,3,3,3,3,3,3,3,3,3,3,");
+    }
+    Load(7, Map(types, lives));
+    auto w = GameUIManager::GetInstance()->OpenUI<MapPreviewWindow>();
+    engine::RectTransform* grid = w->mapPreviewCtrl->blockGridLayout;
+    engine::RectTransform* frame = grid->parentRect();
+    ASSERT_NE(frame->gameObject()->GetComponent<engine::RectMask2D>(), nullptr);
+    const float s = MapPreviewWindow::mapBlockSize;
+    const float height = (c.rows + 2) * s, room = frame->size().y;
+    EXPECT_FLOAT_EQ(grid->sizeDelta().y, height);
+    const float scale = grid->transform().localScale().x;
+    EXPECT_FLOAT_EQ(grid->transform().localScale().y, scale);
+    EXPECT_NEAR(scale, c.scale > 0 ? c.scale : room / height, 1e-4f);
+    if (c.clipped) {
+      // Lifted so its bottom meets the frame's bottom.
+      EXPECT_NEAR(grid->anchoredPosition().y - height * scale, -room, 0.01f);
+    } else {
+      EXPECT_EQ(grid->anchoredPosition().y, 0.0f);
+      EXPECT_LE(height * scale, room + 0.01f);
+    }
+    GameUIManager::GetInstance()->CloseUI<MapPreviewWindow>();
+    engine::Engine::Instance().Run(30);
+  }
 }
 
 TEST_F(MapPreviewTest, AnEmptyFirstLayerGivesAnEmptyPreviewTwoCellsTall) {

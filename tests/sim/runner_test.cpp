@@ -385,11 +385,20 @@ TEST(Runner, ActionsThatCannotRunAreReportedAndTheRunGoesOn) {
 }
 
 TEST(Runner, ABadConfigurationKeyIsRefusedWithItsName) {
-  sim::ParseResult parsed = sim::ParseScenario(R"({"config": {"startExtraBall": "many"}})");
-  ASSERT_TRUE(parsed.ok);
-  sim::RunResult run = sim::Run(parsed.scenario);
-  EXPECT_FALSE(run.ok);
-  EXPECT_NE(run.error.find("config: startExtraBall"), std::string::npos) << run.error;
+  struct Case {
+    const char* scenario;
+    const char* error;
+  } cases[] = {
+      {R"({"config": {"startExtraBall": "many"}})", "config: startExtraBall"},
+      {R"({"config": {"blockLifeRecent": -2}})", "config: blockLifeRecent: life factor -2 is negative"},
+  };
+  for (const Case& c : cases) {
+    sim::ParseResult parsed = sim::ParseScenario(c.scenario);
+    ASSERT_TRUE(parsed.ok) << c.scenario;
+    sim::RunResult run = sim::Run(parsed.scenario);
+    EXPECT_FALSE(run.ok) << c.scenario;
+    EXPECT_NE(run.error.find(c.error), std::string::npos) << run.error;
+  }
 }
 
 TEST(Runner, PropsAreUsedThroughTheirButtonsOncePerTurn) {

@@ -7,6 +7,7 @@
 // game's world visuals. The player's state lives in memory only.
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "game/ball.h"
@@ -14,6 +15,7 @@
 #include "game/block_type.h"
 #include "game/draw_ray.h"
 #include "game/effect_manager.h"
+#include "game/score_manager.h"
 #include "game/map_manager.h"
 #include "platform/camera.h"
 #include "platform/prefs.h"
@@ -94,6 +96,15 @@ void BuildBoard(engine::Camera& camera) {
   engine::GameObject* fx = engine::GameObject::Create("fx");
   fx->AddComponent<EffectVisual>()->kind = "Prefabs/Effects/BlockDestroyEffect";
   fx->transform().position({3.5f, -2.0f, 0});
+  // A ray's beams crossing the empty rows, and the floating score of a hit
+  // and of a diamond.
+  engine::GameObject::Create("effects")->AddComponent<EffectManager>()->ShowRayEffect(3, {-1.5f, -4.6f});
+  for (auto [type, points, x, y] : {std::tuple{ScoreEffectType::Score, 40, 2.0f, -4.0f},
+                                    std::tuple{ScoreEffectType::DiamondReward, 2, 3.6f, -5.2f}}) {
+    engine::GameObject* score = engine::GameObject::Create("ScoreText");
+    score->AddComponent<ScoreText>()->SetScore(type, points);
+    score->transform().position({x, y, 0});
+  }
   std::printf("board: drawn\n");
 }
 

@@ -316,6 +316,8 @@ DIGITS = {
          "C12 47 19 56 30 56 C39 56 46 50 48 42",
     # The multiplication sign of the ball counter ("x12"), lower than a digit.
     "x": "M17 42 L43 84 M43 42 L17 84",
+    # The plus of a gain ("+2" over a diamond block), on the digits' centre line.
+    "plus": "M30 32 L30 68 M12 50 L48 50",
 }
 DIGIT_GROUP = '<g transform="translate(30 50) scale(0.86) translate(-30 -50)">'
 
@@ -691,6 +693,21 @@ def effects():
         '<circle cx="50" cy="50" r="46" fill="url(#r)" fill-opacity="0.55"/>'
         '<circle cx="50" cy="50" r="26" fill="#ffffff" fill-opacity="0.9"/>',
         rad("r", "#fffbd0", "#29c6ff", "50%", "50%", "50%"))
+    # A ray's beam, stretched from where it was fired to its head: a white
+    # core in a cyan glow, soft along its sides and ends.
+    svg("fx_RayBeam", 400, 40,
+        '<rect x="0" y="0" width="400" height="40" rx="20" fill="url(#bg)"/>'
+        '<rect x="2" y="12" width="396" height="16" rx="8" fill="#bff4ff"/>'
+        '<rect x="6" y="16" width="388" height="8" rx="4" fill="#ffffff"/>',
+        '<linearGradient id="bg" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#29c6ff" '
+        'stop-opacity="0"/><stop offset="0.5" stop-color="#4fd6ff" stop-opacity="0.95"/><stop offset="1" '
+        'stop-color="#29c6ff" stop-opacity="0"/></linearGradient>')
+    # The streak behind a flying ball, tinted and faded by the game.
+    svg("ball_trail", 200, 40,
+        '<rect x="0" y="4" width="200" height="32" rx="16" fill="url(#tg)"/>',
+        '<linearGradient id="tg" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#ffffff" '
+        'stop-opacity="0.1"/><stop offset="0.5" stop-color="#ffffff"/><stop offset="1" stop-color="#ffffff" '
+        'stop-opacity="0.1"/></linearGradient>')
     svg("fx_DestroyOneLineRayEffect", 1000, 100,
         '<rect x="0" y="20" width="1000" height="60" rx="30" fill="url(#r)" fill-opacity="0.9"/>'
         '<rect x="0" y="42" width="1000" height="16" rx="8" fill="#ffffff"/>', lin("r", "#ffe07a", "#ff3b5c"))
@@ -786,6 +803,20 @@ def reward():
         '<rect x="4" y="4" width="112" height="112" rx="26" fill="url(#pg)"/>' + WALLET, lin("pg", "#ffd86a", "#e0a000"))
 
 
+# ------------------------------------------------------------------ tutorial
+
+def guide():
+    # The tutorial's pointing hand: index finger up, three fingers folded,
+    # thumb out, a blue cuff. Its fingertip, (38, 6) of 100 x 124, is the
+    # point the demo aim line goes to (the template puts the pivot there).
+    svg("guide_hand", 100, 124, '<g stroke="#6b3f22" stroke-width="3.5" stroke-linejoin="round" stroke-linecap="round">\n<path d="M30 98 C22 88 14 78 12 70 C10 62 18 58 24 64 L31 72 Z" fill="url(#skin)"/>\n<path d="M30 60 L30 12 C30 3 46 3 46 12 L46 52 Z" fill="url(#skin)"/>\n<path d="M46 54 C46 44 59 44 59 54 L59 60 C59 50 72 50 72 60 L72 64 C72 56 84 56 84 66 L84 84 C84 96 76 104 64 104 L42 104 C34 104 30 98 30 90 L30 56 C30 50 46 48 46 56 Z" fill="url(#skin)"/>\n<path d="M46 56 L46 70 M59 58 L59 72 M72 62 L72 74" fill="none" stroke-width="3"/>\n<rect x="32" y="102" width="50" height="18" rx="5" fill="url(#cuff)"/>\n</g>\n<path d="M35 14 C35 9 39 8 41 10 L41 40 L35 42 Z" fill="#ffffff" fill-opacity="0.45"/>\n<rect x="37" y="106" width="40" height="4" rx="2" fill="#ffffff" fill-opacity="0.4"/>',
+        '<linearGradient id="skin" x1="0" y1="0" x2="1" y2="0"><stop offset="0" stop-color="#ffe2c4"/><stop offset="1" stop-color="#f6bd8c"/></linearGradient>\n<linearGradient id="cuff" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#5aa8ff"/><stop offset="1" stop-color="#2a6ad6"/></linearGradient>')
+    # The touch under the fingertip: a soft glow in a dashed ring (the
+    # tutorial turns it, so the dashes show the motion).
+    svg("guide_touch", 100, 100, '<circle cx="50" cy="50" r="48" fill="url(#t)"/>\n<circle cx="50" cy="50" r="40" fill="none" stroke="#ffffff" stroke-width="4" stroke-linecap="round" stroke-dasharray="14 7"/>',
+        '<radialGradient id="t" cx="50%" cy="50%" r="50%"><stop offset="0" stop-color="#ffffff" stop-opacity="0.7"/><stop offset="0.55" stop-color="#bfe8ff" stop-opacity="0.35"/><stop offset="1" stop-color="#bfe8ff" stop-opacity="0"/></radialGradient>')
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     blocks()
@@ -796,4 +827,5 @@ if __name__ == "__main__":
     rewards()
     effects()
     reward()
+    guide()
     print(f"{len(written)} sprites written to {os.path.normpath(OUT)}")
