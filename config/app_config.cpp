@@ -79,8 +79,11 @@ AppConfig* AppConfig::Instance() {
   }
   loaded = FromText(*text);
   if (!loaded) return nullptr;
-  engine::Log::SetEnabled(loaded->debug);
-  GameConfigHelper::SetDebugBuild(loaded->debug);
+  // A run asked to be verbose (--verbose) stays verbose whatever the shipped
+  // configuration says.
+  const bool debug = loaded->debug || GameConfigHelper::DebugBuild();
+  engine::Log::SetEnabled(debug);
+  GameConfigHelper::SetDebugBuild(debug);
   if (loaded->debug) AppPlatform::ShowNativeTip("Debug模式", 1);
   return loaded.get();
 }

@@ -74,6 +74,7 @@ class GameConfigHelper {
 
   // A debug build keeps the debug log on whatever a record says.
   static void SetDebugBuild(bool on) { debugBuild = on; }
+  static bool DebugBuild() { return debugBuild; }
   // Switches the engine's debug log to a record's openDebugLog.
   static void ApplyDebugLogSwitch(const IGameConfig& record) {
     engine::Log::SetEnabled(record.shouldOpenDebugLog() || debugBuild);

@@ -31,9 +31,13 @@ const char* LogLevelName(LogLevel level) {
 
 void Log::Write(LogLevel level, const std::string& text) {
   LogState& s = State();
-  if (!s.enabled.load()) return;
+  const bool enabled = s.enabled.load();
+  // With the debug log off, errors still reach the terminal (and nothing
+  // else): a player who runs the game from one should see why it failed.
+  if (!enabled && level != LogLevel::Error) return;
   std::lock_guard<std::mutex> lock(s.mutex);
   if (s.echo.load() && static_cast<int>(level) >= s.echoLevel.load()) std::fprintf(stderr, "[%s] %s\n", LogLevelName(level), text.c_str());
+  if (!enabled) return;
   for (auto& [id, listener] : s.listeners) listener(level, text);
 }
 

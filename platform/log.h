@@ -21,7 +21,8 @@ class Log {
   static void Error(const std::string& text) { Write(LogLevel::Error, text); }
   static void Write(LogLevel level, const std::string& text);
 
-  // Global switch: while off, nothing reaches listeners or stderr.
+  // Global switch: while off, nothing reaches the listeners and only errors
+  // are echoed to stderr.
   static void SetEnabled(bool on);
   static bool Enabled();
 

@@ -193,4 +193,14 @@ TEST_F(AppConfigTest, ReleaseBuildSwitchesTheDebugLogOff) {
   EXPECT_FALSE(engine::Log::Enabled());
 }
 
+TEST_F(AppConfigTest, AVerboseRunKeepsTheDebugLogOverAReleaseConfiguration) {
+  GameConfigHelper::SetDebugBuild(true);  // what --verbose asks for
+  ASSERT_TRUE(engine::Resources::Override(AppConfig::kResourcePath, R"({"debug": false})"));
+  ASSERT_NE(AppConfig::Instance(), nullptr);
+  EXPECT_TRUE(engine::Log::Enabled());
+  BrickConfig quiet;
+  GameConfigHelper::ApplyDebugLogSwitch(quiet);
+  EXPECT_TRUE(engine::Log::Enabled());
+}
+
 }  // namespace

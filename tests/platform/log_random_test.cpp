@@ -47,6 +47,22 @@ TEST(Log, EchoLevelQuietsStderrButNotTheListeners) {
   EXPECT_TRUE(capture.Contains("quiet warning"));
 }
 
+TEST(Log, WithTheSwitchOffOnlyErrorsReachTheTerminal) {
+  LogCapture capture;
+  Log::SetEcho(true);
+  Log::SetEchoLevel(LogLevel::Info);
+  Log::SetEnabled(false);
+  testing::internal::CaptureStderr();
+  Log::Info("off info");
+  Log::Warning("off warning");
+  Log::Error("off error");
+  const std::string err = testing::internal::GetCapturedStderr();
+  Log::SetEnabled(true);
+  Log::SetEcho(false);
+  EXPECT_EQ(err, "[error] off error\n");
+  EXPECT_TRUE(capture.Lines().empty());
+}
+
 TEST(Log, RemovedListenerHearsNothing) {
   Log::SetEcho(false);
   int calls = 0;
