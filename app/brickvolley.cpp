@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/local_server.h"
 #include "game/ball_manager.h"
+#include "game/block_manager.h"
 #include "game/brick_manager.h"
 #include "game/game_setting.h"
 #include "config/config_manager.h"
@@ -117,10 +119,78 @@ class LevelScrollDriver {
   bool reported_ = false;
 };
 
-// Takes "--scroll-levels N" out of the arguments; 0 when absent, -1 when N is bad.
-int TakeScrollLevels(std::vector<char*>& args) {
+// A level in play for measuring frames: a player who has reached `level`
+// (a fresh in-memory store) starts it, leaves the preview and shoots volley
+// after volley at a fixed cycle of angles, through the input system as a
+// player's finger would.
+class PlayDriver {
+ public:
+  static constexpr int kSettleFrames = 60;  // the level loads and the preview closes
+  static constexpr int kLevel = 400;
+
+  static void Build() {
+    engine::PlayerPrefs::UseMemoryStore();
+    PlayerDataManager::Instance().PlayerMaxLevel(kLevel);
+    game_scene::Build({.holdStartUpChoice = true, .startConfigLoader = false});
+  }
+
+  void Step(int frame) {
+    BrickManager* director = BrickManager::Instance();
+    BallManager* balls = BallManager::Instance();
+    if (!director || !balls) return;
+    if (frame == 0) director->StartLevel(kLevel);
+    if (frame == 20 && !director->isGameStart()) {
+      game_scene::CloseWindow("MapPreviewWindow");
+      director->isGameStart(true);
+      GameSetting::MapPreviewWindowCloseEvent().BroadCastEvent();
+    }
+    if (frame < 30) return;
+    engine::EventSystem& es = engine::EventSystem::Current();
+    const engine::Vec2 start = balls->ballStartPos();
+    if (phase_ == 0 && balls->ShootCheck()) {
+      es.PointerDown(WorldToScreen(start + engine::Vec2(0, 0.5f)));
+      phase_ = 1;
+    } else if (phase_ >= 1 && phase_ < 10) {
+      // The finger moves to the aim over a few frames, the aim line following.
+      const double r = kAngles[shots_ % std::size(kAngles)] * phase_ / 9.0 * 3.14159265358979 / 180;
+      es.PointerMove(WorldToScreen(start + engine::Vec2(static_cast<float>(std::sin(r)), static_cast<float>(std::cos(r))) * 5.0f));
+      ++phase_;
+    } else if (phase_ == 10) {
+      const double r = kAngles[shots_ % std::size(kAngles)] * 3.14159265358979 / 180;
+      es.PointerUp(WorldToScreen(start + engine::Vec2(static_cast<float>(std::sin(r)), static_cast<float>(std::cos(r))) * 5.0f));
+      ++shots_;
+      phase_ = 0;
+    }
+  }
+
+  void Finish() const {
+    BrickManager* director = BrickManager::Instance();
+    BlockManager* board = BlockManager::Instance();
+    std::printf("play-frames: level %d, %d turns played, %s at the end\n", kLevel,
+                board ? board->currShootRound() : 0, director && director->isGameStart() ? "still in play" : "game over");
+  }
+
+ private:
+  static constexpr double kAngles[] = {-35, 20, -10, 45, 5, -60, 30};
+  int phase_ = 0, shots_ = 0;
+};
+
+// A measuring run: the driver's scene settles, then `frames` frames are
+// timed and their statistics printed.
+template <class Driver>
+int RunMeasured(engine::AppOptions options, Driver& driver, int frames) {
+  options.frames = Driver::kSettleFrames + frames;
+  options.statsSkipFrames = Driver::kSettleFrames;
+  options.stats = true;
+  return engine::RunApp(
+      options, [] { Driver::Build(); }, [&driver](int frame) { driver.Step(frame); }, [&driver] { driver.Finish(); });
+}
+
+// Takes "--scroll-levels N" (or another such option) out of the arguments;
+// 0 when absent, -1 when N is bad.
+int TakeFrameCount(std::vector<char*>& args, const std::string& option) {
   for (size_t i = 1; i < args.size(); ++i) {
-    if (std::string(args[i]) != "--scroll-levels") continue;
+    if (std::string(args[i]) != option) continue;
     if (i + 1 >= args.size()) return -1;
     char* end = nullptr;
     long n = std::strtol(args[i + 1], &end, 10);
@@ -137,12 +207,14 @@ int main(int argc, char** argv) {
   // scenario runner and tests replay a fixed seed.
   engine::Random::InitState((static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}());
   std::vector<char*> args(argv, argv + argc);
-  const int scrollFrames = TakeScrollLevels(args);
+  const int scrollFrames = TakeFrameCount(args, "--scroll-levels");
+  const int playFrames = TakeFrameCount(args, "--play-frames");
   argc = static_cast<int>(args.size());
   argv = args.data();
   engine::AppOptions options = engine::ParseAppOptions(
       argc, argv, {"--autoplay", "--example", "--game", "--sample", "--verbose", "--no-local-server"});
   if (scrollFrames < 0) options.error = "--scroll-levels needs a number of frames from 1 to 1000000";
+  if (playFrames < 0) options.error = "--play-frames needs a number of frames from 1 to 1000000";
   if (options.help) {
     std::printf("%s  --autoplay          drive the sample with scripted input (always on headless)\n"
                 "  --example           open the window manager's ExampleWindow over the sample\n"
@@ -153,6 +225,9 @@ int main(int argc, char** argv) {
                 "  --scroll-levels N   open the level selection with all 1240 levels and scroll\n"
                 "                      it from top to bottom in N frames, then print the stats\n"
                 "                      of those frames and exit\n"
+                "  --play-frames N     play level 400 (in a throw-away store), shooting volley\n"
+                "                      after volley, for N frames, then print the stats of\n"
+                "                      those frames and exit\n"
                 "Without a display, or with --headless and none of these, the bot plays level 1\n"
                 "and prints each turn.\n",
                 engine::AppUsage(argv[0]).c_str());
@@ -178,12 +253,11 @@ int main(int argc, char** argv) {
   GameConfigHelper::SetDebugBuild(verbose);
   if (scrollFrames > 0) {
     LevelScrollDriver driver(scrollFrames);
-    options.frames = LevelScrollDriver::kSettleFrames + scrollFrames;
-    options.statsSkipFrames = LevelScrollDriver::kSettleFrames;
-    options.stats = true;
-    return engine::RunApp(
-        options, [] { LevelScrollDriver::Build(); }, [&driver](int frame) { driver.Step(frame); },
-        [&driver] { driver.Finish(); });
+    return RunMeasured(options, driver, scrollFrames);
+  }
+  if (playFrames > 0) {
+    PlayDriver driver;
+    return RunMeasured(options, driver, playFrames);
   }
   // The game is what a window shows unless the sample is asked for.
   const bool windowed = !options.headless && engine::DisplayAvailable();
@@ -204,15 +278,23 @@ int main(int argc, char** argv) {
   if (gameFlag || (windowed && !sampleFlag && !example && !autoplay)) {
     // In a window the game brings up its own server, unless the
     // configuration names another one or --no-local-server says not to.
-    if (windowed && !noLocalServer) LocalServer::StartForGame();
-    auto build = [] { game_scene::Build(); };
+    // The server starts while the window and its renderer do; the scene,
+    // whose configuration loader asks it first, waits for it.
+    std::thread serverStart;
+    if (windowed && !noLocalServer) serverStart = std::thread([] { LocalServer::StartForGame(); });
+    auto build = [&serverStart] {
+      if (serverStart.joinable()) serverStart.join();
+      game_scene::Build();
+    };
     // --autoplay: leave the level preview and hold an aim on the board (for screenshots).
     auto perFrame = [scripted = gameFlag && autoplay && !options.headless](int frame) {
       if (frame == 10) std::printf("game: %s\n", MainGameWindow::Instance() ? "HUD open" : "HUD missing");
       if (scripted) GameAutoplayStep(frame);
     };
     if (options.headless && options.frames < 0) options.frames = 60;
-    return engine::RunApp(options, build, perFrame);
+    const int code = engine::RunApp(options, build, perFrame);
+    if (serverStart.joinable()) serverStart.join();  // no scene was built
+    return code;
   }
 
   engine::SampleWindowCtrl* window = nullptr;

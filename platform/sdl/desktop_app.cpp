@@ -230,10 +230,18 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
     SDL_Quit();
     return RunHeadless(o, build, perFrame, onExit);
   }
+  // The fonts open while the renderer starts (a GL driver takes a while to
+  // load and set up): both are needed for the first frame, neither needs
+  // the other.
+  sdl::FontSet fonts;
+  bool haveFonts = false;
+  std::thread opening([&fonts, &haveFonts] { haveFonts = fonts.Open(); });
   SDL_Renderer* ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED);
   if (!ren) ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+  opening.join();
   if (!ren) {
     std::fprintf(stderr, "cannot create a renderer: %s\n", SDL_GetError());
+    fonts.Close();
     SDL_DestroyWindow(win);
     SDL_Quit();
     return 1;
@@ -243,8 +251,6 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
   IMG_Init(IMG_INIT_PNG);
   SDL_StopTextInput();  // on only while an input field edits
 
-  sdl::FontSet fonts;
-  bool haveFonts = fonts.Open();
   if (haveFonts) FontMetrics::Install(&fonts);
   Application::InstallClipboard(
       [] {
@@ -277,8 +283,11 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
     DrawList dl;
     auto last = WallClock::now();
     auto next = last;
+    WallClock::time_point firstPresented{};
     bool textInputOn = false;
+    int frameCount = 0;
     for (int frame = 0; o.frames < 0 || frame < o.frames; ++frame) {
+      frameCount = frame + 1;
       auto start = WallClock::now();
       const bool counted = frame >= o.statsSkipFrames;
       if (counted && frame > o.statsSkipFrames)
@@ -364,6 +373,7 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
           code = 1;
       }
       SDL_RenderPresent(ren);
+      if (frame == 0) firstPresented = WallClock::now();
       if (counted) stats.workSeconds.push_back(std::chrono::duration<double>(WallClock::now() - start).count());
 
       // Follow the game's wish about the screen saver.
@@ -388,6 +398,12 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
       SDL_GetRendererInfo(ren, &info);
       SDL_GetRendererOutputSize(ren, &w, &h);
       std::printf("%s; renderer %s, %dx%d pixels\n", stats.Report().c_str(), info.name ? info.name : "?", w, h);
+      std::printf("textures made: %d, text runs rendered: %d (in %d frames)\n", renderer.texturesMade(),
+                  renderer.textsRendered(), frameCount);
+      // On the steady clock, so a launcher can set it against when it started us.
+      std::printf("start-up: first frame presented at steady clock %lld ns\n",
+                  static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                             firstPresented.time_since_epoch()).count()));
     }
     if (onExit) onExit();
     Engine::Instance().Reset();  // objects go before the renderer and fonts they may reference

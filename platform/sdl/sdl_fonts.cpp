@@ -171,6 +171,18 @@ float FontSet::Measure(std::string_view utf8, float size, bool bold) {
   return perPixel * size;
 }
 
+int FontSet::RunWidth(std::string_view utf8, int pixelSize, bool bold, const std::string& language) {
+  pixelSize = std::clamp(pixelSize, 1, 512);
+  int x = 0;
+  for (auto& seg : Segments(utf8, bold, language)) {
+    std::string part(utf8.substr(seg.begin, seg.end - seg.begin));
+    int w = 0, h = 0;
+    if (TTF_Font* plain = Get(bold, seg.face, pixelSize, 0); plain && TTF_SizeUTF8(plain, part.c_str(), &w, &h) == 0)
+      x += w;
+  }
+  return x;
+}
+
 float FontSet::LineHeight(float size) { return refHeight_ * size; }
 float FontSet::Ascent(float size) { return refAscent_ * size; }
 

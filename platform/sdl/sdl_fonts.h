@@ -59,6 +59,10 @@ class FontSet : public FontMetrics {
   // every face's run placed on the primary baseline. Caller frees it.
   SDL_Surface* Render(std::string_view utf8, int pixelSize, bool bold, int outline, const std::string& language = "");
 
+  // The width in pixels Render gives the run without outline: where a glyph
+  // after this text would start.
+  int RunWidth(std::string_view utf8, int pixelSize, bool bold, const std::string& language = "");
+
   float Measure(std::string_view utf8, float size, bool bold) override;
   float LineHeight(float size) override;
   float Ascent(float size) override;

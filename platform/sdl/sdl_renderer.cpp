@@ -177,9 +177,13 @@ const Renderer::Entry* Renderer::Sprite(const std::string& path, Vec2 pixelSize,
 }
 
 const Renderer::Entry* Renderer::TextTexture(const DrawCmd& cmd, int outline, bool create) {
+  return TextTexture(cmd, cmd.text, outline, create);
+}
+
+const Renderer::Entry* Renderer::TextTexture(const DrawCmd& cmd, const std::string& text, int outline, bool create) {
   int px = std::max(1, static_cast<int>(std::lround(cmd.fontPixelSize)));
   const std::string language = Fonts::LanguageFor(cmd.font);
-  auto key = std::make_tuple(cmd.text, px, cmd.style.bold, outline, language);
+  auto key = std::make_tuple(text, px, cmd.style.bold, outline, language);
   if (auto it = texts_.find(key); it != texts_.end()) {
     it->second.lastUsed = frame_;
     return &it->second;
@@ -187,8 +191,70 @@ const Renderer::Entry* Renderer::TextTexture(const DrawCmd& cmd, int outline, bo
   if (!create) return nullptr;
   Entry e{nullptr, 0, 0, frame_, false, {}};
   if (fonts_ && !fonts_->empty())
-    if (SDL_Surface* s = fonts_->Render(cmd.text, px, cmd.style.bold, outline, language)) e = MakeEntry(s);
+    if (SDL_Surface* s = fonts_->Render(text, px, cmd.style.bold, outline, language)) {
+      ++textsRendered_;
+      e = MakeEntry(s);
+    }
   return &(texts_[key] = e);
+}
+
+bool Renderer::ByGlyph(const DrawCmd& cmd) {
+  if (!shortcuts_ || !numbersByGlyph_ || !fonts_ || fonts_->empty() || cmd.vertices.size() != 4 || cmd.text.size() < 2) return false;
+  for (char c : cmd.text)
+    if (c < '0' || c > '9') return false;
+  // The primary face draws digits on its own baseline, so a run of them is
+  // its glyphs side by side at their advances, as the font set lays it out.
+  const auto segments = fonts_->Segments(cmd.text, cmd.style.bold, Fonts::LanguageFor(cmd.font));
+  return segments.size() == 1 && segments[0].face == 0;
+}
+
+int Renderer::PrefixWidth(const DrawCmd& cmd, size_t length) {
+  if (length == 0) return 0;
+  const int px = std::max(1, static_cast<int>(std::lround(cmd.fontPixelSize)));
+  const std::string language = Fonts::LanguageFor(cmd.font);
+  auto key = std::make_tuple(cmd.text.substr(0, length), px, cmd.style.bold, language);
+  auto it = prefixWidths_.find(key);
+  if (it != prefixWidths_.end()) return it->second;
+  if (prefixWidths_.size() > 20000) prefixWidths_.clear();
+  const int w = fonts_->RunWidth(std::get<0>(key), px, cmd.style.bold, language);
+  prefixWidths_.emplace(std::move(key), w);
+  return w;
+}
+
+void Renderer::GlyphGeometry(const DrawCmd& cmd, const Resolved& r, bool outlinePass, int height) {
+  const int pad = outlinePass ? r.outlinePixels : 0;
+  const Vec2 ax = (cmd.vertices[3].pos - cmd.vertices[0].pos).Normalized();
+  const Vec2 ay = (cmd.vertices[1].pos - cmd.vertices[0].pos).Normalized();
+  const float p = static_cast<float>(pad);
+  // The whole run's texture would sit on the quad grown by the border, one
+  // texture pixel per screen pixel along the run.
+  const Vec2 bottom = cmd.vertices[0].pos - ax * p - ay * p, top = cmd.vertices[1].pos - ax * p + ay * p;
+  const float quadW = Vec2::Distance(cmd.vertices[0].pos, cmd.vertices[3].pos) + 2 * p;
+  DrawCmd glyph;
+  glyph.kind = DrawKind::Text;
+  glyph.indices = {0, 1, 2, 0, 2, 3};
+  glyph.vertices.resize(4);
+  auto colorAt = [&](float along, bool atTop) {
+    // Colours as the whole quad's, interpolated along the run.
+    const float t = quadW > 0 ? std::clamp((along - p) / std::max(1.0f, quadW - 2 * p), 0.0f, 1.0f) : 0;
+    const Color& a = atTop ? cmd.vertices[1].color : cmd.vertices[0].color;
+    const Color& b = atTop ? cmd.vertices[2].color : cmd.vertices[3].color;
+    return Color{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+  };
+  for (int i = 0; i < r.glyphs; ++i) {
+    const Glyph& g = glyphs_[static_cast<size_t>(r.firstGlyph + i)];
+    const Entry* e = outlinePass ? g.outline : g.main;
+    if (!e) return;
+    const float w = static_cast<float>(e->w), x = static_cast<float>(PrefixWidth(cmd, static_cast<size_t>(i)));
+    if (e->tex) {
+      const Vec2 x0 = ax * x, x1 = ax * (x + w);
+      glyph.vertices[0] = {bottom + x0, {0, 0}, outlinePass ? cmd.outlineColor : colorAt(x, false)};
+      glyph.vertices[1] = {top + x0, {0, 1}, outlinePass ? cmd.outlineColor : colorAt(x, true)};
+      glyph.vertices[2] = {top + x1, {1, 1}, outlinePass ? cmd.outlineColor : colorAt(x + w, true)};
+      glyph.vertices[3] = {bottom + x1, {1, 0}, outlinePass ? cmd.outlineColor : colorAt(x + w, false)};
+      Geometry(glyph, SourceOf(e), height, nullptr, nullptr, nullptr);
+    }
+  }
 }
 
 void Renderer::Flush() {
@@ -315,17 +381,34 @@ void Renderer::Draw(const DrawList& list, int width, int height) {
   // room in a full atlas never drops a texture this frame still needs.
   const size_t first = cover >= 0 ? static_cast<size_t>(cover) + 1 : 0;
   resolved_.assign(list.commands.size() - first, {});
+  glyphs_.clear();
+  for (size_t i = first; i < list.commands.size(); ++i) {
+    const DrawCmd& cmd = list.commands[i];
+    if (cmd.kind != DrawKind::Text) continue;
+    Resolved& r = resolved_[i - first];
+    if (cmd.outline && cmd.outlinePixels >= 0.5f)
+      r.outlinePixels = std::max(1, static_cast<int>(std::lround(cmd.outlinePixels)));
+    if (ByGlyph(cmd)) {
+      r.firstGlyph = static_cast<int>(glyphs_.size());
+      r.glyphs = static_cast<int>(cmd.text.size());
+      glyphs_.resize(glyphs_.size() + cmd.text.size());
+    }
+  }
   for (bool create : {false, true})
     for (size_t i = first; i < list.commands.size(); ++i) {
       const DrawCmd& cmd = list.commands[i];
       Resolved& r = resolved_[i - first];
       if (cmd.kind == DrawKind::Sprite) {
         if (!r.main) r.main = Sprite(cmd.sprite, cmd.pixelSize, cmd.vertices.size() == 16, create);
-      } else if (cmd.kind == DrawKind::Text) {
-        if (cmd.outline && cmd.outlinePixels >= 0.5f) {
-          r.outlinePixels = std::max(1, static_cast<int>(std::lround(cmd.outlinePixels)));
-          if (!r.outline) r.outline = TextTexture(cmd, r.outlinePixels, create);
+      } else if (cmd.kind == DrawKind::Text && r.glyphs > 0) {
+        for (int k = 0; k < r.glyphs; ++k) {
+          Glyph& g = glyphs_[static_cast<size_t>(r.firstGlyph + k)];
+          const std::string digit(1, cmd.text[static_cast<size_t>(k)]);
+          if (r.outlinePixels > 0 && !g.outline) g.outline = TextTexture(cmd, digit, r.outlinePixels, create);
+          if (!g.main) g.main = TextTexture(cmd, digit, 0, create);
         }
+      } else if (cmd.kind == DrawKind::Text) {
+        if (r.outlinePixels > 0 && !r.outline) r.outline = TextTexture(cmd, r.outlinePixels, create);
         if (!r.main) r.main = TextTexture(cmd, 0, create);
       }
     }
@@ -350,6 +433,11 @@ void Renderer::Draw(const DrawList& list, int width, int height) {
         Geometry(cmd, SourceOf(r.main), height, nullptr, nullptr, nullptr);  // a missing sprite draws as its colour
         break;
       case DrawKind::Text: {
+        if (r.glyphs > 0) {
+          if (r.outlinePixels > 0) GlyphGeometry(cmd, r, true, height);
+          GlyphGeometry(cmd, r, false, height);
+          break;
+        }
         if (r.outline && r.outline->tex) {
           Vec2 grow{static_cast<float>(r.outlinePixels), static_cast<float>(r.outlinePixels)};
           // The outline colour already carries the text's fade.

@@ -38,12 +38,18 @@ class Renderer {
   // flipped (the engine's origin is bottom-left).
   void Draw(const DrawList& list, int width, int height);
 
+  // Numbers glyph by glyph (on by default with the shortcuts); off, each
+  // number is a text run of its own, to compare with.
+  void numbersByGlyph(bool on) { numbersByGlyph_ = on; }
+
   size_t cachedTextures() const { return sprites_.size() + texts_.size(); }
   // What the last Draw cost: SDL_RenderGeometry calls and commands drawn.
   int lastBatches() const { return batches_; }
   int lastCommandsDrawn() const { return drawn_; }
   // Textures rasterised so far (sprites and text runs).
   int texturesMade() const { return made_; }
+  // Text runs rasterised so far (a run with an outline counts twice).
+  int textsRendered() const { return textsRendered_; }
 
   // The index of the last command that hides everything before it (an
   // opaque, unclipped rectangle of one colour over the whole screen), or -1.
@@ -63,16 +69,30 @@ class Renderer {
     SDL_Texture* tex = nullptr;
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
   };
-  // A command's textures, looked up before the frame's first draw.
+  // A command's textures, looked up before the frame's first draw. A text
+  // run of digits is drawn glyph by glyph from cached digits (`glyphs`
+  // counts them in `glyphs_` from `firstGlyph`), so a new number costs no
+  // rasterising and no upload.
   struct Resolved {
     const Entry* main = nullptr;
     const Entry* outline = nullptr;
     int outlinePixels = 0;
+    int firstGlyph = 0, glyphs = 0;
+  };
+  struct Glyph {
+    const Entry* main = nullptr;
+    const Entry* outline = nullptr;
   };
   // The cached texture, marked used this frame; without it, a new one when
   // `create` (else null).
   const Entry* Sprite(const std::string& path, Vec2 pixelSize, bool sliced, bool create);
   const Entry* TextTexture(const DrawCmd& cmd, int outline, bool create);
+  const Entry* TextTexture(const DrawCmd& cmd, const std::string& text, int outline, bool create);
+  // Whether the run is drawn glyph by glyph: digits only, all in the primary face.
+  bool ByGlyph(const DrawCmd& cmd);
+  // Draws a run glyph by glyph: each glyph's texture placed where the whole
+  // run's texture would have it (`outline` pixels of border on each side).
+  void GlyphGeometry(const DrawCmd& cmd, const Resolved& r, bool outlinePass, int height);
   // Makes an entry from a surface (freed here): into the atlas when it fits.
   Entry MakeEntry(SDL_Surface* s);
   Source SourceOf(const Entry* e) const;
@@ -87,6 +107,7 @@ class Renderer {
   SDL_Renderer* r_;
   FontSet* fonts_;
   bool shortcuts_;
+  bool numbersByGlyph_ = true;
   SDL_Texture* atlas_ = nullptr;
   bool atlasFailed_ = false;
   AtlasPacker packer_{kAtlasSize};
@@ -99,13 +120,18 @@ class Renderer {
   int64_t frame_ = 0;
 
   std::vector<Resolved> resolved_;
+  std::vector<Glyph> glyphs_;
+  // Where each digit of a number starts: the width of the digits before it,
+  // as the font lays out the whole run (advances are not whole pixels).
+  std::map<std::tuple<std::string, int, bool, std::string>, int> prefixWidths_;
+  int PrefixWidth(const DrawCmd& cmd, size_t length);
   // The batch being gathered: one texture, one clip.
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;
   SDL_Texture* batchTex_ = nullptr;
   bool clipOn_ = false;
   SDL_Rect clip_{};
-  int batches_ = 0, drawn_ = 0, made_ = 0;
+  int batches_ = 0, drawn_ = 0, made_ = 0, textsRendered_ = 0;
 };
 
 // The file behind a sprite path ("UI/button" -> assets/UI/button.svg or .png);

@@ -11,6 +11,7 @@
 
 #include "platform/log.h"
 #include "platform/sdl/atlas_packer.h"
+#include "platform/sdl/sdl_fonts.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "quad_cmd.h"
 
@@ -227,6 +228,28 @@ TEST_F(AtlasRendering, WhatAFullScreenCoverHidesIsNotDrawn) {
     EXPECT_LE(Differences(2), 20) << c.name;
     EXPECT_EQ(Differences(40), 0) << c.name;
   }
+}
+
+// Numbers (level buttons, block lives) are drawn glyph by glyph from cached
+// digits (the digits side by side are the run, sdl_backend_test.cpp): a
+// number never seen before costs no rasterising.
+TEST_F(AtlasRendering, NewNumbersAreDrawnFromCachedDigits) {
+  sdl::FontSet fonts;
+  if (!fonts.Open()) GTEST_SKIP() << "no fonts installed (scripts/install-deps.sh installs them)";
+  sdl::Renderer glyphs(ren[0], &fonts, true);
+  DrawList dl;
+  DrawCmd number = Quad({10, 20, 120, 60}, {1, 1, 1, 1});
+  number.kind = DrawKind::Text;
+  number.fontPixelSize = 58;
+  number.outline = true;
+  number.outlinePixels = 3;
+  for (const char* text : {"1240", "4021", "2410", "1", "440"}) {
+    number.text = text;
+    dl.commands.assign(1, number);
+    glyphs.Draw(dl, 200, 100);
+  }
+  EXPECT_EQ(glyphs.textsRendered(), 2 * 4) << "each digit once, with and without its outline";
+  fonts.Close();
 }
 
 }  // namespace

@@ -45,11 +45,58 @@ class FontTest : public ::testing::Test {
       out.push_back({text.substr(s.begin, s.end - s.begin), files[s.face].substr(files[s.face].rfind('/') + 1)});
     return out;
   }
+  static int RunWidthOf(const std::string& text, int px, bool bold) { return fonts->RunWidth(text, px, bold); }
   static sdl::FontSet* fonts;
 };
 sdl::FontSet* FontTest::fonts = nullptr;
 
 }  // namespace
+
+// The renderer draws numbers glyph by glyph: each digit's own run placed at
+// the width of the digits before it must be the whole run, plain and outlined
+// (where outlines of neighbours overlap, they are laid over each other as
+// the renderer blends them).
+TEST_F(FontTest, DigitsSideBySideAreTheWholeRun) {
+  struct Case {
+    const char* text;
+    int px;
+    bool bold;
+    int outline;
+  } cases[] = {{"1240", 58, false, 0}, {"1240", 58, false, 3}, {"90817", 40, true, 2}, {"36", 29, true, 0}, {"5555", 47, false, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.px) + " px, outline " + std::to_string(c.outline));
+    SDL_Surface* whole = fonts->Render(c.text, c.px, c.bold, c.outline);
+    ASSERT_NE(whole, nullptr);
+    std::vector<float> alpha(static_cast<size_t>(whole->w) * whole->h, 0);
+    const std::string text = c.text;
+    for (size_t i = 0; i < text.size(); ++i) {
+      SDL_Surface* digit = fonts->Render(text.substr(i, 1), c.px, c.bold, c.outline);
+      ASSERT_NE(digit, nullptr);
+      ASSERT_EQ(digit->h, whole->h);
+      const int x0 = fonts->RunWidth(text.substr(0, i), c.px, c.bold);
+      for (int y = 0; y < digit->h; ++y)
+        for (int x = 0; x < digit->w && x0 + x < whole->w; ++x) {
+          const Uint32 px = static_cast<Uint32*>(digit->pixels)[y * digit->pitch / 4 + x];
+          float& a = alpha[static_cast<size_t>(y) * whole->w + x0 + x];
+          const float d = static_cast<float>(px >> 24) / 255;
+          a = d + a * (1 - d);  // over, as the renderer blends
+        }
+      SDL_FreeSurface(digit);
+    }
+    int off = 0, far = 0;
+    for (int y = 0; y < whole->h; ++y)
+      for (int x = 0; x < whole->w; ++x) {
+        const int want = static_cast<int>(static_cast<Uint32*>(whole->pixels)[y * whole->pitch / 4 + x] >> 24);
+        const int got = static_cast<int>(std::lround(alpha[static_cast<size_t>(y) * whole->w + x] * 255));
+        off += std::abs(want - got) > 2;
+        far += std::abs(want - got) > 64;
+      }
+    EXPECT_EQ(RunWidthOf(c.text, c.px, c.bold) + 2 * c.outline, whole->w);
+    EXPECT_LE(off, c.outline > 0 ? whole->h : 0) << "pixels off";
+    EXPECT_EQ(far, 0);
+    SDL_FreeSurface(whole);
+  }
+}
 
 TEST_F(FontTest, EachScriptFallsBackToAFaceThatHasIt) {
   auto runs = Runs("Việt 中文 ไทย");
