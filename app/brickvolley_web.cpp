@@ -18,6 +18,7 @@
 #include "game/block_manager.h"
 #include "game/brick_manager.h"
 #include "game/level_manager.h"
+#include "platform/application.h"
 #include "platform/camera.h"
 #include "platform/log.h"
 #include "platform/random.h"
@@ -63,6 +64,7 @@ EMSCRIPTEN_KEEPALIVE const char* bv_test_state() {
   s["isGameStart"] = director && director->isGameStart();
   s["isGameWin"] = board && board->isGameWin;
   s["maxLevel"] = PlayerDataManager::Instance().PlayerMaxLevel();
+  s["focused"] = engine::Application::isFocused();
   nlohmann::json windows = nlohmann::json::array();
   for (auto* w : orvia::uiframework::GameUIManager::OpenWindows()) windows.push_back(w->mStrUIName);
   s["windows"] = windows;

@@ -123,6 +123,14 @@ async function main() {
     });
     check(audio && audio.clips.length > 0 && audio.decoded === audio.clips.length, 'the sounds play through WebAudio', audio);
 
+    // The page losing focus is the app going to the background, and back.
+    await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+    await frames(3);
+    const away = (await state()).focused;
+    await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+    await frames(3);
+    check(away === false && (await state()).focused === true, 'focus lost and regained reaches the app', away);
+
     // Aim straight up from just above the launch point, hold it for a shot, release.
     const launch = await page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._bv_test_launch(0.5))));
     const far = await page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._bv_test_launch(6))));
