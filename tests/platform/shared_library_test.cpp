@@ -34,11 +34,13 @@ TEST(SharedLibraryTest, TheFirstNameThatOpensIsUsed) {
 }
 
 TEST(SharedLibraryTest, ABackgroundOpenIsTheOpenLaterCallersGet) {
-  SharedLibrary lib({"libm.so.6"});
+  // Static, as the game's are: the detached opening thread may still be
+  // leaving Load() after the callers have their answer.
+  static SharedLibrary lib({"libm.so.6"});
   lib.Preload();
   std::vector<std::thread> callers;
   std::vector<void*> seen(4);
-  for (int i = 0; i < 4; ++i) callers.emplace_back([&lib, &seen, i] { seen[i] = lib.Symbol("sqrt"); });
+  for (int i = 0; i < 4; ++i) callers.emplace_back([&seen, i] { seen[i] = lib.Symbol("sqrt"); });
   for (auto& t : callers) t.join();
   for (void* p : seen) EXPECT_NE(p, nullptr);
   for (void* p : seen) EXPECT_EQ(p, seen[0]);
