@@ -6,7 +6,7 @@ BUILD_ASAN := build/asan
 # clang: GCC 12 miscompiles coroutine temporaries (see CMakeLists.txt).
 CMAKE_COMPILERS := -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
 
-.PHONY: deps run test bench configure-release configure-asan clean server
+.PHONY: deps run test bench bench-all configure-release configure-asan clean server
 
 deps:
 	@scripts/install-deps.sh
@@ -25,7 +25,13 @@ test: configure-asan
 	@cmake --build $(BUILD_ASAN) -j $(JOBS)
 	@cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
+# The performance table (bench/figures.sh: each figure against its anchor
+# measured in the same run); `make bench-all` runs every benchmark binary.
 bench: configure-release
+	@cmake --build $(BUILD_RELEASE) -j $(JOBS) --target benchmarks brickvolley-sim brickvolley-bot brickvolley-server brickvolley
+	@bench/figures.sh $(BUILD_RELEASE)
+
+bench-all: configure-release
 	@cmake --build $(BUILD_RELEASE) -j $(JOBS) --target benchmarks
 	@for b in $(BUILD_RELEASE)/bench/bench_*; do echo "== $$b"; $$b; done
 

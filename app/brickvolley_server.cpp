@@ -174,6 +174,7 @@ int main(int argc, char** argv) {
   if (!admin) pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
+  server::ConfigureSqliteForServer();
   std::unique_ptr<server::Database> db;
   try {
     db = server::OpenDatabase(settings.database, settings.dbPoolSize);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 
@@ -46,9 +47,40 @@ int LayerMask::GetMask(std::initializer_list<std::string> names) {
 
 // Lets the world reach the colliders' protected parts without making it public.
 struct PhysicsAccess {
-  static void Build(const Collider2D& c, Collider2D::WorldShape& s) { c.BuildWorldShape(s); }
-  static int& Stamp(Collider2D& c) { return c.stamp_; }
-  static Collider2D::WorldShape& Shape(Collider2D& c) { return c.shape_; }
+  static int& Index(Collider2D& c) { return c.index_; }
+
+  // Whether the shape was built from what the collider and its transforms
+  // hold now.
+  static bool Current(const Collider2D& c) {
+    if (c.builtLinks_ < 0 || !detail::SameBits(c.builtOffset_, c.offset) || !c.SameInputs()) return false;
+    int i = 0;
+    for (const Transform* t = &c.gameObject()->transform(); t; t = t->parent(), ++i) {
+      if (i >= c.builtLinks_) return false;
+      const Collider2D::Link& l = c.builtUnder_[static_cast<size_t>(i)];
+      if (l.transform != t || l.stamp != t->stamp()) return false;
+    }
+    return i == c.builtLinks_;
+  }
+
+  static void Build(Collider2D& c) {
+    c.BuildWorldShape(c.shape_);
+    c.builtOffset_ = c.offset;
+    c.KeepInputs();
+    int i = 0;
+    for (const Transform* t = &c.gameObject()->transform(); t; t = t->parent(), ++i) {
+      if (i >= Collider2D::kKeptLinks) {
+        c.builtLinks_ = -1;  // too deep to keep: built again next time
+        return;
+      }
+      c.builtUnder_[static_cast<size_t>(i)] = {t, t->stamp()};
+    }
+    c.builtLinks_ = i;
+  }
+
+  struct Cells {
+    int &x0, &x1, &y0, &y1;
+  };
+  static Cells CellsOf(Collider2D& c) { return {c.cellX0_, c.cellX1_, c.cellY0_, c.cellY1_}; }
 };
 
 namespace {
@@ -115,20 +147,92 @@ class World {
   float usedCell_ = 1.0f;
   Vec2 origin_;
   int cols_ = 0, rows_ = 0;
+  void BuildGrid();
+  // Puts `c` in the cells its bounds cover; false when they reach past the grid.
+  bool Place(Collider2D* c, bool clampToGrid);
+  void Unplace(Collider2D* c);
+
   std::vector<std::vector<Collider2D*>> cells_;
+  std::vector<Collider2D*> moved_;  // scratch of Sync
+  // Per collider (by Index), the query that last visited it: one dense array,
+  // not a field in each collider, so a query writes a few pages only (a
+  // forked copy of the game, the bot's trials, copies each page written).
+  std::vector<int> visited_;
   int stamp_ = 0;
 };
 
+// Which shapes are rebuilt and where they sit in the grid never changes
+// what a query answers: a query visits every collider whose bounds meet its
+// box, and sorts what it reports.
 void World::Sync() {
+  const bool setChanged = dirty_;
   dirty_ = false;
   // Stable order: creation order of the colliders.
-  std::stable_sort(colliders_.begin(), colliders_.end(),
-                   [](Collider2D* a, Collider2D* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+  if (setChanged) {
+    std::stable_sort(colliders_.begin(), colliders_.end(),
+                     [](Collider2D* a, Collider2D* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+    for (size_t i = 0; i < colliders_.size(); ++i) PhysicsAccess::Index(*colliders_[i]) = static_cast<int>(i);
+    visited_.assign(colliders_.size(), 0);
+    stamp_ = 0;
+  }
+  moved_.clear();
+  for (Collider2D* c : colliders_) {
+    if (PhysicsAccess::Current(*c)) continue;
+    PhysicsAccess::Build(*c);
+    moved_.push_back(c);
+  }
+  if (!setChanged && cols_ > 0) {
+    // The same colliders: move the rebuilt ones in the grid, unless one left it.
+    bool inside = true;
+    for (Collider2D* c : moved_) {
+      Unplace(c);
+      if (inside && !Place(c, false)) inside = false;
+    }
+    if (inside) return;
+  }
+  BuildGrid();
+}
+
+void World::Unplace(Collider2D* c) {
+  auto cells = PhysicsAccess::CellsOf(*c);
+  for (int y = cells.y0; y <= cells.y1; ++y)
+    for (int x = cells.x0; x <= cells.x1; ++x) {
+      auto& cell = cells_[static_cast<size_t>(y) * cols_ + x];
+      cell.erase(std::find(cell.begin(), cell.end(), c));
+    }
+  cells.x1 = cells.x0 - 1;
+  cells.y1 = cells.y0 - 1;
+}
+
+bool World::Place(Collider2D* c, bool clampToGrid) {
+  const AABB& b = c->worldShape().bounds;
+  int x0, x1, y0, y1;
+  if (clampToGrid) {
+    // As the whole grid is built from these bounds, only the far ends need a clamp.
+    x0 = static_cast<int>((b.min.x - origin_.x) / usedCell_), x1 = static_cast<int>((b.max.x - origin_.x) / usedCell_);
+    y0 = static_cast<int>((b.min.y - origin_.y) / usedCell_), y1 = static_cast<int>((b.max.y - origin_.y) / usedCell_);
+    x1 = std::min(x1, cols_ - 1);
+    y1 = std::min(y1, rows_ - 1);
+  } else {
+    // A query floors its box the same way, so a shape inside the grid is found.
+    x0 = static_cast<int>(std::floor((b.min.x - origin_.x) / usedCell_));
+    x1 = static_cast<int>(std::floor((b.max.x - origin_.x) / usedCell_));
+    y0 = static_cast<int>(std::floor((b.min.y - origin_.y) / usedCell_));
+    y1 = static_cast<int>(std::floor((b.max.y - origin_.y) / usedCell_));
+    if (!(x0 >= 0 && y0 >= 0 && x1 < cols_ && y1 < rows_ && x0 <= x1 && y0 <= y1)) return false;
+  }
+  auto cells = PhysicsAccess::CellsOf(*c);
+  cells.x0 = x0, cells.x1 = x1, cells.y0 = y0, cells.y1 = y1;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) cells_[static_cast<size_t>(y) * cols_ + x].push_back(c);
+  return true;
+}
+
+void World::BuildGrid() {
   AABB all{{std::numeric_limits<float>::max(), std::numeric_limits<float>::max()},
            {std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()}};
   for (Collider2D* c : colliders_) {
-    Collider2D::WorldShape& s = PhysicsAccess::Shape(*c);
-    PhysicsAccess::Build(*c, s);
+    const Collider2D::WorldShape& s = c->worldShape();
     all.min.x = std::min(all.min.x, s.bounds.min.x);
     all.min.y = std::min(all.min.y, s.bounds.min.y);
     all.max.x = std::max(all.max.x, s.bounds.max.x);
@@ -148,15 +252,7 @@ void World::Sync() {
   cols_ = static_cast<int>(w / usedCell_) + 1;
   rows_ = static_cast<int>(h / usedCell_) + 1;
   cells_.resize(static_cast<size_t>(cols_) * rows_);
-  for (Collider2D* c : colliders_) {
-    const AABB& b = c->worldShape().bounds;
-    int x0 = static_cast<int>((b.min.x - origin_.x) / usedCell_), x1 = static_cast<int>((b.max.x - origin_.x) / usedCell_);
-    int y0 = static_cast<int>((b.min.y - origin_.y) / usedCell_), y1 = static_cast<int>((b.max.y - origin_.y) / usedCell_);
-    x1 = std::min(x1, cols_ - 1);
-    y1 = std::min(y1, rows_ - 1);
-    for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x) cells_[static_cast<size_t>(y) * cols_ + x].push_back(c);
-  }
+  for (Collider2D* c : colliders_) Place(c, true);
 }
 
 template <class F>
@@ -175,8 +271,9 @@ void World::Query(const AABB& box, int mask, F&& visit) {
   for (int y = y0; y <= y1; ++y) {
     for (int x = x0; x <= x1; ++x) {
       for (Collider2D* c : cells_[static_cast<size_t>(y) * cols_ + x]) {
-        if (PhysicsAccess::Stamp(*c) == stamp_) continue;
-        PhysicsAccess::Stamp(*c) = stamp_;
+        int& visited = visited_[static_cast<size_t>(PhysicsAccess::Index(*c))];
+        if (visited == stamp_) continue;
+        visited = stamp_;
         if (!(mask & (1 << c->gameObject()->layer))) continue;
         if (!c->worldShape().bounds.Overlaps(box)) continue;
         visit(c);
@@ -384,7 +481,10 @@ std::optional<RaycastHit2D> CastCircle(Collider2D* c, D2 centre, double R, D2 o,
 
 void Collider2D::OnEnable() { World::Get().Add(this); }
 void Collider2D::OnDisable() { World::Get().Remove(this); }
-void Collider2D::ShapeChanged() { World::Get().MarkDirty(); }
+void Collider2D::ShapeChanged() {
+  builtLinks_ = -1;
+  World::Get().MarkDirty();
+}
 
 namespace {
 void FinishPolygon(Collider2D::WorldShape& out) {
@@ -412,6 +512,16 @@ void FinishPolygon(Collider2D::WorldShape& out) {
   }
 }
 }  // namespace
+
+bool BoxCollider2D::SameInputs() const { return detail::SameBits(builtSize_, size); }
+void BoxCollider2D::KeepInputs() { builtSize_ = size; }
+bool CircleCollider2D::SameInputs() const { return detail::SameBits(builtRadius_, radius); }
+void CircleCollider2D::KeepInputs() { builtRadius_ = radius; }
+bool PolygonCollider2D::SameInputs() const {
+  return builtPoints_.size() == points.size() &&
+         (points.empty() || std::memcmp(builtPoints_.data(), points.data(), points.size() * sizeof(Vec2)) == 0);
+}
+void PolygonCollider2D::KeepInputs() { builtPoints_ = points; }
 
 void BoxCollider2D::BuildWorldShape(WorldShape& out) const {
   const Transform& t = gameObject()->transform();
@@ -477,7 +587,33 @@ void Physics2D::CircleCastAll(Vec2 origin, float radius, Vec2 direction, float d
   Vec2 end = origin + dir * len;
   AABB box{{std::min(origin.x, end.x) - radius, std::min(origin.y, end.y) - radius},
            {std::max(origin.x, end.x) + radius, std::max(origin.y, end.y) + radius}};
+  // A collider whose bounds, grown by the radius, the swept segment misses
+  // cannot be hit (a contact's centre lies on the segment and within the
+  // radius of the shape); skipping those keeps a long, fast sweep from
+  // casting against everything in its box. The margin is far above the
+  // casts' rounding, so no hit is ever skipped.
+  constexpr double kMargin = 1e-3;
+  const double ox = origin.x, oy = origin.y, dx = dir.x, dy = dir.y;
+  const double reach = static_cast<double>(radius) + kMargin;
+  auto missed = [&](const AABB& b) {
+    double t0 = -kMargin, t1 = static_cast<double>(len) + kMargin;
+    const double lo[2] = {b.min.x - reach, b.min.y - reach}, hi[2] = {b.max.x + reach, b.max.y + reach};
+    const double o[2] = {ox, oy}, d[2] = {dx, dy};
+    for (int k = 0; k < 2; ++k) {
+      if (d[k] == 0) {
+        if (o[k] < lo[k] || o[k] > hi[k]) return true;
+        continue;
+      }
+      double a = (lo[k] - o[k]) / d[k], z = (hi[k] - o[k]) / d[k];
+      if (a > z) std::swap(a, z);
+      t0 = std::max(t0, a);
+      t1 = std::min(t1, z);
+      if (t0 > t1) return true;
+    }
+    return false;
+  };
   World::Get().Query(box, layerMask, [&](Collider2D* c) {
+    if (missed(c->worldShape().bounds)) return;
     if (auto hit = CastAgainst(*c, origin, radius, dir, len)) out.push_back(*hit);
   });
   std::sort(out.begin(), out.end(), [](const RaycastHit2D& a, const RaycastHit2D& b) {

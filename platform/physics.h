@@ -10,7 +10,11 @@
 // Collider positions are read from their transforms when physics syncs: at
 // the start of every fixed step, after a collider is enabled, disabled or
 // resized, on SyncTransforms(), or before every query while
-// autoSyncTransforms is set (as in the engines we follow).
+// autoSyncTransforms is set (as in the engines we follow). A sync rebuilds
+// only the shapes whose transforms (or sizes) changed since they were
+// built, and moves only those in the broad-phase grid, so a board of
+// resting blocks costs next to nothing per step.
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,8 +73,23 @@ class Collider2D : public Component {
   friend class Physics2D;
   friend struct PhysicsAccess;
   virtual void BuildWorldShape(WorldShape& out) const = 0;
+  // Whether the shape's own inputs (size, points, offset) are the ones it
+  // was last built from, and keeping them as built.
+  virtual bool SameInputs() const = 0;
+  virtual void KeepInputs() = 0;
   WorldShape shape_;
-  int stamp_ = 0;  // broad-phase de-duplication
+  int index_ = -1;  // place in the world's list, for its broad-phase bookkeeping
+  // The transforms the shape was built under, own first, with their stamps.
+  struct Link {
+    const Transform* transform;
+    uint64_t stamp;
+  };
+  static constexpr int kKeptLinks = 12;  // deeper objects rebuild every sync
+  std::array<Link, kKeptLinks> builtUnder_{};
+  int builtLinks_ = -1;  // -1: not built (or told that it changed)
+  Vec2 builtOffset_;
+  // The grid cells the shape was put in at the last sync.
+  int cellX0_ = 0, cellX1_ = -1, cellY0_ = 0, cellY1_ = -1;
 };
 
 class BoxCollider2D : public Collider2D {
@@ -79,6 +98,11 @@ class BoxCollider2D : public Collider2D {
 
  protected:
   void BuildWorldShape(WorldShape& out) const override;
+  bool SameInputs() const override;
+  void KeepInputs() override;
+
+ private:
+  Vec2 builtSize_;
 };
 
 class CircleCollider2D : public Collider2D {
@@ -87,6 +111,11 @@ class CircleCollider2D : public Collider2D {
 
  protected:
   void BuildWorldShape(WorldShape& out) const override;
+  bool SameInputs() const override;
+  void KeepInputs() override;
+
+ private:
+  float builtRadius_ = 0;
 };
 
 // Simple polygon in local space, either winding; concave shapes are fine.
@@ -96,6 +125,11 @@ class PolygonCollider2D : public Collider2D {
 
  protected:
   void BuildWorldShape(WorldShape& out) const override;
+  bool SameInputs() const override;
+  void KeepInputs() override;
+
+ private:
+  std::vector<Vec2> builtPoints_;
 };
 
 struct RaycastHit2D {

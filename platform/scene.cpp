@@ -58,11 +58,11 @@ Vec3 Transform::position() const {
 void Transform::position(Vec3 p) {
   Transform* up = parent();
   if (!up) {
-    localPosition_ = p;
+    localPosition(p);
     return;
   }
   Vec2 l = up->InverseTransformPoint(p.xy());
-  localPosition_ = {l.x, l.y, p.z - up->position().z};
+  localPosition({l.x, l.y, p.z - up->position().z});
 }
 
 float Transform::rotation() const {
@@ -72,7 +72,7 @@ float Transform::rotation() const {
 
 void Transform::rotation(float degrees) {
   Transform* up = parent();
-  localRotation_ = up ? degrees - up->rotation() : degrees;
+  localRotation(up ? degrees - up->rotation() : degrees);
 }
 
 Vec3 Transform::lossyScale() const {
@@ -157,6 +157,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
   Vec3 worldScale = transform_.lossyScale();
   bool wasActive = activeInHierarchy();
 
+  StructureChanged();
   auto& from = SiblingList();
   int index = GetSiblingIndex();
   std::unique_ptr<GameObject> self = std::move(from[index]);
@@ -224,6 +225,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->gameObject_ = this;
   components_.push_back(std::move(c));
+  StructureChanged();
   Scene::Current().Register(raw);
   if (activeInHierarchy() && !destroyPending_) Scene::Current().AwakeAndEnable(raw);
 }
@@ -240,6 +242,7 @@ void Destroy(GameObject* object) {
     for (auto& ch : o->children_) mark(ch.get());
   };
   mark(object);
+  StructureChanged();
   scene.pendingObjects_.push_back(object);
 }
 
@@ -248,6 +251,7 @@ void Destroy(Component* component) {
   Scene& scene = Scene::Current();
   if (!scene.isPlaying()) return DestroyImmediate(component);
   component->destroyPending_ = true;
+  StructureChanged();
   scene.pendingComponents_.push_back(component);
 }
 
@@ -302,7 +306,7 @@ void Scene::Unregister(Component* c) {
     if (c->registryIndex_[p] < 0) continue;
     registry_[p][c->registryIndex_[p]] = nullptr;
     c->registryIndex_[p] = -1;
-    registryHoles_ = true;
+    ++registryHoles_[p];
   }
 }
 
@@ -388,6 +392,7 @@ void Scene::KillTokens(GameObject* o) {
 void Scene::DestroyObjectNow(GameObject* o) {
   Ref<GameObject> alive(o);
   o->destroyPending_ = true;
+  StructureChanged();
   DisableTree(o);
   if (!alive) return;
   DestroyCallbacks(o);
@@ -401,11 +406,13 @@ void Scene::DestroyObjectNow(GameObject* o) {
       break;  // doomed frees the subtree here
     }
   }
+  StructureChanged();  // again: the destruction callbacks may have cached what is freed now
 }
 
 void Scene::DestroyComponentNow(Component* c) {
   Ref<Component> alive(c);
   c->destroyPending_ = true;
+  StructureChanged();
   SetLiveEnabled(c, false);
   if (!alive) return;
   if (c->awoken_) {
@@ -423,6 +430,7 @@ void Scene::DestroyComponentNow(Component* c) {
       break;
     }
   }
+  StructureChanged();
 }
 
 void Scene::ProcessDestroyed() {
@@ -437,19 +445,25 @@ void Scene::ProcessDestroyed() {
     for (auto& o : objects)
       if (GameObject* p = o.get()) DestroyObjectNow(p);
   }
-  if (registryHoles_) {
-    for (int p = 0; p < 3; ++p) {
-      std::vector<Component*>& registry = registry_[p];
-      size_t w = 0;
-      for (size_t r = 0; r < registry.size(); ++r) {
-        if (!registry[r]) continue;
+  // Holes are skipped by the passes, so closing them is only housekeeping:
+  // done once they are a good part of a registry, it moves (and writes) the
+  // entries after the first hole once for many destructions, not every
+  // frame one dies. A forked copy of the game (the bot's trials) then keeps
+  // sharing the pages of the components it does not touch.
+  for (int p = 0; p < 3; ++p) {
+    std::vector<Component*>& registry = registry_[p];
+    if (registryHoles_[p] == 0 || registryHoles_[p] * 4 < registry.size()) continue;
+    size_t w = 0;
+    for (size_t r = 0; r < registry.size(); ++r) {
+      if (!registry[r]) continue;
+      if (w != r) {
         registry[w] = registry[r];
         registry[w]->registryIndex_[p] = static_cast<int>(w);
-        ++w;
       }
-      registry.resize(w);
+      ++w;
     }
-    registryHoles_ = false;
+    registry.resize(w);
+    registryHoles_[p] = 0;
   }
 }
 
@@ -488,7 +502,7 @@ void Scene::Clear() {
   pendingComponents_.clear();
   pendingStarts_.clear();
   for (auto& registry : registry_) registry.clear();
-  registryHoles_ = false;
+  for (auto& holes : registryHoles_) holes = 0;
 }
 
 size_t Scene::objectCount() const {

@@ -9,6 +9,7 @@
 // is really destroyed.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,6 +25,27 @@ class Component;
 class Scene;
 void Destroy(GameObject* object);
 void Destroy(Component* component);
+
+// Counts changes of the tree's shape: a parent changed, a component added or
+// destroyed (and, from the UI layer, a rect's anchors, pivot or size).
+// Whatever is derived from the shape alone (a rect, the parent rect, a
+// canvas's layout) may be kept while the count stands still.
+namespace detail {
+inline uint64_t structureVersion = 1;
+}
+inline uint64_t StructureVersion() { return detail::structureVersion; }
+inline void StructureChanged() { ++detail::structureVersion; }
+
+namespace detail {
+inline uint64_t transformStamp = 0;
+inline uint64_t NextTransformStamp() { return ++transformStamp; }
+// Bit for bit, so a write of the same value (even -0 over 0) is no change
+// only when it really is none.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+}  // namespace detail
 
 // Base of everything the scene can destroy; carries the token weak handles watch.
 class Object {
@@ -89,11 +111,17 @@ class Transform {
   explicit Transform(GameObject* owner) : owner_(owner) {}
 
   Vec3 localPosition() const { return localPosition_; }
-  void localPosition(Vec3 p) { localPosition_ = p; }
+  void localPosition(Vec3 p) { Set(localPosition_, p); }
   float localRotation() const { return localRotation_; }  // degrees about z
-  void localRotation(float degrees) { localRotation_ = degrees; }
+  void localRotation(float degrees) { Set(localRotation_, degrees); }
   Vec3 localScale() const { return localScale_; }
-  void localScale(Vec3 s) { localScale_ = s; }
+  void localScale(Vec3 s) { Set(localScale_, s); }
+
+  // Changes with every change of this transform's local values, and is
+  // never reused by another transform: a cache of anything derived from a
+  // chain of transforms (a collider's world shape) is valid while every
+  // link's stamp is the one it was derived at.
+  uint64_t stamp() const { return stamp_; }
 
   Vec3 position() const;
   void position(Vec3 p);
@@ -112,10 +140,18 @@ class Transform {
   Transform* parent() const;
 
  private:
+  template <class T>
+  void Set(T& field, const T& value) {
+    if (detail::SameBits(field, value)) return;
+    field = value;
+    stamp_ = detail::NextTransformStamp();
+  }
+
   GameObject* owner_;
   Vec3 localPosition_{};
   float localRotation_ = 0;
   Vec3 localScale_{1, 1, 1};
+  uint64_t stamp_ = detail::NextTransformStamp();
 };
 
 class Component : public Object {
@@ -341,7 +377,7 @@ class Scene {
   std::vector<Ref<Component>> pendingStarts_;
   std::vector<Ref<GameObject>> pendingObjects_;
   std::vector<Ref<Component>> pendingComponents_;
-  bool registryHoles_ = false;
+  size_t registryHoles_[3] = {0, 0, 0};  // null entries per registry
   bool isPlaying_ = true;
 };
 

@@ -178,6 +178,9 @@ void Database::SyncerLoop() {
 }
 
 void Database::WhenDurable(std::uint64_t seq, std::function<void()> fn) {
+  // The common case (nothing written since) needs no lock: the durable
+  // sequence only grows.
+  if (durableSeq_.load(std::memory_order_acquire) >= seq) return fn();
   {
     std::lock_guard<std::mutex> lock(syncMutex_);
     if (durableSeq_ < seq) {

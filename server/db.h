@@ -189,6 +189,10 @@ struct Migration {
 const std::vector<Migration>& Migrations();
 
 std::unique_ptr<Database> OpenSqlite(const std::string& path);
+// Process-wide SQLite options for a process that is a server: call once,
+// before any SQLite use in the process. SQLite's memory statistics go off:
+// they take one global lock on every allocation of every connection.
+void ConfigureSqliteForServer();
 // `url` is a libpq connection URL (postgresql://...). Throws when the server
 // was built without libpq.
 std::unique_ptr<Database> OpenPostgres(const std::string& url, int poolSize);

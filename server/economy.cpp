@@ -1,7 +1,10 @@
 #include "server/economy.h"
+
+#include <charconv>
 #include "server/reports.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -38,6 +41,24 @@ std::string Tips(const std::string& text) { return "TIPS:" + text; }
 
 std::vector<std::int32_t> ParseIntList(const std::string& text) {
   std::vector<std::int32_t> out;
+  // The form IntListText writes ("[20,35]") is read here on every login
+  // without the JSON parser; anything else goes through it.
+  if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
+    bool plain = true;
+    const char* p = text.data() + 1;
+    const char* end = text.data() + text.size() - 1;
+    while (plain && p < end) {
+      std::int32_t v = 0;
+      auto [next, ec] = std::from_chars(p, end, v);
+      bool leadingZero = (p[0] == '0' && next - p > 1) || (p[0] == '-' && next - p > 2 && p[1] == '0');
+      if (ec != std::errc() || leadingZero || (next < end && *next != ',') || (next == end - 1 && *next == ','))
+        plain = false;
+      else out.push_back(v);
+      p = next + 1;
+    }
+    if (plain) return out;
+    out.clear();
+  }
   auto j = nlohmann::json::parse(text, nullptr, false);
   if (!j.is_array()) return out;
   for (auto& e : j)
@@ -178,16 +199,19 @@ std::int64_t Economy::Day(std::int64_t nowMs) const { return (nowMs + rules_.day
 
 void Economy::CheckSecret(DbTransaction& tx, std::int64_t userId, const DbRow& row, size_t hashColumn,
                           const Caller& caller) {
-  std::string expected = SecretHash(caller.device, caller.secret);
+  // The hash is made only when there is something to compare or bind: a
+  // player from before secrets sends none and has none.
   if (!row.IsNull(hashColumn)) {
+    if (caller.secret.empty()) throw HttpError(403, "install secret does not match");
+    const std::string expected = SecretHash(caller.device, caller.secret);
     const std::string stored = row.Text(hashColumn);
-    if (caller.secret.empty() || stored.size() != expected.size() ||
-        CRYPTO_memcmp(stored.data(), expected.data(), expected.size()) != 0)
+    if (stored.size() != expected.size() || CRYPTO_memcmp(stored.data(), expected.data(), expected.size()) != 0)
       throw HttpError(403, "install secret does not match");
   } else if (!caller.secret.empty()) {
     // A player from before secrets: the first request that carries one
     // binds it.
-    tx.Exec("UPDATE users SET secret_hash = ? WHERE id = ? AND secret_hash IS NULL", {expected, userId});
+    tx.Exec("UPDATE users SET secret_hash = ? WHERE id = ? AND secret_hash IS NULL",
+            {SecretHash(caller.device, caller.secret), userId});
   }
 }
 
@@ -325,19 +349,24 @@ std::string Economy::Login(const CGLogin& req, const Caller& caller) {
   db_.Transact([&](DbTransaction& tx) {
     std::int64_t now = clock_();
     std::int64_t id = 0;
+    // What a repeated login compares comes with the owner check.
+    const char* kSeen = "SELECT last_login_at, app_version, game_package, channel_id, device_udid FROM users WHERE id = ?";
+    std::vector<DbRow> seen;
     if (req.userID > 0) {
-      auto rows = tx.Query("SELECT device_udid FROM users WHERE id = ?", {req.userID});
-      if (!rows.empty() && rows[0].Text(0) == caller.device) id = req.userID;
+      seen = tx.Query(kSeen, {req.userID});
+      if (!seen.empty() && seen[0].Text(4) == caller.device) id = req.userID;
     }
     // User id 0 (a fresh install), an id this server does not know, or one
     // that belongs to another installation (the installation id was made
     // anew, or the preferences were copied): the device decides. Another
     // installation's user is never handed out.
-    if (id == 0) id = DeviceUser(tx, caller, now);
+    if (id == 0) {
+      id = DeviceUser(tx, caller, now);
+      seen = tx.Query(kSeen, {id});
+    }
     User u = Authenticate(tx, id, caller);
     // A repeated login changes nothing worth a durable commit: the login
     // time is refreshed at most once a minute.
-    auto seen = tx.Query("SELECT last_login_at, app_version, game_package, channel_id FROM users WHERE id = ?", {id});
     if (seen.empty() || now - seen[0].Int(0) >= 60'000 || seen[0].Text(1) != req.appversion ||
         seen[0].Text(2) != caller.gamePackage || seen[0].Text(3) != req.channelId)
       tx.Exec("UPDATE users SET last_login_at = ?, app_version = ?, game_package = ?, channel_id = ? WHERE id = ?",

@@ -6,6 +6,8 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -53,8 +55,10 @@ std::string PercentDecode(const std::string& s) {
   return out;
 }
 
+// Time-outs from the settings: at least a millisecond, at most a year (a
+// larger figure would not fit the timer's clock).
 std::chrono::milliseconds Ms(double seconds) {
-  return std::chrono::milliseconds(static_cast<long long>(std::max(0.001, seconds) * 1000.0));
+  return std::chrono::milliseconds(static_cast<long long>(std::clamp(seconds, 0.001, 365.0 * 86400) * 1000.0));
 }
 
 }  // namespace
@@ -333,19 +337,39 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     });
   }
 
+  // The reply's head is written here rather than by Beast's serializer: it
+  // is a few fixed lines, and head and body then go out in one gathered
+  // write.
   void Write(HttpResponse r) {
     state_ = State::kWriting;
-    res_ = {};
-    res_.version(version_ ? version_ : 11);
-    res_.result(static_cast<unsigned>(r.status));
-    res_.set(http::field::content_type, r.contentType);
-    for (auto& [k, v] : r.headers) res_.set(k, v);
-    res_.body() = std::move(r.body);
     bool keep = keepAlive_ && !closeAfter_ && !loop_.stopping;
-    res_.keep_alive(keep);
-    res_.prepare_payload();
+    bool http10 = version_ == 10;
+    bool noBody = r.status < 200 || r.status == 204 || r.status == 304;
+    head_.clear();
+    head_ += http10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+    head_ += std::to_string(r.status);
+    head_ += ' ';
+    beast::string_view reason = http::obsolete_reason(static_cast<http::status>(r.status));
+    head_.append(reason.data(), reason.size());
+    head_ += "\r\nContent-Type: ";
+    head_ += r.contentType;
+    for (const auto& [k, v] : r.headers) {
+      head_ += "\r\n";
+      head_ += k;
+      head_ += ": ";
+      head_ += v;
+    }
+    if (!noBody) {
+      head_ += "\r\nContent-Length: ";
+      head_ += std::to_string(r.body.size());
+    }
+    if (http10 && keep) head_ += "\r\nConnection: keep-alive";
+    if (!http10 && !keep) head_ += "\r\nConnection: close";
+    head_ += "\r\n\r\n";
+    body_ = noBody ? std::string() : std::move(r.body);
+    std::array<net::const_buffer, 2> out{net::buffer(head_), net::buffer(body_)};
     Lowest().expires_after(Ms(loop_.limits.writeTimeout));
-    http::async_write(stream_, res_, [self = this->shared_from_this(), keep](beast::error_code ec, size_t) {
+    net::async_write(stream_, out, [self = this->shared_from_this(), keep](beast::error_code ec, size_t) {
       if (ec) {
         if (ec == beast::error::timeout) self->loop_.CountCut(Cut::kWriteTimeout);
         return self->Close();
@@ -392,7 +416,7 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
   bool op_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
-  http::response<http::string_body> res_;
+  std::string head_, body_;  // the reply being written
   std::string path_;
   unsigned version_ = 11;
   bool keepAlive_ = true;

@@ -84,10 +84,30 @@ constexpr std::size_t kConfigCacheEntries = 64;
 
 }  // namespace
 
+Metrics::Metrics() : id_([] {
+  static std::atomic<std::uint64_t> next{1};
+  return next++;
+}()) {}
+
+Metrics::Shard& Metrics::Local() {
+  struct Cached {
+    std::uint64_t owner = 0;
+    Shard* shard = nullptr;
+  };
+  thread_local Cached cached;
+  if (cached.owner == id_) return *cached.shard;
+  std::lock_guard<std::mutex> lock(shardsMutex_);
+  auto& shard = shards_[std::this_thread::get_id()];
+  if (!shard) shard = std::make_unique<Shard>();
+  cached = {id_, shard.get()};
+  return *shard;
+}
+
 void Metrics::Observe(const std::string& route, int status, double seconds) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  ++requests_[{route, status}];
-  Histogram& h = latency_[route];
+  Shard& shard = Local();
+  std::lock_guard<std::mutex> lock(shard.mutex);
+  ++shard.requests[{route, status}];
+  Histogram& h = shard.latency[route];
   for (size_t i = 0; i < std::size(kBuckets); ++i)
     if (seconds <= kBuckets[i]) ++h.counts[i];
   ++h.total;
@@ -95,14 +115,28 @@ void Metrics::Observe(const std::string& route, int status, double seconds) {
 }
 
 std::string Metrics::Render() const {
+  std::map<std::pair<std::string, int>, std::uint64_t> requests;
+  std::map<std::string, Histogram> latency;
+  {
+    std::lock_guard<std::mutex> lock(shardsMutex_);
+    for (const auto& [_, shard] : shards_) {
+      std::lock_guard<std::mutex> shardLock(shard->mutex);
+      for (const auto& [key, n] : shard->requests) requests[key] += n;
+      for (const auto& [route, h] : shard->latency) {
+        Histogram& sum = latency[route];
+        for (size_t i = 0; i < std::size(kBuckets); ++i) sum.counts[i] += h.counts[i];
+        sum.total += h.total;
+        sum.sum += h.sum;
+      }
+    }
+  }
   std::ostringstream out;
-  std::lock_guard<std::mutex> lock(mutex_);
   out << "# HELP bv_requests_total Requests answered, by route and status.\n# TYPE bv_requests_total counter\n";
-  for (const auto& [key, n] : requests_)
+  for (const auto& [key, n] : requests)
     out << "bv_requests_total{route=\"" << key.first << "\",status=\"" << key.second << "\"} " << n << "\n";
   out << "# HELP bv_request_duration_seconds Time to answer a request.\n"
          "# TYPE bv_request_duration_seconds histogram\n";
-  for (const auto& [route, h] : latency_) {
+  for (const auto& [route, h] : latency) {
     for (size_t i = 0; i < std::size(kBuckets); ++i)
       out << "bv_request_duration_seconds_bucket{route=\"" << route << "\",le=\"" << kBuckets[i] << "\"} "
           << h.counts[i] << "\n";

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "server/economy.h"
 #include "server/http_loop.h"
@@ -19,6 +20,7 @@ namespace server {
 
 class Metrics {
  public:
+  Metrics();
   void Observe(const std::string& route, int status, double seconds);
   void CountRateLimited() { ++rateLimited_; }
   void CountDbError() { ++dbErrors_; }
@@ -31,9 +33,18 @@ class Metrics {
     std::uint64_t total = 0;
     double sum = 0;
   };
-  mutable std::mutex mutex_;
-  std::map<std::pair<std::string, int>, std::uint64_t> requests_;
-  std::map<std::string, Histogram> latency_;
+  // Each thread counts into a shard of its own, so the event loops never
+  // wait on one another here; Render adds the shards up.
+  struct Shard {
+    std::mutex mutex;
+    std::map<std::pair<std::string, int>, std::uint64_t> requests;
+    std::map<std::string, Histogram> latency;
+  };
+  Shard& Local();
+
+  const std::uint64_t id_;  // tells this instance's shards from another's
+  mutable std::mutex shardsMutex_;
+  std::map<std::thread::id, std::unique_ptr<Shard>> shards_;
   std::atomic<std::uint64_t> rateLimited_{0}, dbErrors_{0};
 };
 

@@ -39,7 +39,9 @@ class RateLimiter {
   };
   void Prune(std::int64_t nowMs) {
     // A bucket idle long enough to be full again carries no information.
-    auto fullAfterMs = static_cast<std::int64_t>(burst_ / rate_ * 1000.0) + 1;
+    // (In double first: a tiny rate from the settings would overflow.)
+    double fullAfter = burst_ / rate_ * 1000.0;
+    auto fullAfterMs = fullAfter < 1e15 ? static_cast<std::int64_t>(fullAfter) + 1 : std::int64_t{1'000'000'000'000'000};
     for (auto it = buckets_.begin(); it != buckets_.end();) {
       if (nowMs - it->second.lastMs > fullAfterMs) it = buckets_.erase(it);
       else ++it;

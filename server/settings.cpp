@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -24,7 +26,8 @@ bool ParseNumber(const std::string& text, T& out) {
   if constexpr (std::is_floating_point_v<T>) {
     char* end = nullptr;
     double d = std::strtod(t.c_str(), &end);
-    if (end != t.c_str() + t.size()) return false;
+    // "nan", "inf" and 1e400 parse, but no setting means any of them.
+    if (end != t.c_str() + t.size() || !std::isfinite(d)) return false;
     out = static_cast<T>(d);
     return true;
   } else {
@@ -48,44 +51,61 @@ bool ParseList(const std::string& text, std::vector<T>& out) {
   return true;
 }
 
-using Setter = std::function<bool(Settings&, const std::string&)>;
+// A setter returns "" when the value was taken, else why not.
+using Setter = std::function<std::string(Settings&, const std::string&)>;
+
+const char* NotANumber(bool ok, const char* kind) { return ok ? "" : kind; }
+
+template <class T>
+const char* NumberKind() {
+  return std::is_floating_point_v<T> ? "not a finite number" : "not a whole number in range";
+}
 
 template <class T>
 Setter Num(T Settings::*field) {
-  return [field](Settings& s, const std::string& v) { return ParseNumber(v, s.*field); };
+  return [field](Settings& s, const std::string& v) -> std::string {
+    return NotANumber(ParseNumber(v, s.*field), NumberKind<T>());
+  };
 }
 template <class T>
 Setter Eco(T EconomyRules::*field) {
-  return [field](Settings& s, const std::string& v) {
+  return [field](Settings& s, const std::string& v) -> std::string {
     if constexpr (std::is_arithmetic_v<T>) {
-      return ParseNumber(v, s.economy.*field);
+      return NotANumber(ParseNumber(v, s.economy.*field), NumberKind<T>());
     } else {
-      return ParseList(v, s.economy.*field);
+      return NotANumber(ParseList(v, s.economy.*field), "not a comma-separated list of numbers");
     }
   };
 }
 Setter Str(std::string Settings::*field) {
-  return [field](Settings& s, const std::string& v) {
+  return [field](Settings& s, const std::string& v) -> std::string {
     s.*field = Trim(v);
-    return true;
+    return "";
   };
 }
-// Durations are given in seconds in settings and kept in milliseconds.
+// Durations are given in seconds in settings and kept in milliseconds; the
+// bound keeps the milliseconds (and what is added to them) inside 64 bits.
+constexpr double kMaxSeconds = 1e9;
 Setter Seconds(std::int64_t EconomyRules::*field) {
-  return [field](Settings& s, const std::string& v) {
+  return [field](Settings& s, const std::string& v) -> std::string {
     double secs = 0;
-    if (!ParseNumber(v, secs) || secs < 0) return false;
+    if (!ParseNumber(v, secs)) return "not a finite number of seconds";
+    if (secs < 0 || secs > kMaxSeconds) return "out of range (0 to 1000000000 seconds)";
     s.economy.*field = static_cast<std::int64_t>(secs * 1000.0);
-    return true;
+    return "";
   };
 }
-// Money is given in units (100 or 0.5) and kept in cents.
+// Money is given in units (100 or 0.5) and kept in cents. The login reply
+// carries the withdrawal limit as a 32-bit count of units, so no amount may
+// go beyond that.
+constexpr double kMaxUnits = 2147483647.0;
 Setter Cents(std::int64_t EconomyRules::*field) {
-  return [field](Settings& s, const std::string& v) {
+  return [field](Settings& s, const std::string& v) -> std::string {
     double units = 0;
-    if (!ParseNumber(v, units) || units < 0) return false;
+    if (!ParseNumber(v, units)) return "not a finite amount";
+    if (units < 0 || units > kMaxUnits) return "out of range (0 to 2147483647)";
     s.economy.*field = static_cast<std::int64_t>(units * 100.0 + 0.5);
-    return true;
+    return "";
   };
 }
 
@@ -167,13 +187,16 @@ std::vector<std::string> SettingKeys() {
 std::optional<std::string> ApplySetting(Settings& s, const std::string& key, const std::string& value) {
   auto it = Setters().find(key);
   if (it == Setters().end()) return "unknown setting '" + key + "'";
-  if (!it->second(s, value)) return "bad value for setting '" + key + "'";
+  if (std::string why = it->second(s, value); !why.empty()) {
+    std::string shown = Trim(value);
+    shown = shown.size() <= 40 ? "'" + shown + "'" : "the value";
+    return "bad value for setting '" + key + "': " + shown + " is " + why;
+  }
   return std::nullopt;
 }
 
-std::optional<std::string> LoadSettingsFile(Settings& s, const std::string& path) {
-  std::ifstream in(path);
-  if (!in) return "cannot read settings file " + path;
+std::optional<std::string> LoadSettingsText(Settings& s, const std::string& text, const std::string& name) {
+  std::istringstream in(text);
   std::string line;
   int number = 0;
   while (std::getline(in, line)) {
@@ -181,11 +204,19 @@ std::optional<std::string> LoadSettingsFile(Settings& s, const std::string& path
     std::string t = Trim(line);
     if (t.empty() || t[0] == '#') continue;
     auto eq = t.find('=');
-    if (eq == std::string::npos) return path + ":" + std::to_string(number) + ": expected key = value";
+    if (eq == std::string::npos) return name + ":" + std::to_string(number) + ": expected key = value";
     if (auto err = ApplySetting(s, Trim(t.substr(0, eq)), Trim(t.substr(eq + 1))))
-      return path + ":" + std::to_string(number) + ": " + *err;
+      return name + ":" + std::to_string(number) + ": " + *err;
   }
   return std::nullopt;
+}
+
+std::optional<std::string> LoadSettingsFile(Settings& s, const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "cannot read settings file " + path;
+  std::stringstream text;
+  text << in.rdbuf();
+  return LoadSettingsText(s, text.str(), path);
 }
 
 std::optional<std::string> LoadSettingsEnv(Settings& s, char** env) {

@@ -82,6 +82,8 @@ std::optional<std::string> ApplySetting(Settings& s, const std::string& key, con
 
 // Reads a settings file: "key = value" lines, '#' comments, blank lines.
 std::optional<std::string> LoadSettingsFile(Settings& s, const std::string& path);
+// The same for the file's text; errors name `name` and the line.
+std::optional<std::string> LoadSettingsText(Settings& s, const std::string& text, const std::string& name);
 
 // Applies BV_SERVER_<KEY> variables (key upper-cased, '.' as '_').
 std::optional<std::string> LoadSettingsEnv(Settings& s, char** environ);

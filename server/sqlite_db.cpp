@@ -247,6 +247,8 @@ class SqliteDatabase final : public Database {
 
 }  // namespace
 
+void ConfigureSqliteForServer() { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); }
+
 std::unique_ptr<Database> OpenSqlite(const std::string& path) {
   return std::make_unique<SqliteDatabase>(path.empty() ? DefaultDatabasePath() : path);
 }

@@ -108,10 +108,12 @@ struct Child {
 
 // Forks a copy that shoots `angle` and writes its ShotOutcome to a pipe.
 // The copy never returns: it leaves with _exit so no destructor of the
-// shared scene runs twice.
+// shared scene runs twice. `pressed`: the session has begun the shot
+// (GameSession::BeginShot), so the copy only aims and releases; every copy
+// then shares the press and its frame instead of each doing it again.
 // `frameSeconds` 0: the session's normal frame.
-bool Spawn(GameSession& session, const BoardState& before, double angle, size_t index, const BotOptions& options,
-           double frameSeconds, Child& child) {
+bool Spawn(GameSession& session, const BoardState& before, bool pressed, double angle, size_t index,
+           const BotOptions& options, double frameSeconds, Child& child) {
   int fds[2];
   if (pipe(fds) != 0) return false;
   std::fflush(nullptr);
@@ -126,7 +128,7 @@ bool Spawn(GameSession& session, const BoardState& before, double angle, size_t 
     std::string error;
     ShotOutcome o;
     if (frameSeconds > 0) session.SetFrameSeconds(frameSeconds);
-    if (session.Shoot(angle, error)) o = Measure(before, session.State());
+    if (pressed ? session.FinishShot(angle, error) : session.Shoot(angle, error)) o = Measure(before, session.State());
     o.flightSeconds = session.LastFlightSeconds();
     WriteAll(fds[1], &o, sizeof o);
     _exit(0);
@@ -161,10 +163,11 @@ ShotOutcome Collect(Child& child, bool timedOut) {
 // does not depend on how many copies run at once.
 // Trials whose volley flew too long, or whose copy had to be killed, are
 // recorded in `result` (for turn `turn`).
-std::vector<ShotOutcome> TryAll(GameSession& session, const std::vector<double>& angles, const BotOptions& options,
-                                LevelResult& result, int turn, double frameSeconds) {
+// `before`: the board before the shot began; `pressed` as for Spawn.
+std::vector<ShotOutcome> TryAll(GameSession& session, const BoardState& before, bool pressed,
+                                const std::vector<double>& angles, const BotOptions& options, LevelResult& result,
+                                int turn, double frameSeconds) {
   int& trials = result.trials;
-  const BoardState before = session.State();
   std::vector<ShotOutcome> outcomes(angles.size());
   std::vector<Child> running;
   size_t next = 0, end = angles.size();
@@ -172,7 +175,7 @@ std::vector<ShotOutcome> TryAll(GameSession& session, const std::vector<double>&
   while (next < end || !running.empty()) {
     while (next < end && static_cast<int>(running.size()) < jobs) {
       Child c;
-      if (Spawn(session, before, angles[next], next, options, frameSeconds, c)) {
+      if (Spawn(session, before, pressed, angles[next], next, options, frameSeconds, c)) {
         running.push_back(c);
         ++trials;
       }
@@ -222,14 +225,24 @@ std::vector<Choice> Ranked(const std::vector<double>& angles, const std::vector<
   return ranked;
 }
 
+// The turn being searched: the board before it and whether the session
+// has begun the shot (every trial then starts from that press).
+struct Turn {
+  int number = 0;
+  BoardState before;
+  bool pressed = false;
+};
+
 // One turn's search: the fixed candidates, or coarse to fine.
-std::vector<Choice> Search(GameSession& session, const BotOptions& options, LevelResult& result, int turn) {
+std::vector<Choice> Search(GameSession& session, const Turn& t, const BotOptions& options, LevelResult& result) {
   const double frame = options.trialFrameSeconds;
-  if (!options.angles.empty())
-    return Ranked(options.angles, TryAll(session, options.angles, options, result, turn, frame));
+  auto tryAll = [&](const std::vector<double>& angles) {
+    return TryAll(session, t.before, t.pressed, angles, options, result, t.number, frame);
+  };
+  if (!options.angles.empty()) return Ranked(options.angles, tryAll(options.angles));
   const SearchPlan plan = DefaultSearch();
   std::vector<double> tried = plan.coarse;
-  std::vector<ShotOutcome> outcomes = TryAll(session, tried, options, result, turn, frame);
+  std::vector<ShotOutcome> outcomes = tryAll(tried);
   for (double step : plan.refine) {
     std::vector<Choice> ranked = Ranked(tried, outcomes);
     if (ranked.front().outcome.won) break;
@@ -244,7 +257,7 @@ std::vector<Choice> Search(GameSession& session, const BotOptions& options, Leve
       }
     }
     if (more.empty()) break;
-    std::vector<ShotOutcome> got = TryAll(session, more, options, result, turn, frame);
+    std::vector<ShotOutcome> got = tryAll(more);
     tried.insert(tried.end(), more.begin(), more.end());
     outcomes.insert(outcomes.end(), got.begin(), got.end());
   }
@@ -256,14 +269,15 @@ std::vector<Choice> Search(GameSession& session, const BotOptions& options, Leve
 // first, and the first that neither loses nor fails (a ball that never
 // comes home, say) is taken; if all do, the best of those replays. The
 // outcome returned is the exact one.
-Choice Verified(GameSession& session, const std::vector<Choice>& ranked, const BotOptions& options,
-                LevelResult& result, int turn) {
+Choice Verified(GameSession& session, const Turn& t, const std::vector<Choice>& ranked, const BotOptions& options,
+                LevelResult& result) {
   if (options.trialFrameSeconds <= 0) return ranked.front();
   constexpr size_t kMaxReplays = 4;
   std::vector<Choice> replayed;
   for (size_t k = 0; k < ranked.size() && k < kMaxReplays; ++k) {
     if (!ranked[k].outcome.ok) break;
-    Choice c{ranked[k].angle, TryAll(session, {ranked[k].angle}, options, result, turn, 0).front()};
+    Choice c{ranked[k].angle,
+             TryAll(session, t.before, t.pressed, {ranked[k].angle}, options, result, t.number, 0).front()};
     if (c.outcome.ok && c.outcome.shot && !c.outcome.lost) return c;
     replayed.push_back(c);
   }
@@ -288,14 +302,22 @@ LevelResult PlayLevel(int level, const BotOptions& options, const std::function<
   for (int turn = 1; turn <= options.turnLimit && state.started && !state.won; ++turn) {
     std::vector<Choice> ranked;
     Choice choice;
+    Turn t{turn, state, false};
     if (options.randomAim) {
       choice.angle = -kMaxAimDegrees + 2 * kMaxAimDegrees * engine::UniformUnit(aim);
     } else {
-      ranked = Search(session, options, result, turn);
-      choice = Verified(session, ranked, options, result, turn);
+      // Trials at the game's own frame share the press that starts every
+      // shot. (Longer trial frames would play the press at the longer
+      // frame, so there each copy shoots whole, as before.) A shot the game
+      // refuses is refused in each copy too, with the same message.
+      std::string refused;
+      t.pressed = options.trialFrameSeconds <= 0 && session.BeginShot(refused);
+      ranked = Search(session, t, options, result);
+      choice = Verified(session, t, ranked, options, result);
     }
     BoardState before = state;
-    const bool shot = session.Shoot(choice.angle, result.error);
+    const bool shot =
+        t.pressed ? session.FinishShot(choice.angle, result.error) : session.Shoot(choice.angle, result.error);
     if (session.LastFlightSeconds() > kLongVolleySeconds)
       result.longVolleys.push_back({turn, choice.angle, session.LastFlightSeconds(), false});
     if (!shot) break;

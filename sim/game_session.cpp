@@ -516,12 +516,19 @@ struct GameSession::Impl {
   // through the event system, so windows above the HUD catch it as they would.
   // While a drag is held the same finger moves on (no new press).
   void Drag(Vec2 target) {
-    engine::EventSystem& events = engine::EventSystem::Current();
-    if (!dragging_) {
-      events.PointerDown(ToScreen(scene_.balls->ballStartPos() + Vec2(0, 0.5f)));
-      Frames(1);
-    }
-    events.PointerMove(ToScreen(target));
+    Press();
+    MoveTo(target);
+  }
+
+  // The two halves of a drag: the press (unless a drag is held) and the move.
+  void Press() {
+    if (dragging_) return;
+    engine::EventSystem::Current().PointerDown(ToScreen(scene_.balls->ballStartPos() + Vec2(0, 0.5f)));
+    Frames(1);
+  }
+
+  void MoveTo(Vec2 target) {
+    engine::EventSystem::Current().PointerMove(ToScreen(target));
     Frames(1);
     dragTarget_ = target;
     dragging_ = true;
@@ -548,11 +555,31 @@ struct GameSession::Impl {
   }
 
   void Shoot(const Action& a, Vec2 target) {
+    if (!BeginShot(a)) return;
+    FinishShot(a, target);
+  }
+
+  // What a shot does before its aim counts: the checks, then the finger put
+  // down on the board and a frame. The bot does this once for all the aims
+  // it tries (see GameSession::BeginShot).
+  bool BeginShot(const Action& a) {
     lastFlight_ = 0;
-    if (!scene_.balls->ShootCheck()) return Error(a, "shooting is not allowed now");
-    if (GameInputManager::PointerBlocked()) return Error(a, "a window above the game catches the touch");
-    const int round = scene_.board->currShootRound();
-    Drag(target);
+    if (!scene_.balls->ShootCheck()) {
+      Error(a, "shooting is not allowed now");
+      return false;
+    }
+    if (GameInputManager::PointerBlocked()) {
+      Error(a, "a window above the game catches the touch");
+      return false;
+    }
+    shotRound_ = scene_.board->currShootRound();
+    Press();
+    return true;
+  }
+
+  void FinishShot(const Action& a, Vec2 target) {
+    const int round = shotRound_;
+    MoveTo(target);
     Release();
     const double released = engine::Time::unscaledTimeAsDouble();
     const double limit = released + kShotTimeLimit;
@@ -571,6 +598,7 @@ struct GameSession::Impl {
     if (!landed) lastFlight_ = engine::Time::unscaledTimeAsDouble() - released;
     if (!TurnOver() && scene_.director->isGameStart()) Error(a, "the turn did not end within 120 s of game time");
   }
+  int shotRound_ = 0;  // the turn count when the shot began
 
   void Do(const Action& a) {
     const std::string& n = a.name;
@@ -745,14 +773,20 @@ const nlohmann::ordered_json& GameSession::snapshots() const { return impl_->sna
 const std::vector<std::string>& GameSession::errors() const { return impl_->errors_; }
 
 namespace {
-// Plays `action`; false with the error it added, if any.
-bool Played(GameSession::Impl& s, const Action& action, std::string& error) {
+// Runs `fn`; false with the error it added, if any, which the caller owns.
+template <class F>
+bool Checked(GameSession::Impl& s, std::string& error, F&& fn) {
   size_t before = s.errors_.size();
-  s.Do(action);
+  fn();
   if (s.errors_.size() == before) return true;
   error = s.errors_.back();
-  s.errors_.pop_back();  // the caller owns this failure
+  s.errors_.pop_back();
   return false;
+}
+
+// Plays `action`; false with the error it added, if any.
+bool Played(GameSession::Impl& s, const Action& action, std::string& error) {
+  return Checked(s, error, [&] { s.Do(action); });
 }
 }  // namespace
 
@@ -784,13 +818,30 @@ bool GameSession::StartLevel(int level, std::string& error) {
   return true;
 }
 
-bool GameSession::Shoot(double angleDegrees, std::string& error) {
+namespace {
+Action BotShot(double angleDegrees) {
   Action shot;
   shot.name = "shoot";
   shot.angle = angleDegrees;
   shot.where = "bot";
-  bool ok = Played(*impl_, shot, error);
+  return shot;
+}
+}  // namespace
+
+bool GameSession::Shoot(double angleDegrees, std::string& error) {
+  bool ok = Played(*impl_, BotShot(angleDegrees), error);
   impl_->DrainRecords();  // nobody reads them; keeps long games small
+  return ok;
+}
+
+bool GameSession::BeginShot(std::string& error) {
+  return Checked(*impl_, error, [&] { impl_->BeginShot(BotShot(0)); });
+}
+
+bool GameSession::FinishShot(double angleDegrees, std::string& error) {
+  const Action shot = BotShot(angleDegrees);
+  bool ok = Checked(*impl_, error, [&] { impl_->FinishShot(shot, impl_->AimPoint(angleDegrees)); });
+  impl_->DrainRecords();
   return ok;
 }
 

@@ -69,6 +69,13 @@ class GameSession {
   // Shoots at `angleDegrees` (0 straight up, positive to the right) and runs
   // the turn to its end; false with a message when the shot was refused.
   bool Shoot(double angleDegrees, std::string& error);
+  // Shoot() in two halves: the checks and the finger put down on the board
+  // (with its frame), which do not depend on the aim, then the aim, the
+  // release and the turn. A copy made between the two plays exactly the
+  // shot Shoot() would, so the bot presses once and tries every aim from
+  // there. FinishShot() only after a BeginShot() that returned true.
+  bool BeginShot(std::string& error);
+  bool FinishShot(double angleDegrees, std::string& error);
   BoardState State() const;
   // Game time from the last shot's release until its last ball was home
   // (the time the shot ran when a ball was still out at its end).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_set>
 
 #include "platform/camera.h"
 #include "platform/ui/graphics.h"
@@ -19,11 +20,29 @@ struct Batch {
   std::vector<UIGraphicEntry> items;
 };
 
+// The objects with an awake canvas at or below them. Outside a canvas the
+// walk looks only for canvases, so it need not enter anything else (the
+// board alone is thousands of sprites). Kept while the tree's shape stands.
+const std::unordered_set<const GameObject*>& CanvasPaths() {
+  static std::unordered_set<const GameObject*> paths;
+  static uint64_t builtAt = 0;
+  if (builtAt != StructureVersion()) {
+    paths.clear();
+    for (Canvas* c : Canvas::AllAwake())
+      for (const GameObject* o = c->gameObject(); o && paths.insert(o).second; o = o->parent()) {
+      }
+    builtAt = StructureVersion();
+  }
+  return paths;
+}
+
 struct Walker {
   std::vector<Batch> batches;
+  const std::unordered_set<const GameObject*>& canvasPaths = CanvasPaths();
 
   void Visit(GameObject* o, int batch, bool clipped, Rect clip, float alpha, bool blocks) {
     if (!o->activeSelf() || o->destroyPending()) return;
+    if (batch < 0 && !canvasPaths.contains(o)) return;
     if (auto* c = o->GetComponent<Canvas>()) {
       if (!c->enabled()) return;
       if (batch < 0 || c->overrideSorting) {

@@ -28,16 +28,59 @@ void RefreshTree(GameObject* o) {
 
 // ---------------------------------------------------------------- RectTransform
 
+namespace {
+// What rect() and parentRect() answered, as of a StructureVersion().
+struct Kept {
+  uint64_t rectAt = 0, parentAt = 0;
+  Rect rect;
+  RectTransform* parent = nullptr;
+};
+struct KeptTable {
+  std::vector<Kept> entries;
+  std::vector<uint32_t> free;
+};
+KeptTable& Table() {
+  static KeptTable* table = new KeptTable();
+  return *table;
+}
+}  // namespace
+
+RectTransform::RectTransform() {
+  KeptTable& t = Table();
+  if (t.free.empty()) {
+    slot_ = static_cast<uint32_t>(t.entries.size());
+    t.entries.emplace_back();
+  } else {
+    slot_ = t.free.back();
+    t.free.pop_back();
+    t.entries[slot_] = Kept{};
+  }
+}
+
+RectTransform::~RectTransform() { Table().free.push_back(slot_); }
+
 RectTransform* RectTransform::parentRect() const {
-  GameObject* p = gameObject() ? gameObject()->parent() : nullptr;
-  return p ? p->GetComponent<RectTransform>() : nullptr;
+  Kept& k = Table().entries[slot_];
+  const uint64_t now = StructureVersion();
+  if (k.parentAt != now) {
+    GameObject* p = gameObject() ? gameObject()->parent() : nullptr;
+    k.parent = p ? p->GetComponent<RectTransform>() : nullptr;
+    k.parentAt = now;
+  }
+  return k.parent;
 }
 
 Rect RectTransform::rect() const {
+  const uint64_t now = StructureVersion();
+  if (const Kept& k = Table().entries[slot_]; k.rectAt == now) return k.rect;
   Vec2 parentSize = {};
   if (RectTransform* p = parentRect()) parentSize = p->rect().size();
   Vec2 size = Mul(anchorMax_ - anchorMin_, parentSize) + sizeDelta_;
-  return {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
+  // Looked up again: the parent's rect may have grown the table.
+  Kept& k = Table().entries[slot_];
+  k.rect = {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
+  k.rectAt = now;
+  return k.rect;
 }
 
 Vec2 RectTransform::AnchorReference() const {
@@ -90,6 +133,7 @@ void RectTransform::ReanchorAfterChange() {
 void RectTransform::Change(Vec2& field, Vec2 v) {
   Refresh();  // settle the reference first, so the change keeps the anchored position
   field = v;
+  StructureChanged();
   ReanchorAfterChange();
 }
 void RectTransform::anchorMin(Vec2 v) { Change(anchorMin_, v); }
@@ -102,6 +146,7 @@ void RectTransform::Stretch() {
   anchorMin_ = {0, 0};
   anchorMax_ = {1, 1};
   sizeDelta_ = {0, 0};
+  StructureChanged();
   ReanchorAfterChange();
   anchoredPosition({0, 0});
 }
@@ -141,6 +186,7 @@ bool RectTransform::ContainsWorldPoint(Vec2 world) const {
 }
 
 void RectTransform::DriveAsCanvasRoot(Vec2 canvasSize) {
+  if (anchorMin_ != Vec2{0.5f, 0.5f} || anchorMax_ != Vec2{0.5f, 0.5f} || sizeDelta_ != canvasSize) StructureChanged();
   anchorMin_ = anchorMax_ = {0.5f, 0.5f};
   sizeDelta_ = canvasSize;
   hasReference_ = true;
@@ -216,9 +262,12 @@ std::vector<Canvas*>& AwakeCanvases() {
 }
 }  // namespace
 
+const std::vector<Canvas*>& Canvas::AllAwake() { return AwakeCanvases(); }
+
 void Canvas::Awake() {
   EnsureRect(gameObject());
   AwakeCanvases().push_back(this);
+  StructureChanged();
   // Layout runs once a frame after Update, so LateUpdate code (scroll views,
   // input fields) and the drawing see rects that match this frame's changes.
   static bool hooked = false;
@@ -249,10 +298,17 @@ void Canvas::UpdateLayout() {
   t.rotation(0);
   Vec3 ps = t.parent() ? t.parent()->lossyScale() : Vec3::One();
   t.localScale({ps.x != 0 ? worldScale / ps.x : worldScale, ps.y != 0 ? worldScale / ps.y : worldScale, 1});
+  // Refreshing moves rects only after a change of the shape; most frames
+  // (balls flying, tweens, texts) have none.
+  if (laidOutAt_ == StructureVersion()) return;
   RefreshTree(gameObject());
+  laidOutAt_ = StructureVersion();
 }
 
-void Canvas::OnDestroy() { std::erase(AwakeCanvases(), this); }
+void Canvas::OnDestroy() {
+  std::erase(AwakeCanvases(), this);
+  StructureChanged();
+}
 
 void Canvas::ForceUpdateCanvases() {
   // A canvas lays out the whole tree below it, so only the topmost canvas

@@ -8,6 +8,7 @@
 // pivot). Through the transforms, an overlay canvas's world space is screen
 // pixels; a camera canvas's world space is the camera's world.
 #include <array>
+#include <vector>
 #include <optional>
 
 #include "platform/math.h"
@@ -36,6 +37,9 @@ struct Rect {
 
 class RectTransform : public Component {
  public:
+  RectTransform();
+  ~RectTransform() override;
+
   Vec2 anchorMin() const { return anchorMin_; }
   void anchorMin(Vec2 v);
   Vec2 anchorMax() const { return anchorMax_; }
@@ -59,7 +63,9 @@ class RectTransform : public Component {
   // Size along one axis (0 = x, 1 = y) whatever the anchors are.
   void SetSizeWithCurrentAnchors(int axis, float size);
 
-  // The rectangle in local space, recomputed from the parent on every call.
+  // The rectangle in local space, from the parent's. Kept between calls
+  // while the tree's shape (StructureVersion) stands still: every input of
+  // it (anchors, pivot, size, the parent chain) changes that count.
   Rect rect() const;
   Vec2 size() const { return rect().size(); }
   // Corners in world space: bottom-left, top-left, top-right, bottom-right.
@@ -91,6 +97,11 @@ class RectTransform : public Component {
   // position is already right for the new parent (SetParent keeps the world
   // position or the local values), so the reference is retaken, not applied.
   const GameObject* referenceParent_ = nullptr;
+  // This rect's entry in the table of kept rect() and parentRect() values
+  // (one table, not a field each: refilling it after a change then writes
+  // a few pages, not one per rect, which a forked copy of the game has to
+  // copy).
+  uint32_t slot_;
 };
 
 enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera };
@@ -124,9 +135,17 @@ class Canvas : public Component {
 
   // Lays out every root canvas and its tree now (also run every LateUpdate).
   static void ForceUpdateCanvases();
+  // Every awake canvas, in the order they woke. Waking and destruction count
+  // as changes of the tree's shape (StructureVersion).
+  static const std::vector<Canvas*>& AllAwake();
   void UpdateLayout();
   void Awake() override;
   void OnDestroy() override;
+
+ private:
+  // StructureVersion() when this root last refreshed its tree: until the
+  // shape changes again, refreshing it finds every rect where it is.
+  uint64_t laidOutAt_ = 0;
 };
 
 // Picks the root canvas's scale factor.

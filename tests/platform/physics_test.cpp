@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -242,3 +243,167 @@ TEST_F(PhysicsTest, CastTravelMatchesBisectedDistanceFunction) {
 }
 
 }  // namespace
+
+namespace {
+
+// A box two levels below a scaled grandparent: grandparent -> parent -> box.
+struct Nested {
+  GameObject* grandparent;
+  GameObject* parent;
+  GameObject* self;
+  BoxCollider2D* box;
+};
+
+Nested MakeNested() {
+  Nested n;
+  n.grandparent = GameObject::Create("grandparent");
+  n.parent = GameObject::Create("parent", n.grandparent);
+  n.self = GameObject::Create("box", n.parent);
+  n.self->transform().localPosition({4, 0});
+  n.box = n.self->AddComponent<BoxCollider2D>();
+  n.box->size = {1, 1};
+  return n;
+}
+
+}  // namespace
+
+// A sync rebuilds only shapes whose transforms or sizes changed: every
+// kind of change, on the collider or any transform above it, must be seen.
+TEST_F(PhysicsTest, ASyncSeesEveryChangeOfAShapeAndOfTheTransformsAboveIt) {
+  struct Case {
+    const char* what;
+    std::function<void(Nested&)> change;
+    Vec2 nowAt;      // a point inside the box only after the change
+    bool leavesOld;  // (4, 0), inside before, is outside after
+  } cases[] = {
+      {"own position", [](Nested& n) { n.self->transform().localPosition({6, 0}); }, {6, 0}, true},
+      {"parent position", [](Nested& n) { n.parent->transform().localPosition({0, 3}); }, {4, 3}, true},
+      {"grandparent scale", [](Nested& n) { n.grandparent->transform().localScale({2, 2, 1}); }, {8, 0}, true},
+      {"grandparent rotation", [](Nested& n) { n.grandparent->transform().localRotation(90); }, {0, 4}, true},
+      {"world position set", [](Nested& n) { n.self->transform().position({-3, -3, 0}); }, {-3, -3}, true},
+      {"size without ShapeChanged", [](Nested& n) { n.box->size = {5, 1}; }, {6.2f, 0}, false},
+      {"offset", [](Nested& n) { n.box->offset = {0, -2}; }, {4, -2}, true},
+      {"re-parented under a moved object",
+       [](Nested& n) {
+         GameObject* other = GameObject::Create("other");
+         other->transform().localPosition({0, -5});
+         n.self->SetParent(other, false);
+       },
+       {4, -5}, true},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine::Instance().Reset();
+    Nested n = MakeNested();
+    Box({-20, -20}, {1, 1});  // a static neighbour, built once
+    Physics2D::SyncTransforms();
+    ASSERT_EQ(Physics2D::OverlapPoint({4, 0}), n.box);
+    ASSERT_EQ(Physics2D::OverlapPoint(c.nowAt), nullptr);
+    c.change(n);
+    Engine::Instance().Step(0.02);  // the fixed step's sync
+    EXPECT_EQ(Physics2D::OverlapPoint(c.nowAt), n.box);
+    if (c.leavesOld) EXPECT_EQ(Physics2D::OverlapPoint({4, 0}), nullptr);
+  }
+}
+
+TEST_F(PhysicsTest, CirclesAndPolygonsAreRebuiltWhenTheirShapeChanges) {
+  GameObject* c = GameObject::Create("circle");
+  c->transform().localPosition({0, 5});
+  auto* circle = c->AddComponent<CircleCollider2D>();
+  circle->radius = 0.5f;
+  GameObject* p = GameObject::Create("polygon");
+  p->transform().localPosition({5, 0});
+  auto* polygon = p->AddComponent<PolygonCollider2D>();
+  polygon->points = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0, 0.5f}};
+  Physics2D::SyncTransforms();
+  EXPECT_EQ(Physics2D::OverlapPoint({0, 6.2f}), nullptr);
+  EXPECT_EQ(Physics2D::OverlapPoint({5, 1.5f}), nullptr);
+  circle->radius = 1.5f;
+  polygon->points = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0, 2}};
+  Physics2D::SyncTransforms();
+  EXPECT_EQ(Physics2D::OverlapPoint({0, 6.2f}), circle);
+  EXPECT_EQ(Physics2D::OverlapPoint({5, 1.5f}), polygon);
+}
+
+TEST(TransformStamp, ChangesWithEveryRealChangeOnly) {
+  GameObject* go = GameObject::Create("t");
+  Transform& t = go->transform();
+  t.localPosition({1, 2, 0});
+  uint64_t s = t.stamp();
+  t.localPosition({1, 2, 0});
+  t.localRotation(0);
+  t.localScale({1, 1, 1});
+  EXPECT_EQ(t.stamp(), s);  // the same values: nothing changed
+  t.localRotation(-0.0f);   // not the same bits: a rotation by -0 may round otherwise
+  EXPECT_NE(t.stamp(), s);
+  s = t.stamp();
+  t.localScale({1, 1.5f, 1});
+  EXPECT_NE(t.stamp(), s);
+  // Another transform never shows a stamp this one had.
+  GameObject* other = GameObject::Create("u");
+  EXPECT_NE(other->transform().stamp(), t.stamp());
+  DestroyImmediate(go);
+  DestroyImmediate(other);
+}
+
+// The grid moves only the colliders that moved; casts must still agree with
+// casting against every collider at its new place.
+TEST_F(PhysicsTest, BroadPhaseAgreesWithBruteForceWhileCollidersMove) {
+  Random::InitState(11);
+  std::vector<BoxCollider2D*> all;
+  for (int row = 0; row < 12; ++row)
+    for (int col = 0; col < 11; ++col) all.push_back(Box({-3.5f + col * 0.7f, -3 + row * 0.7f}, {0.66f, 0.66f}));
+  Physics2D::SetCellSize(0.7f);
+  Physics2D::SyncTransforms();
+  std::vector<RaycastHit2D> hits;
+  for (int round = 0; round < 40; ++round) {
+    // A few move (some far out of the grid), turn or grow.
+    for (int k = 0; k < 4; ++k) {
+      BoxCollider2D* b = all[static_cast<size_t>(Random::Range(0, static_cast<int>(all.size())))];
+      Transform& t = b->gameObject()->transform();
+      switch (Random::Range(0, 4)) {
+        case 0: t.localPosition({Random::Range(-4.0f, 4.0f), Random::Range(-4.0f, 6.0f), 0}); break;
+        case 1: t.localPosition({Random::Range(-12.0f, 12.0f), Random::Range(-12.0f, 14.0f), 0}); break;
+        case 2: t.localRotation(Random::Range(0.0f, 90.0f)); break;
+        default: b->size = {Random::Range(0.2f, 2.0f), Random::Range(0.2f, 2.0f)}; break;
+      }
+    }
+    Engine::Instance().Step(0.02);
+    struct Cast {
+      Vec2 o, d;
+      float len;
+      size_t hits;
+    };
+    std::vector<Cast> casts;
+    for (int i = 0; i < 40; ++i) {
+      float a = Random::Range(0.0f, 2 * kPi);
+      Cast c{{Random::Range(-5.0f, 5.0f), Random::Range(-5.0f, 7.0f)}, {std::cos(a), std::sin(a)},
+             Random::Range(0.0f, 9.0f), 0};
+      Physics2D::CircleCastAll(c.o, 0.1307f, c.d, c.len, LayerMask::kAll, hits);
+      c.hits = hits.size();
+      casts.push_back(c);
+    }
+    // The oracle does not trust the kept shapes: fresh copies at the same
+    // places, made after the casts.
+    std::vector<GameObject*> probes;
+    for (BoxCollider2D* b : all) {
+      GameObject* probe = GameObject::Create("probe");
+      probe->transform().localPosition(b->gameObject()->transform().localPosition());
+      probe->transform().localRotation(b->gameObject()->transform().localRotation());
+      probe->AddComponent<BoxCollider2D>()->size = b->size;
+      probes.push_back(probe);
+    }
+    Physics2D::SyncTransforms();
+    for (size_t i = 0; i < casts.size(); ++i) {
+      size_t expected = 0;
+      for (GameObject* probe : probes)
+        if (Physics2D::CastAgainst(*probe->GetComponent<BoxCollider2D>(), casts[i].o, 0.1307f, casts[i].d,
+                                   casts[i].len))
+          ++expected;
+      ASSERT_EQ(casts[i].hits, expected) << "round " << round << " cast " << i;
+    }
+    for (GameObject* probe : probes) DestroyImmediate(probe);
+    Physics2D::SyncTransforms();  // the probes gone, so the next round's moves are moves, not a new set
+  }
+  Physics2D::SetCellSize(1.0f);
+}

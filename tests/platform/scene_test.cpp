@@ -366,4 +366,42 @@ TEST_F(SceneTest, EachPassCallsItsComponentsInTheOrderTheyWereAdded) {
   EXPECT_EQ(fixed->fixed, 3);
 }
 
+// Holes close only once they are many; until then, and after, every pass
+// keeps the creation order, and destroying a component found through an
+// index kept across closings removes that one and no other.
+TEST_F(SceneTest, UpdateOrderSurvivesManyDestructionsAndAdditions) {
+  std::vector<Recorder*> alive;
+  std::vector<std::string> names;
+  int next = 0;
+  auto add = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      names.push_back("c" + std::to_string(next++));
+      alive.push_back(GameObject::Create(names.back())->AddComponent<Recorder>(names.back()));
+    }
+  };
+  add(40);
+  Engine::Instance().Step(0.0);
+  // Each round destroys a spread of components (sometimes few, sometimes
+  // most), adds some, and checks one frame's updates.
+  const int kills[] = {1, 3, 25, 2, 9, 1, 30};
+  for (int round = 0; round < 7; ++round) {
+    for (int k = 0; k < kills[round] && alive.size() > 1; ++k) {
+      size_t victim = (static_cast<size_t>(k) * 7 + static_cast<size_t>(round)) % alive.size();
+      Destroy(alive[victim]);
+      alive.erase(alive.begin() + static_cast<long>(victim));
+      names.erase(names.begin() + static_cast<long>(victim));
+    }
+    add(round % 3 == 0 ? 5 : 0);
+    Engine::Instance().Step(0.0);  // deaths processed, newcomers started
+    calls.clear();
+    Engine::Instance().Step(0.0);
+    Calls want;
+    for (auto& n : names) want.push_back(n + ":Update");
+    Calls got;
+    for (auto& c : calls)
+      if (c.ends_with(":Update")) got.push_back(c);
+    ASSERT_EQ(got, want) << "round " << round;
+  }
+}
+
 }  // namespace

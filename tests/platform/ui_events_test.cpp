@@ -213,3 +213,29 @@ TEST_F(UITest, DragInsideAScrollViewCancelsTheButtonClickButSmallJitterDoesNot) 
   EXPECT_NEAR(crt->anchoredPosition().y, 150, 1e-3f);
   EXPECT_FALSE(btn->isPressed());
 }
+
+// Outside canvases the walk enters only what leads to one; a canvas deep
+// under plain objects, woken late, must still take touches and draw.
+TEST_F(UITest, ACanvasDeepUnderPlainObjectsTakesTouchesOnceAwake) {
+  GameObject* world = GameObject::Create("world");
+  GameObject* holder = GameObject::Create("holder", world);
+  GameObject::Create("sprites", world);  // a sibling branch without a canvas
+  holder->SetActive(false);
+  GameObject* overlay = CreateUIObject("overlay", holder);
+  overlay->AddComponent<Canvas>()->sortingOrder = 5;  // not awake while inactive
+  auto* target = Widget("target", overlay, {0, 0}, {200, 200});
+  auto& es = EventSystem::Current();
+  Vec2 mid{540, 960};
+  EXPECT_EQ(es.RaycastTop(mid), nullptr);
+  holder->SetActive(true);
+  EXPECT_EQ(es.RaycastTop(mid), target->gameObject());
+  DrawList dl;
+  BuildDrawList(dl);
+  bool drawn = false;
+  for (auto& cmd : dl.commands) drawn = drawn || cmd.objectId == target->gameObject()->GetInstanceID();
+  EXPECT_TRUE(drawn);
+  // Moved under another plain object, it is found there too.
+  GameObject* elsewhere = GameObject::Create("elsewhere");
+  overlay->SetParent(elsewhere, false);
+  EXPECT_EQ(es.RaycastTop(mid), target->gameObject());
+}

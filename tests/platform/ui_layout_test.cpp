@@ -1,5 +1,6 @@
 // Rect layout: anchors, pivots, the canvas scaler and the camera canvas.
 #include <cmath>
+#include <functional>
 
 #include "platform/camera.h"
 #include "ui_fixture.h"
@@ -200,4 +201,82 @@ TEST_F(UITest, ReparentingKeepsTheWorldRectAndTakesTheNewParentsAnchors) {
   ExpectRect(ScreenRectOf(card->gameObject()), before.x, before.y, 100, 100);  // centred anchors: no move
   Vec2 pos = card->rectTransform()->anchoredPosition();
   EXPECT_NEAR(pos.x, before.center().x - (1080 - 150), 1e-3f);
+}
+
+namespace {
+
+// A rect's size from its anchors and its ancestors', walked afresh: the
+// oracle for the kept rects.
+Vec2 SizeAfresh(const GameObject* o) {
+  auto* rt = o->GetComponent<RectTransform>();
+  if (!rt) return {};
+  Vec2 parent = o->parent() ? SizeAfresh(o->parent()) : Vec2{};
+  Vec2 a = rt->anchorMax() - rt->anchorMin();
+  return {a.x * parent.x + rt->sizeDelta().x, a.y * parent.y + rt->sizeDelta().y};
+}
+
+}  // namespace
+
+// rect() is kept between calls: every change above a rect must reach it.
+TEST_F(UITest, KeptRectsFollowEveryChangeAboveThem) {
+  struct Tree {
+    GameObject *panel, *row, *cell, *other;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Tree&)> change;
+  } cases[] = {
+      {"panel size", [](Tree& t) { t.panel->GetComponent<RectTransform>()->sizeDelta({300, 900}); }},
+      {"panel anchors", [](Tree& t) { t.panel->GetComponent<RectTransform>()->SetAnchors({0, 0}, {0.5f, 1}); }},
+      {"row stretched", [](Tree& t) { t.row->GetComponent<RectTransform>()->Stretch(); }},
+      {"row size along x", [](Tree& t) { t.row->GetComponent<RectTransform>()->SetSizeWithCurrentAnchors(0, 123); }},
+      {"cell re-parented", [](Tree& t) { t.cell->SetParent(t.other, false); }},
+      {"row's rect removed", [](Tree& t) { DestroyImmediate(t.row->GetComponent<RectTransform>()); }},
+      {"screen size", [](Tree&) { Screen::SetSize(720, 1920); }},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine::Instance().Reset();
+    Screen::SetSize(1080, 1920);
+    root = MakeCanvas("Canvas", 0, 0);
+    Tree t;
+    t.panel = CreateUIObject("panel", root);
+    t.panel->GetComponent<RectTransform>()->SetAnchors({0.1f, 0.1f}, {0.9f, 0.6f});
+    t.row = CreateUIObject("row", t.panel);
+    t.row->GetComponent<RectTransform>()->SetAnchors({0, 0.25f}, {1, 0.75f});
+    t.row->GetComponent<RectTransform>()->sizeDelta({-40, 10});
+    t.cell = CreateUIObject("cell", t.row);
+    t.cell->GetComponent<RectTransform>()->SetAnchors({0.5f, 0}, {1, 1});
+    t.other = CreateUIObject("other", root);
+    t.other->GetComponent<RectTransform>()->sizeDelta({70, 30});
+    Canvas::ForceUpdateCanvases();
+    auto* cell = t.cell->GetComponent<RectTransform>();
+    Rect before = cell->rect();
+    EXPECT_NEAR(before.width, SizeAfresh(t.cell).x, 1e-3f);
+    c.change(t);
+    Engine::Instance().Step(1.0 / 60);  // the frame's layout pass
+    Vec2 want = SizeAfresh(t.cell);
+    EXPECT_NEAR(cell->rect().width, want.x, 1e-3f);
+    EXPECT_NEAR(cell->rect().height, want.y, 1e-3f);
+    EXPECT_FALSE(cell->rect() == before);
+  }
+}
+
+// Frames in which nothing changed skip the layout pass; a change of the
+// screen alone must still move what is anchored to its edges.
+TEST_F(UITest, AScreenChangeAloneMovesRectsAnchoredToItsEdges) {
+  GameObject* bar = CreateUIObject("bar", root);
+  auto* brt = bar->GetComponent<RectTransform>();
+  brt->SetAnchors({0, 1}, {1, 1});
+  brt->pivot({0.5f, 1});
+  brt->sizeDelta({0, 200});
+  auto* badge = Widget("badge", bar, {0, 0}, {100, 100});
+  badge->rectTransform()->SetAnchors({1, 1}, {1, 1});
+  for (int i = 0; i < 3; ++i) Engine::Instance().Step(1.0 / 60);
+  ExpectRect(ScreenRectOf(badge->gameObject()), 1080 - 50, 1920 - 50, 100, 100);
+  Screen::SetSize(1080, 2400);
+  Engine::Instance().Step(1.0 / 60);
+  auto c = badge->rectTransform()->GetWorldCorners();
+  EXPECT_NEAR(c[2].y, 2400 + 50, 1e-3f);
+  EXPECT_NEAR(c[2].x, 1080 + 50, 1e-3f);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <httplib.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -31,14 +32,23 @@ namespace fs = std::filesystem;
 
 class TempDir {
  public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "bvserver-XXXXXX").string();
+  // In the system's temporary directory, or under `base`.
+  explicit TempDir(const fs::path& base = fs::temp_directory_path()) {
+    std::string tmpl = (base / "bvserver-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     path_ = tmpl;
   }
   ~TempDir() {
     std::error_code ec;
     fs::remove_all(path_, ec);
+  }
+  // In memory where the machine has a memory file system: a sync there
+  // costs nothing, so a test that is not about durability does not wait on
+  // a disk that other work keeps busy.
+  static fs::path MemoryBase() {
+    std::error_code ec;
+    return fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm")
+                                                                              : fs::temp_directory_path();
   }
   const fs::path& path() const { return path_; }
   std::string operator/(const std::string& name) const { return (path_ / name).string(); }

@@ -35,6 +35,61 @@ TEST(Settings, FileThenEnvironmentWithClearErrors) {
   EXPECT_NE(err->find(":1:"), std::string::npos);
 }
 
+// Numbers a double can hold but the setting cannot: each is refused with the
+// key and the reason, and the setting keeps its value. 1e300 units once
+// became INT64_MIN cents and a login answered "cashLimit":-2147483648.
+TEST(Settings, NumbersOutOfRangeRefusedAndNothingChanged) {
+  struct Case {
+    const char* key;
+    const char* value;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"economy.cash_limit", "1e300", "out of range"},
+      {"economy.cash_limit", "2147483648", "out of range"},
+      {"economy.cash_limit", "-0.5", "out of range"},
+      {"economy.cash_limit", "nan", "not a finite amount"},
+      {"economy.cash_limit", "inf", "not a finite amount"},
+      {"economy.cash_limit", "1e400", "not a finite amount"},
+      {"economy.min_packet", "1e19", "out of range"},
+      {"economy.offer_interval", "1e300", "out of range"},
+      {"economy.day_offset", "-1", "out of range"},
+      {"economy.first_offer_interval", "nan", "not a finite number"},
+      {"economy.packet_share", "1e400", "not a finite number"},
+      {"economy.first_packet_share", "0.3,nan", "not a comma-separated list"},
+      {"header_timeout", "inf", "not a finite number"},
+      {"port", "99999999999", "not a whole number"},
+  };
+  for (const Case& c : cases) {
+    server::Settings s;
+    const server::Settings before = s;
+    auto err = server::ApplySetting(s, c.key, c.value);
+    ASSERT_TRUE(err) << c.key << " = " << c.value;
+    EXPECT_NE(err->find(std::string("'") + c.key + "'"), std::string::npos) << *err;
+    EXPECT_NE(err->find(c.reason), std::string::npos) << *err;
+    EXPECT_EQ(s.economy.cashLimitCents, before.economy.cashLimitCents) << c.key;
+    EXPECT_EQ(s.economy.minPacketCents, before.economy.minPacketCents) << c.key;
+    EXPECT_EQ(s.economy.offerIntervalMs, before.economy.offerIntervalMs) << c.key;
+    EXPECT_EQ(s.economy.dayOffsetMs, before.economy.dayOffsetMs) << c.key;
+    EXPECT_EQ(s.economy.firstPacketShare, before.economy.firstPacketShare) << c.key;
+    EXPECT_EQ(s.headerTimeout, before.headerTimeout) << c.key;
+    EXPECT_EQ(s.port, before.port) << c.key;
+  }
+}
+
+// The largest withdrawal limit the login reply can carry reaches the game
+// as it was set.
+TEST(Settings, LargestCashLimitReachesTheLoginReply) {
+  server::Settings settings;
+  ASSERT_EQ(server::ApplySetting(settings, "economy.cash_limit", "2147483647"), std::nullopt);
+  EXPECT_EQ(settings.economy.cashLimitCents, 214748364700);
+  TestServer s({}, settings.economy);
+  GameClient c(s.Url(), "device-big-limit");
+  auto login = c.Login();
+  ASSERT_TRUE(login);
+  EXPECT_EQ(login->cashLimit, 2147483647);
+}
+
 namespace {
 std::mutex g_logMutex;
 std::string g_logText;
@@ -45,7 +100,16 @@ void Capture(const std::string& line) {
 }  // namespace
 
 TEST(Logs, StructuredAndFreeOfPayoutDetails) {
-  TestServer s;
+  // Sixty-odd writes in a row: on a disk kept busy by other work a sync can
+  // take longer than the client's 5 s, and a fresh connection waiting for
+  // its first byte was cut after the test server's 1 s keep-alive time. The
+  // store lives in memory and connections are kept as long as the client
+  // wants, so only what the log says is tested here.
+  TempDir memory(TempDir::MemoryBase());
+  TestServer s([&](server::Settings& st) {
+    st.database = memory / "server.db";
+    st.keepAliveSeconds = 60;
+  });
   server::ServerLog::SetSink(Capture);
   GameClient c(s.Url(), "device-log");
   ASSERT_TRUE(c.Login());

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "sim/bot.h"
+#include "sim/game_session.h"
+#include "sim/scenario.h"
 
 namespace {
 
@@ -50,6 +52,43 @@ TEST(Bot, TheSameSeedPlaysTheSameGame) {
   EXPECT_EQ(a, b);
   EXPECT_EQ(ra.score, rb.score);
   EXPECT_EQ(ra.turns, rb.turns);
+  // The copies start from the parent's press: each turn's trial of the aim
+  // then played did exactly what the played shot did.
+  EXPECT_EQ(ra.foretold, ra.turns);
+}
+
+// The bot presses once and aims every trial from there: a shot begun and
+// finished is the same shot, to the last snapshot field, as a whole one.
+TEST(Bot, AShotBegunThenFinishedIsTheWholeShot) {
+  const double aims[] = {-40, 25, 60};
+  auto play = [&](bool halves) {
+    sim::Scenario scenario;
+    scenario.seed = 3;
+    sim::GameSession session(scenario);
+    std::string error;
+    EXPECT_TRUE(session.SetUp(error)) << error;
+    EXPECT_TRUE(session.StartLevel(3, error)) << error;
+    const std::string start = session.Snapshot().dump();
+    for (double a : aims) {
+      if (!session.State().started) break;
+      bool ok = halves ? session.BeginShot(error) && session.FinishShot(a, error) : session.Shoot(a, error);
+      EXPECT_TRUE(ok) << error;
+    }
+    std::string end = session.Snapshot().dump();
+    EXPECT_NE(end, start);  // the shots did something
+    return end;
+  };
+  const std::string whole = play(false), halves = play(true);
+  EXPECT_EQ(whole, halves);
+}
+
+TEST(Bot, ABeginShotTheGameRefusesSaysWhy) {
+  sim::Scenario scenario;
+  sim::GameSession session(scenario);
+  std::string error;
+  ASSERT_TRUE(session.SetUp(error)) << error;
+  EXPECT_FALSE(session.BeginShot(error));  // no level started yet
+  EXPECT_NE(error.find("shooting is not allowed now"), std::string::npos) << error;
 }
 
 // The random-aim player tries nothing ahead and replays the same game for

@@ -67,6 +67,14 @@ struct Cost {
   long turns = 0, trials = 0, foretold = 0;
   long longShots = 0, longTrials = 0, killed = 0;  // volleys over kLongVolleySeconds; copies killed
   double longest = 0;                              // the longest such volley, game seconds
+  double wall = 0;                                 // seconds from the first level's start
+  int processes = 0;                               // levels at once x trial copies a level
+  std::string Time() const {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%.1f min of wall time with up to %d processes at once (%.1f min on 2 cores at this CPU time)",
+                  wall / 60, processes, cpu / 2 / 60);
+    return buf;
+  }
   std::string Volleys() const {
     char buf[256];
     std::snprintf(buf, sizeof buf,
@@ -179,6 +187,7 @@ bool WriteReport(const std::string& path, const std::string& command, const std:
                                        : std::string("1/60 s")))
       << "\n";
   out << "- Cost: " << cost.Describe() << "\n";
+  out << "- Time: " << cost.Time() << "\n";
   out << "- Long volleys: " << cost.Volleys() << "\n";
   if (!chart.empty()) out << "- Chart: `" << chart << "` (turns needed against level number)\n";
   out << "- A level still unfinished at the turn limit counts as a loss.\n";
@@ -543,8 +552,10 @@ int main(int argc, char** argv) {
   auto started = std::chrono::steady_clock::now();
   const double cpuAtStart = CpuSeconds();
   Cost cost;
+  cost.processes = levelJobs * (options.randomAim ? 1 : options.jobs);
   auto flush = [&] {
     cost.cpu = CpuSeconds() - cpuAtStart;
+    cost.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!report.empty())
       WriteReport(report, command, levelsText, mainBalls, rows, static_cast<int>(levels->size()), withZero, options,
                   chart, cost);
@@ -582,7 +593,7 @@ int main(int argc, char** argv) {
     std::printf("%d of %zu levels won with 0 extra balls\n", zeroWins, rows.size());
   }
   std::printf("stars with %s: %s\n", mainBalls.c_str(), StarTally(rows).c_str());
-  std::printf("%s\n", cost.Describe().c_str());
+  std::printf("%s\n%s\n", cost.Describe().c_str(), cost.Time().c_str());
   std::printf("long volleys: %s\n", cost.Volleys().c_str());
   return lost == 0 ? 0 : 1;
 }
