@@ -17,6 +17,7 @@
 #include "game/level_manager.h"
 #include "game/pool_manager.h"
 #include "game/turn_state.h"
+#include "platform/application.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
