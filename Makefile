@@ -6,7 +6,7 @@ BUILD_ASAN := build/asan
 # clang: GCC 12 miscompiles coroutine temporaries (see CMakeLists.txt).
 CMAKE_COMPILERS := -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
 
-.PHONY: deps run test bench bench-all configure-release configure-asan clean server
+.PHONY: deps run test bench bench-all configure-release configure-asan clean server web serve-web
 
 deps:
 	@scripts/install-deps.sh
@@ -23,6 +23,7 @@ run: configure-release
 
 test: configure-asan
 	@cmake --build $(BUILD_ASAN) -j $(JOBS)
+	@BV_WEB_JOBS=$(JOBS) scripts/build-web.sh
 	@cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
 # The performance table (bench/figures.sh: each figure against its anchor
@@ -41,6 +42,14 @@ SERVER_PORT ?= 8080
 server: configure-release
 	@cmake --build $(BUILD_RELEASE) -j $(JOBS) --target brickvolley-server
 	@$(BUILD_RELEASE)/server/brickvolley-server --host 127.0.0.1 --port $(SERVER_PORT) $(ARGS)
+
+# The WebAssembly build (build/web/: index.html, its JS, wasm and packed
+# assets, and the scenario runner for node), and a static server for it.
+web: deps
+	@BV_WEB_JOBS=$(JOBS) scripts/build-web.sh
+
+serve-web: web
+	@scripts/serve-web.sh
 
 clean:
 	rm -rf build

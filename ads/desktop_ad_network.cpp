@@ -111,7 +111,12 @@ DesktopAdNetwork& DesktopAdNetwork::Instance() {
   return *network;
 }
 
+#ifdef __EMSCRIPTEN__
+// A page has no threads to spare: Tick raises the events itself (below).
+DesktopAdNetwork::DesktopAdNetwork() {}
+#else
 DesktopAdNetwork::DesktopAdNetwork() : thread_([this] { Run(); }) {}
+#endif
 
 void DesktopAdNetwork::ConfigureUnits(const AdConfig& source) {
   std::vector<std::string> errors;
@@ -155,6 +160,11 @@ void DesktopAdNetwork::Tick(double now) {
   now_ = std::max(now_, now);
   const bool due = std::any_of(events_.begin(), events_.end(), [&](const Event& e) { return e.due <= now_; });
   if (!due) return;
+#ifdef __EMSCRIPTEN__
+  // On the main thread, between frames, as a browser SDK's callbacks come.
+  RaiseDue(hold, now_);
+  return;
+#endif
   tickTarget_ = now_;
   const uint64_t request = ++tickRequested_;
   wake_.notify_all();
@@ -168,27 +178,30 @@ void DesktopAdNetwork::Run() {
   for (;;) {
     wake_.wait(hold, [&] { return tickRequested_ > tickDone_; });
     const uint64_t request = tickRequested_;
-    const double target = tickTarget_.value_or(now_);
-    for (;;) {
-      auto next = std::min_element(events_.begin(), events_.end(), [](const Event& a, const Event& b) {
-        return a.due != b.due ? a.due < b.due : a.seq < b.seq;
-      });
-      if (next == events_.end() || next->due > target) break;
-      Event event = std::move(*next);
-      events_.erase(next);
-      if (event.apply && !event.apply()) continue;
-      std::vector<MaxSdkEvents> subscribers;
-      for (auto& [token, s] : subscribers_) subscribers.push_back(s);
-      hold.unlock();
-      try {
-        event.raise(subscribers);
-      } catch (const std::exception& e) {
-        engine::Log::Error(std::string("Desktop ad network subscriber failed: ") + e.what());
-      }
-      hold.lock();
-    }
+    RaiseDue(hold, tickTarget_.value_or(now_));
     tickDone_ = request;
     done_.notify_all();
+  }
+}
+
+void DesktopAdNetwork::RaiseDue(std::unique_lock<std::mutex>& hold, double target) {
+  for (;;) {
+    auto next = std::min_element(events_.begin(), events_.end(), [](const Event& a, const Event& b) {
+      return a.due != b.due ? a.due < b.due : a.seq < b.seq;
+    });
+    if (next == events_.end() || next->due > target) break;
+    Event event = std::move(*next);
+    events_.erase(next);
+    if (event.apply && !event.apply()) continue;
+    std::vector<MaxSdkEvents> subscribers;
+    for (auto& [token, s] : subscribers_) subscribers.push_back(s);
+    hold.unlock();
+    try {
+      event.raise(subscribers);
+    } catch (const std::exception& e) {
+      engine::Log::Error(std::string("Desktop ad network subscriber failed: ") + e.what());
+    }
+    hold.lock();
   }
 }
 

@@ -143,6 +143,9 @@ class DesktopAdNetwork : public IMaxSdk {
   void ShowFullScreen(const std::string& unit, Kind kind);
   void Schedule(double due, std::function<bool()> apply, std::function<void(std::vector<MaxSdkEvents>&)> raise);
   void Run();
+  // Raises the events due by `target`, in order; `hold` is released while
+  // the subscribers run.
+  void RaiseDue(std::unique_lock<std::mutex>& hold, double target);
 
   mutable std::mutex lock_;
   std::condition_variable wake_, done_;

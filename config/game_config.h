@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/charconv.h"
 #include "platform/json_map.h"
 #include "platform/random.h"
 
@@ -292,7 +293,7 @@ BV_JSON_RECORD_DERIVED(BrickConfig, RedPacketGameConfig,
 inline std::optional<engine::json::Refusal> BvJsonCheck(const BrickConfig& record) {
   if (!(record.blockLifeRecent < 0)) return std::nullopt;
   char shown[32];
-  const auto end = std::to_chars(shown, shown + sizeof shown, record.blockLifeRecent).ptr;
+  const auto end = engine::ToChars(shown, shown + sizeof shown, record.blockLifeRecent).ptr;
   return engine::json::Refusal{"blockLifeRecent", "life factor " + std::string(shown, end) + " is negative"};
 }
 

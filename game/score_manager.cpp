@@ -41,11 +41,20 @@ void ScoresEffect::Play() {
   if (scoresText) scoresText->SetScore(effectType, score);
   const float y = t.localPosition().y;
   engine::GameObject* self = gameObject();
-  engine::DOTween::Sequence()
-      .Append(engine::DOLocalMoveY(t, y - kDropBy, kDropTime))
+  engine::Sequence seq = engine::DOTween::Sequence();
+  seq.Append(engine::DOLocalMoveY(t, y - kDropBy, kDropTime))
       .Append(engine::DOLocalMoveY(t, y - kDropBy + kRiseBy, kRiseTime))
       .AppendCallback([self] { engine::Destroy(self); })
       .SetTarget(self);
+  if (ScoreText* text = scoresText) {
+    engine::Ref<ScoreText> ref(text);
+    seq.Insert(kDropTime + kRiseTime - kFadeTime,
+               engine::DOTween::To([ref] { return ref ? ref->color.a : 0.0f; },
+                                   [ref](float a) {
+                                     if (ref) ref->color.a = a;
+                                   },
+                                   0.0f, kFadeTime));
+  }
 }
 
 // ------------------------------------------------------------------ manager

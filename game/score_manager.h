@@ -34,6 +34,7 @@ class ScoresEffect : public engine::Component {
  public:
   static constexpr float kDropBy = 0.5f, kDropTime = 0.3f;
   static constexpr float kRiseBy = 1.5f, kRiseTime = 0.75f;
+  static constexpr float kFadeTime = 0.3f;  // the text fades out over the end of its rise
 
   ScoreEffectType effectType = ScoreEffectType::Score;
   int score = 0;

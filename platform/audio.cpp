@@ -219,7 +219,7 @@ std::unique_ptr<AudioBackend> Choose() {
   const char* env = std::getenv("BRICKVOLLEY_AUDIO");
   if (env != nullptr && std::string(env) == "headless") return std::make_unique<HeadlessAudioBackend>();
   std::string error;
-  if (auto sdl = MakeSdlAudioBackend(&error)) return sdl;
+  if (auto device = MakeDeviceAudioBackend(&error)) return device;
   Log::Info("Audio: no audio device (" + error + "), sounds are tracked without output");
   return std::make_unique<HeadlessAudioBackend>();
 }

@@ -134,6 +134,9 @@ class HeadlessAudioBackend : public AudioBackend {
 // Opens the default device through SDL2_mixer; null with the reason in
 // `error` when there is none.
 std::unique_ptr<AudioBackend> MakeSdlAudioBackend(std::string* error);
+// The platform's device backend (SDL2_mixer on the desktop, WebAudio in the
+// browser); null with the reason in `error` when there is none.
+std::unique_ptr<AudioBackend> MakeDeviceAudioBackend(std::string* error);
 
 class Audio {
  public:

@@ -144,4 +144,6 @@ std::unique_ptr<AudioBackend> MakeSdlAudioBackend(std::string* error) {
   return backend;
 }
 
+std::unique_ptr<AudioBackend> MakeDeviceAudioBackend(std::string* error) { return MakeSdlAudioBackend(error); }
+
 }  // namespace engine

@@ -211,21 +211,6 @@ class Multi {
 
 }  // namespace
 
-std::size_t ReplySink::Write(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* sink = static_cast<ReplySink*>(user);
-  const std::size_t n = size * count;
-  if (sink->overflowed || n > sink->limit - std::min(sink->limit, sink->body->size())) {
-    sink->overflowed = true;
-    return 0;  // taking less than offered stops the transfer
-  }
-  sink->body->append(data, n);
-  return n;
-}
-
-std::string ReplySink::Error() const {
-  return "reply larger than " + std::to_string(limit) + " bytes; cut off";
-}
-
 HttpHandle Http::Send(HttpRequest request, Done done) {
   auto t = std::make_unique<Transfer>();
   t->request = std::move(request);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/charconv.h"
+
 namespace engine::json {
 namespace detail {
 
@@ -35,9 +37,9 @@ std::string NumberText(double value) { return nlohmann::json(value).dump(); }
 double ShortestDouble(float value) {
   if (!std::isfinite(value)) return static_cast<double>(value);
   char buffer[64];
-  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+  const auto written = engine::ToChars(buffer, buffer + sizeof buffer, value);
   double shortest = 0;
-  const auto parsed = std::from_chars(buffer, written.ptr, shortest);
+  const auto parsed = engine::FromChars(buffer, written.ptr, shortest);
   if (written.ec != std::errc() || parsed.ec != std::errc()) return static_cast<double>(value);
   return shortest;
 }

@@ -59,7 +59,7 @@ PrefsState& State() {
 PrefsStore& Active(PrefsState& s) {
   if (!s.store) {
     std::filesystem::path path = PlayerPrefs::DefaultPath();
-    if (!path.empty()) s.store = OpenSqlitePrefsStore(path);
+    if (!path.empty()) s.store = OpenPlatformPrefsStore(path);
     if (!s.store) {
       Log::Error("PlayerPrefs: no file store available, preferences are kept in memory only for this run");
       s.store = MakeMemoryPrefsStore();
@@ -154,7 +154,7 @@ bool PlayerPrefs::UseFileStore(const std::filesystem::path& path) {
     return false;
   }
   // Open outside the lock: opening checks the whole file and may take a while.
-  std::unique_ptr<PrefsStore> store = OpenSqlitePrefsStore(path);
+  std::unique_ptr<PrefsStore> store = OpenPlatformPrefsStore(path);
   if (!store) {
     Log::Error("PlayerPrefs: cannot use " + path.string() + ", keeping the current store");
     return false;

@@ -72,6 +72,11 @@ std::unique_ptr<PrefsStore> MakeMemoryPrefsStore();
 // creatable, path is a directory, file locked by another process, ...).
 std::unique_ptr<PrefsStore> OpenSqlitePrefsStore(const std::filesystem::path& path);
 
+// The platform's durable store named by `path`, what the default and
+// UseFileStore() open: the SQLite file on the desktop; in the browser the
+// page's localStorage, under a key made from the path.
+std::unique_ptr<PrefsStore> OpenPlatformPrefsStore(const std::filesystem::path& path);
+
 class PlayerPrefs {
  public:
   static int32_t GetInt(const std::string& key, int32_t defaultValue = 0);

@@ -349,4 +349,6 @@ std::unique_ptr<PrefsStore> OpenSqlitePrefsStore(const fs::path& path) {
   return std::make_unique<SqlitePrefsStore>(path, opened.db, std::move(opened.values));
 }
 
+std::unique_ptr<PrefsStore> OpenPlatformPrefsStore(const fs::path& path) { return OpenSqlitePrefsStore(path); }
+
 }  // namespace engine

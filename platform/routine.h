@@ -20,7 +20,7 @@
 // Build with clang: GCC 12 destroys non-trivial temporaries of a co_await
 // expression twice (a lambda with shared captures in WaitUntil(...) frees its
 // captures early), which the routine tests catch.
-#include <coroutine>
+#include "platform/coroutine.h"
 #include <cstdint>
 #include <exception>
 #include <functional>

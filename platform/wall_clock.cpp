@@ -59,7 +59,11 @@ int64_t WallClock::NowMillis() {
 }
 
 double WallClock::NowSeconds() {
-  return std::chrono::duration<double>(Now().time_since_epoch()).count();
+  // From whole microseconds: the finest step every C++ library's system
+  // clock holds (libstdc++ counts nanoseconds, libc++ microseconds), so a
+  // followed clock reads the same seconds in every build.
+  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(Now().time_since_epoch()).count();
+  return static_cast<double>(us) / 1e6;
 }
 
 void WallClock::SetSource(Source source) {
@@ -72,8 +76,10 @@ void WallClock::FollowEngineTime(TimePoint start) {
   const double origin = Time::unscaledTimeAsDouble();
   SetSource([start, origin] {
     const double elapsed = Time::unscaledTimeAsDouble() - origin;
-    // Rounded, so 30 frames of 1/60 s read as exactly half a second.
-    return start + std::chrono::round<std::chrono::system_clock::duration>(std::chrono::duration<double>(elapsed));
+    // Rounded to whole microseconds (see NowSeconds), so 30 frames of
+    // 1/60 s read as exactly half a second, in every build alike.
+    return start + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                       std::chrono::round<std::chrono::microseconds>(std::chrono::duration<double>(elapsed)));
   });
 }
 

@@ -1,6 +1,6 @@
 #include "reward/install_secret.h"
 
-#include <sys/random.h>
+#include <unistd.h>
 
 #include <mutex>
 #include <stdexcept>
@@ -19,12 +19,8 @@ bool WellFormed(const std::string& s) {
 
 std::string Fresh() {
   unsigned char bytes[16];
-  size_t got = 0;
-  while (got < sizeof bytes) {
-    ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n < 0) throw std::runtime_error("no random source for the install secret");
-    got += static_cast<size_t>(n);
-  }
+  // getentropy: the system's secure source on Linux and in the browser alike.
+  if (getentropy(bytes, sizeof bytes) != 0) throw std::runtime_error("no random source for the install secret");
   static const char* hex = "0123456789abcdef";
   std::string out;
   for (unsigned char b : bytes) {

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <memory>
 
+#include "platform/charconv.h"
 #include "platform/log.h"
 #include "reward/game_utils.h"
 #include "reward/reward_core_link.h"
@@ -31,7 +32,7 @@ std::string Text(const std::string& key, const std::vector<std::string>& args = 
 // The balance as the player reads it: shortest decimal form (1.5, 100).
 std::string BalanceText(float value) {
   char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  auto [end, ec] = engine::ToChars(buf, buf + sizeof buf, value);
   return ec == std::errc() ? std::string(buf, end) : std::to_string(value);
 }
 

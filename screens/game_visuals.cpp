@@ -188,8 +188,11 @@ void SyncMaskHalf(GameObject& half, const BlockSprite& sprite) {
 // The points a ball scored float over the board in the score's colour, on
 // top of the effects, as digits of the blocks' own face.
 void SyncScorePopUp(GameObject& o, const ScoreText& score) {
-  SyncGlyphText(o, score.text, '+', static_cast<float>(score.fontSize) * kScoreGlyphPerFontSize, kScoreMaxWidth,
-                {0.12f, 0.06f, 0.18f, 1}, score.color, kScorePopUp);
+  // It fades out at the end of its rise, outline and all.
+  const float alpha = score.color.a;
+  SyncGlyphText(o, alpha > 0.01f ? score.text : std::string(), '+',
+                static_cast<float>(score.fontSize) * kScoreGlyphPerFontSize, kScoreMaxWidth,
+                {0.12f, 0.06f, 0.18f, alpha}, score.color, kScorePopUp);
 }
 
 // Where a ball was on the last drawn frames, newest first.

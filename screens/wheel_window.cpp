@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/charconv.h"
 #include "config/config_manager.h"
 #include "config/game_config.h"
 #include "game/game_setting.h"
@@ -32,7 +33,7 @@ void ClickSound() {
 // 50, 0.3, 20.6: the amount as written in the prize list.
 std::string Amount(float value) {
   char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  auto [end, ec] = engine::ToChars(buf, buf + sizeof buf, value);
   return ec == std::errc() ? std::string(buf, end) : std::to_string(value);
 }
 

@@ -38,6 +38,9 @@ fonts-noto-cjk
 fonts-dejavu-core
 xvfb
 xauth
+emscripten
+chromium
+nodejs
 imagemagick
 "
 
@@ -47,6 +50,8 @@ for p in $PACKAGES; do
     missing="$missing $p"
   fi
 done
+# npm comes with some builds of nodejs (which then conflict with Debian's npm).
+command -v npm >/dev/null 2>&1 || missing="$missing npm"
 [ -z "$missing" ] && exit 0
 
 if [ "$(id -u)" = 0 ]; then

@@ -63,6 +63,10 @@ ad-native-gold.png|app/brickvolley-adpreview|--ad gold --frames 150
 sample-window.png|app/brickvolley|--sample --frames 90
 example-window.png|app/brickvolley|--example --frames 60
 art-sheet.png|tools/brickvolley-spritesheet|assets/Sprites
+web-map-preview.png|scripts/web-page-test.sh|
+web-play.png|scripts/web-page-test.sh|
+web-win.png|scripts/web-page-test.sh|
+web-level-selection.png|scripts/web-page-test.sh|
 '
 
 shots() { printf '%s\n' "$SHOTS" | sed '/^$/d'; }
@@ -70,6 +74,7 @@ shots() { printf '%s\n' "$SHOTS" | sed '/^$/d'; }
 if [ "${1:-}" = "--list" ]; then
   shots | while IFS='|' read -r name prog args; do
     if [ "$prog" = tools/brickvolley-spritesheet ]; then echo "$name: $prog $args $OUT/$name"
+    elif [ "$prog" = scripts/web-page-test.sh ]; then echo "$name: $prog $OUT (the page in headless Chromium; one run makes every web-*.png)"
     else echo "$name: $prog $args --fixed-step --screenshot $OUT/$name"; fi
   done
   exit 0
@@ -117,11 +122,21 @@ mkdir -p "$dest"
 failed=0
 while IFS='|' read -r name prog args; do
   if [ ${#only[@]} -gt 0 ] && ! printf '%s\n' "${only[@]}" | grep -qx "$name"; then continue; fi
-  if [ ! -x "$build/$prog" ]; then echo "$name: $build/$prog is not built" >&2; failed=1; continue; fi
+  if [ "$prog" = scripts/web-page-test.sh ]; then
+    # The page's shots come from one run of its test in headless Chromium
+    # (build/web, made by `make web`); frames there follow real time, so
+    # they may differ a little from run to run.
+    if [ ! -d "$work/web" ]; then
+      scripts/web-page-test.sh "$work/web" >"$work/web.log" 2>&1 || { echo "the page test failed:"; tail -5 "$work/web.log"; }
+    fi
+    if [ -s "$work/web/$name" ]; then cp "$work/web/$name" "$dest/$name"; else rm -f "$dest/$name"; fi
+  elif [ ! -x "$build/$prog" ]; then echo "$name: $build/$prog is not built" >&2; failed=1; continue; fi
   data=$work/data-${name%.png}
   rm -rf "$data"; mkdir -p "$data/config" "$data/home"
   # shellcheck disable=SC2086  # the arguments are split on purpose
-  if [ "$prog" = tools/brickvolley-spritesheet ]; then
+  if [ "$prog" = scripts/web-page-test.sh ]; then
+    :
+  elif [ "$prog" = tools/brickvolley-spritesheet ]; then
     "$build/$prog" $args "$dest/$name" >"$work/log" 2>&1
   else
     env HOME="$data/home" XDG_DATA_HOME="$data" XDG_CONFIG_HOME="$data/config" LANG=en_US.UTF-8 LC_ALL=C.UTF-8 \

@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -212,16 +213,47 @@ bool RewardServer::OperatorAllowed(const HttpRequest& req) const {
   return given.size() == expected.size() && CRYPTO_memcmp(given.data(), expected.data(), given.size()) == 0;
 }
 
+namespace {
+
+// Whether `origin` is one of the comma-separated origins of the setting.
+bool CorsAllows(const std::string& origins, const std::string& origin) {
+  if (origin.empty()) return false;
+  size_t at = 0;
+  while (at <= origins.size()) {
+    size_t comma = origins.find(',', at);
+    if (comma == std::string::npos) comma = origins.size();
+    size_t b = at, e = comma;
+    while (b < e && std::isspace(static_cast<unsigned char>(origins[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(origins[e - 1]))) --e;
+    if (origins.compare(b, e - b, origin) == 0 && e > b) return true;
+    at = comma + 1;
+  }
+  return false;
+}
+
+// What the game sends besides the body (its sender and the error reporter).
+constexpr const char* kCorsHeaders = "Content-Type, gamePackage, deviceudid, installsecret";
+
+}  // namespace
+
 void RewardServer::Handle(HttpRequest& req, HttpLoop::Reply reply) {
   auto ex = std::make_shared<Exchange>();
   ex->method = req.method;
   ex->route = RouteOf(req.path);
   req.ref = ex->ref;
   ++inFlight_;
+  // A page of a listed origin may read the answers (the web build); the
+  // browser refuses them to every other page.
+  std::string corsOrigin = CorsAllows(settings_.corsOrigins, req.Header("Origin")) ? req.Header("Origin") : "";
   // Every answer goes through here: reference header, metrics, access log.
-  Reply finish = [this, ex, reply = std::move(reply)](HttpResponse res) {
+  Reply finish = [this, ex, corsOrigin, reply = std::move(reply)](HttpResponse res) {
     --inFlight_;
     res.headers.emplace_back("X-Request-Id", ex->ref);
+    if (!corsOrigin.empty()) {
+      res.headers.emplace_back("Access-Control-Allow-Origin", corsOrigin);
+      res.headers.emplace_back("Access-Control-Expose-Headers", "X-Request-Id");
+    }
+    if (!settings_.corsOrigins.empty()) res.headers.emplace_back("Vary", "Origin");
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - ex->start).count();
     metrics_.Observe(ex->route, res.status, seconds);
     LogLevel level = res.status >= 500 ? LogLevel::Error : LogLevel::Info;
@@ -262,6 +294,15 @@ void RewardServer::Handle(HttpRequest& req, HttpLoop::Reply reply) {
     }
   }
   if (byPath == routes_.end()) return finish(Refusal(404, "unknown path"));
+  // The browser's question before a cross-origin post with the game's headers.
+  if (req.method == "OPTIONS" && !corsOrigin.empty() && req.HasHeader("Access-Control-Request-Method")) {
+    HttpResponse res;
+    res.status = 204;
+    res.headers = {{"Access-Control-Allow-Methods", "GET, POST"},
+                   {"Access-Control-Allow-Headers", kCorsHeaders},
+                   {"Access-Control-Max-Age", "600"}};
+    return finish(std::move(res));
+  }
   if (!entry) return finish(Refusal(405, "method not allowed"));
   if (operatorRoute && !OperatorAllowed(req)) return finish(Refusal(403, "operator address or token required"));
 

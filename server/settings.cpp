@@ -143,6 +143,7 @@ const std::map<std::string, Setter>& Setters() {
       {"address_rate_burst", Num(&Settings::addressRateBurst)},
       {"log_level", Str(&Settings::logLevel)},
       {"trusted_proxy", Str(&Settings::trustedProxy)},
+      {"cors_origins", Str(&Settings::corsOrigins)},
       {"db_pool_size", Num(&Settings::dbPoolSize)},
       {"report_retention_days", Num(&Settings::reportRetentionDays)},
       {"economy.cash_limit", Cents(&EconomyRules::cashLimitCents)},

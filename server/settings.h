@@ -66,6 +66,9 @@ struct Settings {
   double reportRatePerSecond = 200.0;  // report posts per client address (they carry no device id)
   double reportRateBurst = 2000.0;
   std::string trustedProxy;        // peer whose X-Real-IP header names the client
+  // Web pages that may call from a browser (the web build): exact origins,
+  // "http://192.168.1.5:8000", comma-separated; none by default.
+  std::string corsOrigins;
   std::string logLevel = "info";
   int dbPoolSize = 8;              // PostgreSQL connections
   int reportRetentionDays = 90;    // reports older than this are deleted; 0 keeps them all

@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/charconv.h"
 #include "config/app_config.h"
 #include "config/config_manager.h"
 #include "config/local_server.h"
@@ -82,7 +83,7 @@ const char* ModeName(GameMode m) {
 double F(float v) {
   if (!std::isfinite(v)) return 0;
   char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  auto r = engine::ToChars(buf, buf + sizeof buf, v);
   return std::strtod(std::string(buf, r.ptr).c_str(), nullptr);
 }
 

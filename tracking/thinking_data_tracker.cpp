@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/charconv.h"
 #include "config/app_config.h"
 #include "config/app_platform.h"
 #include "config/config_manager.h"
@@ -53,7 +54,7 @@ double ParseNumber(const json& v, const std::string& key) {
   if (v.is_string()) {
     const std::string s = v.get<std::string>();
     double out = 0;
-    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    auto [ptr, ec] = engine::FromChars(s.data(), s.data() + s.size(), out);
     if (ec == std::errc() && ptr == s.data() + s.size()) return out;
   }
   throw std::runtime_error("callbackInfo." + key + ": expected a number");
@@ -223,7 +224,7 @@ double ThinkingDataTracker::AdaptationRevenue(const ATCallbackInfo& info) {
   double revenue = info.publisher_revenue;
   if (info.currency == "USD") revenue *= 7;
   char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, revenue);
+  auto r = engine::ToChars(buf, buf + sizeof buf, revenue);
   engine::Log::Info("ThinkingDataTracker: currency==" + info.currency + "==" + std::string(buf, r.ptr));
   return revenue;
 }
@@ -255,7 +256,7 @@ std::string ThinkingDataTracker::GetShuJsonParams(const TrackParams* parameters,
     if (it != parameters->end()) {
       std::string text = it->second.value_or("");
       double amount = 0;
-      auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), amount);
+      auto [ptr, ec] = engine::FromChars(text.data(), text.data() + text.size(), amount);
       if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) {
         engine::Log::Error("=======withdrawalAmount========Error");
         return "";

@@ -1,8 +1,5 @@
 #include "platform/native/device_plugin.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/rand.h>
 #include <sys/utsname.h>
 
 #include <algorithm>
@@ -14,6 +11,7 @@
 
 #include "platform/application.h"
 #include "platform/log.h"
+#include "platform/native/install_crypto.h"
 #include "platform/prefs.h"
 #include "platform/resources.h"
 #include "platform/system_language.h"
@@ -76,7 +74,7 @@ std::string Hex(const unsigned char* bytes, size_t n) {
 
 std::string NewSalt() {
   unsigned char bytes[32];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) throw NativeError("no random source for the install id");
+  if (!SecureRandomBytes(bytes, sizeof bytes)) throw NativeError("no random source for the install id");
   return Hex(bytes, sizeof bytes);
 }
 
@@ -227,14 +225,10 @@ std::string SecureSettings::getString(const std::string& name) {
 }
 
 std::string SecureSettings::DeriveInstallId(const std::string& machineId, const std::string& salt) {
-  unsigned char mac[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
+  unsigned char mac[32];
   // A fixed label keeps this id apart from anything else ever keyed with the salt.
   const std::string message = "brickvolley-install-id\n" + machineId;
-  if (!HMAC(EVP_sha256(), salt.data(), static_cast<int>(salt.size()),
-            reinterpret_cast<const unsigned char*>(message.data()), message.size(), mac, &len) ||
-      len < 8)
-    throw NativeError("HMAC-SHA256 failed");
+  if (!HmacSha256(salt, message, mac)) throw NativeError("HMAC-SHA256 failed");
   return Hex(mac, 8);
 }
 

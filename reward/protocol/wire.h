@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/charconv.h"
+
 namespace wire {
 
 using Json = nlohmann::json;
@@ -32,7 +34,7 @@ class MemberError : public std::runtime_error {
 inline double FloatToWire(float value) {
   if (!std::isfinite(value)) return 0.0;
   char buf[32];
-  auto res = std::to_chars(buf, buf + sizeof buf, value);
+  auto res = engine::ToChars(buf, buf + sizeof buf, value);
   if (res.ec != std::errc()) return static_cast<double>(value);
   return std::strtod(std::string(buf, res.ptr).c_str(), nullptr);
 }

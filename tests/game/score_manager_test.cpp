@@ -231,10 +231,16 @@ TEST_F(ScoreManagerTest, FloatingTextDropsRisesAndGoes) {
   engine::Ref<engine::GameObject> ref = obj;
   Frames(0.3);
   EXPECT_NEAR(obj->transform().position().y, 1.5f, 1e-3);
-  Frames(0.74);  // nearly up: 1.5 above the drop
+  Frames(0.4);  // rising, still fully shown
+  EXPECT_FLOAT_EQ(text->color.a, 1.0f);
+  Frames(0.2);  // fading over the end of the rise
+  EXPECT_GT(text->color.a, 0.2f);
+  EXPECT_LT(text->color.a, 0.8f);
+  Frames(0.14);  // nearly up: 1.5 above the drop, nearly gone
   ASSERT_TRUE(ref);
   EXPECT_NEAR(obj->transform().position().y, 3.0f, 0.05f);
   EXPECT_GT(obj->transform().position().y, 2.9f);
+  EXPECT_LT(text->color.a, 0.1f);
   Frames(0.04);
   EXPECT_FALSE(ref);
 }

@@ -294,6 +294,14 @@ TEST_F(GameVisualsTest, ScorePopUpsShowTheirPointsInTheirColour) {
     // Over the effects, where the points were scored.
     const engine::DrawCmd* first = With(cmds, c.glyphs.front()).front();
     EXPECT_NEAR(CentreY(*first), engine::Camera::main()->WorldToScreenPoint({-2.0f, 1.0f, 0}).y, 0.5f);
+    // Fading out, its outline goes with it; faded, nothing is left.
+    text->color.a = 0.5f;
+    cmds = Frame();
+    for (const std::string& glyph : {c.glyphs.front(), c.glyphs.front() + "_outline"})
+      EXPECT_FLOAT_EQ(With(cmds, glyph).front()->vertices[0].color.a, 0.5f) << glyph;
+    text->color.a = 0;
+    cmds = Frame();
+    EXPECT_TRUE(With(cmds, c.glyphs.front() + "_outline").empty());
     engine::DestroyImmediate(obj);
   }
 }

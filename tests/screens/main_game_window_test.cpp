@@ -76,6 +76,16 @@ class MainGameWindowTest : public GameScreenTest {
     ASSERT_EQ(d.blockAllCount * d.starMultiple, 1000);
   }
 
+  // The band a one-line centred text's glyphs take: its rect's width, one
+  // em high about its rect's middle.
+  static engine::Rect Box(engine::Text* text) {
+    const engine::Rect r = text->rectTransform()->WorldBounds();
+    return {r.x, r.y + r.height / 2 - text->fontSize / 2, r.width, text->fontSize};
+  }
+  static bool Overlap(const engine::Rect& a, const engine::Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+  }
+
   BrickManager* director = nullptr;
   std::vector<std::string> opened, closed;
 };
@@ -230,6 +240,22 @@ TEST_F(MainGameWindowTest, EndlessPanelsLabelTheirNumbersAndExplainTheMode) {
       EXPECT_NE(english, key) << child;  // translated, not the source text
       EXPECT_EQ(label->GetComponent<engine::Text>()->text(), english) << child;
     }
+    // On screen the top bar reads as three clear lines: the mode's name
+    // between the pause button, the gold and the shop, the hint under it,
+    // the labelled numbers under that.
+    // The title shrinks to its box rather than spill out of it.
+    engine::GameObject* root = w->mainGameCtrl->gameObject();
+    EXPECT_TRUE(w->mainGameCtrl->levelTitle->bestFit);
+    const engine::Rect title = Box(w->mainGameCtrl->levelTitle);
+    const engine::Rect hint = Box(panel->Find("Hint")->GetComponent<engine::Text>());
+    const engine::Rect numbers = Box(panel->Find("Curr")->GetComponent<engine::Text>());  // the taller of the row
+    for (const char* other : {"GoldPlane", "Top/PauseBtn", "IdlePlane/BallShopBtn"}) {
+      engine::GameObject* o = root->Find(other);
+      ASSERT_NE(o, nullptr) << other;
+      EXPECT_FALSE(Overlap(title, o->GetComponent<engine::RectTransform>()->WorldBounds())) << other;
+    }
+    EXPECT_LE(hint.y + hint.height, title.y);       // under the title
+    EXPECT_LE(numbers.y + numbers.height, hint.y);  // above the numbers
     GameUIManager::GetInstance()->CloseUI<MainGameWindow>();
     Frames(1);
   }

@@ -224,3 +224,39 @@ TEST(HttpRules, HealthIsAWriteThatCommits) {
   EXPECT_TRUE(s.db->Healthy());
   EXPECT_EQ(raw.Get("/healthz")->status, 503);
 }
+
+TEST(HttpRules, BrowserPagesOfListedOriginsMayCall) {
+  TestServer s([](server::Settings& st) { st.corsOrigins = "http://127.0.0.1:8000, http://192.168.1.5:8000"; });
+  TestServer none;
+  struct Case {
+    const char* what;
+    const TestServer* server;
+    std::string origin;
+    bool allowed;
+  } cases[] = {{"a listed origin", &s, "http://127.0.0.1:8000", true},
+               {"the second listed origin", &s, "http://192.168.1.5:8000", true},
+               {"an origin not listed", &s, "http://evil.example", false},
+               {"a listed origin's prefix", &s, "http://127.0.0.1:800", false},
+               {"no origins set", &none, "http://127.0.0.1:8000", false}};
+  for (const Case& c : cases) {
+    httplib::Client raw(c.server->Url());
+    // The browser's preflight for a post with the game's headers.
+    auto pre = raw.Options("/config", {{"Origin", c.origin},
+                                       {"Access-Control-Request-Method", "POST"},
+                                       {"Access-Control-Request-Headers", "content-type,deviceudid,gamepackage"}});
+    ASSERT_TRUE(pre) << c.what;
+    EXPECT_EQ(pre->status == 204, c.allowed) << c.what << ": " << pre->status;
+    EXPECT_EQ(pre->get_header_value("Access-Control-Allow-Origin"), c.allowed ? c.origin : "") << c.what;
+    if (c.allowed) {
+      const std::string headers = pre->get_header_value("Access-Control-Allow-Headers");
+      for (const char* h : {"Content-Type", "gamePackage", "deviceudid", "installsecret"})
+        EXPECT_NE(headers.find(h), std::string::npos) << c.what << ": " << h;
+      EXPECT_NE(pre->get_header_value("Access-Control-Allow-Methods").find("POST"), std::string::npos) << c.what;
+    }
+    // The answer itself carries the origin only for a listed page.
+    auto got = raw.Get("/healthz", {{"Origin", c.origin}});
+    ASSERT_TRUE(got) << c.what;
+    EXPECT_EQ(got->status, 200) << c.what;
+    EXPECT_EQ(got->get_header_value("Access-Control-Allow-Origin"), c.allowed ? c.origin : "") << c.what;
+  }
+}

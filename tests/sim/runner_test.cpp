@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -32,7 +35,20 @@ std::string Map(int rows, const std::vector<Cell>& cells) {
 // a number of frames; a second covers every one of them.
 const nlohmann::json kSettle = {{"do", "frames"}, {"n", 60}};
 
+// With $BV_RUNNER_SCENARIO_DIR set, every scenario played here is also
+// written there (one file per scenario), so that another build of the runner
+// (the WebAssembly one) can be checked against this one on the same inputs.
+void KeepScenario(const nlohmann::json& scenario) {
+  const char* dir = std::getenv("BV_RUNNER_SCENARIO_DIR");
+  if (dir == nullptr || *dir == '\0') return;
+  static int count = 0;
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string name = std::string(test->test_suite_name()) + "." + test->name() + "." + std::to_string(++count);
+  std::ofstream(std::filesystem::path(dir) / (name + ".json")) << scenario.dump(2) << "\n";
+}
+
 nlohmann::json RunScenario(const nlohmann::json& scenario) {
+  KeepScenario(scenario);
   sim::ParseResult parsed = sim::ParseScenario(scenario.dump());
   EXPECT_TRUE(parsed.ok) << parsed.error;
   sim::RunResult run = sim::Run(parsed.scenario);
