@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
       // A sample result: a first win of level 12 with three stars.
       EndFlowGame& g = EndFlowGame::Get();
       g.currLevel = [] { return 12; };
-      g.currGameModeName = [] { return FormatText(LocalLanguageLocalizationManager::Localize("第几关"), {"12"}); };
+      g.currGameModeName = [] { return FormatText(LocalLanguageLocalizationManager::Localize("第几关"), {" 12 "}); };
       g.levelScore = [] { return 4860; };
       g.levelStarCount = [] { return 3; };
       StarReward::starsGained = [] { return 3; };

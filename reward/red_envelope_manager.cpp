@@ -167,7 +167,7 @@ void RedEnvelopeManager::Init(const RedPacketConfig& config, std::shared_ptr<Red
   else
     StartPulse();
   if (isInit) return;
-  if (ctrl_ && ctrl_->winnerUrlBtn) ctrl_->winnerUrlBtn->gameObject()->SetActive(!config.winnersUrl.empty());
+  hasWinners_ = !config.winnersUrl.empty();
   redPacketListener = std::move(listener);
   NetworkManager& network = NetworkManager::Instance();
   network.Init(this);

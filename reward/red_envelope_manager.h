@@ -313,5 +313,8 @@ class RedEnvelopeManager : public engine::Component {
   std::string lastSubAccount_;
   std::function<void()> pendingEffectLanding_;  // the flying credit's arrival
   engine::Ref<engine::GameObject> iconAnchor_;  // where the entry sits (SetIconPosition)
+  bool entryShown_ = false;                      // the entry's parts are up (its anchor is on screen)
+  bool hasWinners_ = false;                      // the configuration names a winners page
+  bool EntryAnchored() const;
   void PlaceEntry();
 };

@@ -107,8 +107,9 @@ void RedEnvelopeManager::PanelInitialState() {
   if (!ctrl_) return;
   RedEnvelopeCtrl& c = *ctrl_;
   for (GameObject* o : {c.fillInfo, c.SubInfo, c.cashTips, c.haveOne, c.waitOpen, c.haveOpen, c.getAD, c.getCash,
-                        c.cashRecord, ObjectOf(c.haveOpenCashTips), ObjectOf(c.cashRecordBtn)})
+                        c.cashRecord, ObjectOf(c.haveOpenCashTips), ObjectOf(c.cashRecordBtn), c.entryBalance})
     SetActive(o, false);
+  entryShown_ = false;
   SetActive(c.mask, false);
   maskUp_ = false;
   // The abroad-only parts wait for SetIsBoard.
@@ -270,7 +271,16 @@ void RedEnvelopeManager::SetIconPosition(GameObject* point) {
   PlaceEntry();
 }
 
+// The entry belongs to the screen that anchors it (the HUD, the level
+// selection). While that screen is closed (the end windows replace the HUD)
+// nothing of it shows, so it never floats over the windows that follow.
+bool RedEnvelopeManager::EntryAnchored() const {
+  GameObject* point = iconAnchor_.get();
+  return point && point->activeInHierarchy();
+}
+
 void RedEnvelopeManager::PlaceEntry() {
+  if (isInit && EntryAnchored() != entryShown_) RefreshState();
   GameObject* point = iconAnchor_.get();
   if (!ctrl_ || !point || !ctrl_->getCash) return;
   const engine::Vec3 target = point->transform().position();
@@ -296,15 +306,18 @@ void RedEnvelopeManager::ShowBalanceText(const std::string& text) {
 void RedEnvelopeManager::RefreshState() {
   if (!isInit || !ctrl_) return;
   RedEnvelopeCtrl& c = *ctrl_;
-  SetActive(c.getAD, isHaveRedCash);
-  SetActive(c.getCash, !isHaveRedCash);
+  entryShown_ = EntryAnchored();
+  SetActive(c.getAD, entryShown_ && isHaveRedCash);
+  SetActive(c.getCash, entryShown_ && !isHaveRedCash);
+  SetActive(c.entryBalance, entryShown_);
+  SetActive(ObjectOf(c.winnerUrlBtn), entryShown_ && hasWinners_);
   if (isHaveRedCash) PlayWobble();
   // A running count-up owns the label until it ends.
   if (!engine::IsRoutineRunning(countUp_)) {
     const std::string balance = money::General(GetPlayerMoneyCents());
     ShowBalanceText(isAbroad ? "$" + balance : balance + "元");
   }
-  SetActive(ObjectOf(c.cashRecordBtn), lastCashRecord.has_value());
+  SetActive(ObjectOf(c.cashRecordBtn), entryShown_ && lastCashRecord.has_value());
 }
 
 void RedEnvelopeManager::RefreshWaitOpenDesc() {
@@ -428,6 +441,9 @@ void RedEnvelopeManager::GetCashHandler() {
   SetActive(c.domesticBalanceBand, false);
   const std::string balance = money::General(GetPlayerMoneyCents());
   if (isAbroad) {
+    // The layout's title is the domestic one; abroad names the view in the
+    // player's language (the result panel puts its own title back).
+    SetText(c.haveOpenTitle, Localize("xianjintixian"));
     SetText(c.allRedNum, reward_text::Format("<color=#F2740E>" + Localize("yue") + "</color>", balance));
     SetLocalY(c.allRedNum, 96);
   } else {

@@ -260,6 +260,30 @@ TEST_F(RewardCoreTest, TheCreditFliesIntoTheBalanceWithTheEffectOn) {
   EXPECT_EQ(c.BalanceText(), "$1.25");
 }
 
+// The balance view opened before any packet names itself in the player's
+// language abroad (not the layout's Chinese title), and the result panel
+// afterwards has its own title again.
+TEST_F(RewardCoreTest, TheBalanceViewIsTitledInEachVariant) {
+  struct Case {
+    bool abroad;
+    const char* balanceTitle;
+    const char* resultTitle;
+  };
+  const Case cases[] = {{true, "xianjintixian", "gongxi"}, {false, "红包余额", "恭喜获得"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.abroad ? "abroad" : "domestic");
+    config.isAbroad = k.abroad;
+    RedEnvelopeManager& c = MakeCore();
+    LogIn(R"({"id": 5, "sumCash": 2})");
+    c.GetCashHandler();
+    EXPECT_EQ(c.ctrl()->haveOpenTitle->text(), k.balanceTitle);
+    c.ShowHaveOpen(25);
+    EXPECT_EQ(c.ctrl()->haveOpenTitle->text(), k.resultTitle);
+    engine::Destroy(c.gameObject());
+    Frames(1);
+  }
+}
+
 TEST_F(RewardCoreTest, ClosingTheDialogTheConfiguredTimesRaisesTheCloseEvent) {
   config.redPacketCloseEventNum = 3;
   config.abroadCloseRedCpInterval = 0;
@@ -374,8 +398,47 @@ TEST_F(RewardCoreTest, EveryAnswerToAWithdrawalReleasesTheForm) {
   EXPECT_EQ(tips.back(), "ERROR");
 }
 
+// The entry (icon, balance, record button) is part of the screen that anchors
+// it: it never shows unanchored (the template's placeholder balance), and it
+// goes with its screen (the HUD closes when an end window opens).
+TEST_F(RewardCoreTest, TheEntryShowsOnlyWhileItsScreenIsUp) {
+  RedEnvelopeManager& c = MakeCore();
+  LogIn(R"({"id": 77, "sumCash": 12.5, "cashLimit": 100})");
+  RedEnvelopeCtrl& ui = *c.ctrl();
+  auto shown = [&] {
+    return std::vector<bool>{ui.getCash->activeSelf() || ui.getAD->activeSelf(), ui.entryBalance->activeSelf()};
+  };
+  const std::vector<bool> none{false, false}, all{true, true};
+  EXPECT_EQ(shown(), none);  // nothing anchors it yet
+
+  engine::GameObject* hud = engine::GameObject::Create("HudAnchor");
+  c.SetIconPosition(hud);
+  Frames(1);
+  EXPECT_EQ(shown(), all);
+  EXPECT_EQ(ui.cashNum->text(), "12.5元");
+
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::vector<bool> expected;
+  };
+  const Step steps[] = {
+      {"screen hidden", [&] { hud->SetActive(false); }, none},
+      {"screen back", [&] { hud->SetActive(true); }, all},
+      {"screen gone", [&] { engine::Destroy(hud); }, none},
+      {"a new screen", [&] { c.SetIconPosition(engine::GameObject::Create("NextHud")); }, all},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    Frames(2);  // a destroyed screen goes at the end of its frame
+    EXPECT_EQ(shown(), step.expected);
+  }
+}
+
 TEST_F(RewardCoreTest, AnAcceptedWithdrawalShowsTheOrderAndTheRecord) {
   RedEnvelopeManager& c = MakeCore();
+  c.SetIconPosition(engine::GameObject::Create("HudAnchor"));
   LogIn(R"({"id": 77, "sumCash": 100, "cashLimit": 100})");
   c.OpenCashTips();
   c.ctrl()->nameInput->text("Li");
