@@ -185,6 +185,7 @@ std::map<std::string, TypeEntry>& Registry();
 void ReadGraphic(Graphic& g, PropertyReader& r) {
   r.Get("color", g.color);
   r.Get("raycastTarget", g.raycastTarget);
+  r.With<bool>("enabled", [&](bool on) { g.enabled(on); });
 }
 
 void ReadSelectable(Selectable& s, PropertyReader& r) {

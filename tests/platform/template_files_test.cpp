@@ -52,7 +52,7 @@ const char* kShop = R"({
        {"name": "Stars", "rect": {}, "children": [
          {"name": "S1", "rect": {}, "components": [{"type": "Image", "imageType": "Filled", "fillMethod": "Radial360", "fillAmount": 0.5}]},
          {"name": "S2", "rect": {}, "components": [{"type": "Image"}]},
-         {"name": "S3", "rect": {}, "components": [{"type": "Image"}]}]}
+         {"name": "S3", "rect": {}, "components": [{"type": "Image", "enabled": false}]}]}
      ]}
   ]
 })";
@@ -95,6 +95,8 @@ TEST_F(TemplateFilesTest, BuildsTheTreeWithPropertiesReferencesAndBindings) {
   ASSERT_EQ(ctrl->stars.size(), 3u);
   EXPECT_EQ(ctrl->stars[0]->type, Image::Type::Filled);
   EXPECT_EQ(ctrl->stars[0]->fillAmount(), 0.5f);
+  EXPECT_TRUE(ctrl->stars[1]->enabled());
+  EXPECT_FALSE(ctrl->stars[2]->enabled());  // drawn only once code turns it on
 
   auto* panelImg = win->Find("Panel")->GetComponent<Image>();
   EXPECT_EQ(panelImg->sprite, "UI/panel");
