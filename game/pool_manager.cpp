@@ -54,6 +54,7 @@ engine::GameObject* PoolManager::Make(PoolType type) {
 engine::GameObject* PoolManager::GetObj(PoolType type) {
   FreeList& free = poolDis[type];
   while (!free.queue.empty()) {
+    ++freeListVisits_;
     engine::GameObject* obj = free.queue.front().get();
     free.queue.pop_front();
     if (!obj) continue;  // died with its scene; its id went with it
@@ -79,6 +80,7 @@ engine::GameObject* PoolManager::GetObj(PoolType type) {
 void PoolManager::RecyleObj(PoolType type, engine::GameObject* obj) {
   if (!obj) return;
   FreeList& free = poolDis[type];
+  ++freeListVisits_;  // the id set answers "already free?" in one look
   if (free.ids.insert(obj->GetInstanceID()).second) free.queue.emplace_back(obj);
   obj->SetActive(false);
 }

@@ -5,8 +5,9 @@
 // made by the factory set for its type, else from the template "Prefabs/" +
 // its name (Ball, RayPoint, Block, BlockTips); block views and markers fall
 // back to the board's code-built templates when neither exists.
-#include <functional>
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <unordered_set>
 #include <string>
@@ -39,6 +40,11 @@ class PoolManager {
 
   // Free objects of the type (tests and diagnostics).
   int FreeCount(PoolType type);
+  // Free-list entries that taking and returning have looked at so far, all
+  // types (tests and diagnostics). A return looks at one; a take at one plus
+  // each dead entry it drops, once. So it grows with the calls made, never
+  // with how many objects the pool holds.
+  uint64_t FreeListVisits() const { return freeListVisits_; }
 
  private:
   PoolManager() = default;
@@ -56,4 +62,5 @@ class PoolManager {
   std::map<PoolType, std::vector<engine::Ref<engine::GameObject>>> AllPoolDic;
   std::map<PoolType, size_t> liveAtLastSweep_;  // AllPoolDic's size after its dead were last dropped
   std::map<PoolType, std::function<engine::GameObject*()>> factories_;
+  uint64_t freeListVisits_ = 0;
 };

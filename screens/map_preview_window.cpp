@@ -152,6 +152,7 @@ void MapPreviewWindow::ClearList() {
 MapPreviewWindow::previewItem* MapPreviewWindow::GetIdleItem() {
   while (firstIdle_ < blocksList.size()) {
     previewItem& cell = blocksList[firstIdle_++];
+    ++idleCellsLookedAt;
     if (cell.item && !cell.isBeUse) return &cell;
   }
   MapPreviewCtrl* ctrl = mapPreviewCtrl;

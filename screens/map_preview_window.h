@@ -73,6 +73,9 @@ class MapPreviewWindow : public orvia::uiframework::WindowBase {
   // Items are handed out in order and all freed together (ClearList), so
   // the next idle one is found from here on: a long map stays linear.
   size_t firstIdle_ = 0;
+  // Cells GetIdleItem has looked at since the window opened (tests and
+  // diagnostics): at most one per cell handed out again, none for a new one.
+  size_t idleCellsLookedAt = 0;
   float originBlockSize = 0;
   float blockListLength = 0;
   static inline float mapBlockSize = 50;

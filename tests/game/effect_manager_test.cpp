@@ -54,6 +54,45 @@ TEST_F(PoolManagerTest, ObjectsAreReusedAndNeverLost) {
   EXPECT_NE(pool.GetObj(PoolType::ball), nullptr);
 }
 
+// A volley may hold thousands of balls: returning one must not search the
+// free list, and taking one must not walk past entries already dealt with.
+TEST_F(PoolManagerTest, TakingAndReturningLookAtABoundedNumberOfEntries) {
+  PoolManager& pool = PoolManager::instance();
+  engine::Templates::Register("Prefabs/Ball", [](engine::GameObject&) {});
+  constexpr int kBalls = 3000;  // a search would look at about kBalls² / 2 entries
+  enum class Order { AsTaken, Reversed, EachTwice, AfterTheirSceneWent };
+  for (Order order : {Order::AsTaken, Order::Reversed, Order::EachTwice, Order::AfterTheirSceneWent}) {
+    SCOPED_TRACE(static_cast<int>(order));
+    std::vector<engine::GameObject*> balls;
+    for (int i = 0; i < kBalls; ++i) balls.push_back(pool.GetObj(PoolType::ball));
+    if (order == Order::Reversed) std::reverse(balls.begin(), balls.end());
+
+    uint64_t before = pool.FreeListVisits();
+    const int passes = order == Order::EachTwice ? 2 : 1;
+    for (int pass = 0; pass < passes; ++pass)
+      for (engine::GameObject* ball : balls) pool.RecyleObj(PoolType::ball, ball);
+    EXPECT_EQ(pool.FreeListVisits() - before, static_cast<uint64_t>(passes) * kBalls);
+    EXPECT_EQ(pool.FreeCount(PoolType::ball), kBalls);
+
+    if (order == Order::AfterTheirSceneWent) {
+      // Every free entry is dead now: the next takes drop each one once.
+      engine::Engine::Instance().Reset();
+      before = pool.FreeListVisits();
+      for (int i = 0; i < kBalls; ++i) EXPECT_NE(pool.GetObj(PoolType::ball), nullptr);
+      EXPECT_EQ(pool.FreeListVisits() - before, static_cast<uint64_t>(kBalls));
+      EXPECT_EQ(pool.FreeCount(PoolType::ball), 0);
+      continue;
+    }
+    // Taken back oldest first, one look each.
+    before = pool.FreeListVisits();
+    int outOfOrder = 0;
+    for (int i = 0; i < kBalls; ++i) outOfOrder += pool.GetObj(PoolType::ball) != balls[i];
+    EXPECT_EQ(outOfOrder, 0);
+    EXPECT_EQ(pool.FreeListVisits() - before, static_cast<uint64_t>(kBalls));
+    EXPECT_EQ(pool.FreeCount(PoolType::ball), 0);
+  }
+}
+
 TEST_F(PoolManagerTest, BoardObjectsWithoutTemplatesUseTheBoardsOwn) {
   PoolManager& pool = PoolManager::instance();
   engine::GameObject* view = pool.GetObj(PoolType::block);

@@ -598,6 +598,36 @@ TEST_F(MapPreviewTest, ATallLevelFitsItsFrame) {
   }
 }
 
+// A long map's cells are found without searching the list for each one:
+// new cells need no look at all, and shown again (the same map or a shorter
+// one) each reused cell takes one look.
+TEST_F(MapPreviewTest, EachCellIsFoundWithoutASearch) {
+  auto map = [](int rows) {
+    std::vector<std::string> types(rows, "1,0,2,0,1,0,2,0,1,0,1,"), lives(rows, "3,0,3,0,3,0,3,0,3,0,3,");
+    return Map(types, lives);
+  };
+  constexpr size_t kRows = 300, kCells = kRows * 11;  // a search would look at about kCells² / 2
+  Load(7, map(kRows));
+  auto w = GameUIManager::GetInstance()->OpenUI<MapPreviewWindow>();
+  ASSERT_EQ(w->blocksList.size(), kCells);
+  EXPECT_EQ(w->idleCellsLookedAt, 0u);
+
+  w->ShowCurrMapPreview();
+  EXPECT_EQ(w->blocksList.size(), kCells);
+  EXPECT_EQ(w->idleCellsLookedAt, kCells);
+
+  Load(7, map(2));
+  w->ShowCurrMapPreview();
+  EXPECT_EQ(w->idleCellsLookedAt, kCells + 22);
+  ASSERT_EQ(w->blocksList.size(), kCells);
+  int wrong = 0;
+  for (size_t i = 0; i < kCells; ++i) {
+    const bool shown = i < 22;
+    wrong += w->blocksList[i].isBeUse != shown || w->blocksList[i].item->activeSelf() != shown;
+  }
+  EXPECT_EQ(wrong, 0) << "the first 22 cells show the short map, the rest are put away";
+}
+
 TEST_F(MapPreviewTest, AnEmptyFirstLayerGivesAnEmptyPreviewTwoCellsTall) {
   std::string empty = "0,0,0,0,0,0,0,0,0,0,0,";
   Load(4, Map({empty, empty}, {empty, empty}));
