@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "config/config_manager.h"
@@ -107,6 +108,8 @@ BENCHMARK(BM_MapPreviewShow)->Arg(200)->Arg(20000)->Unit(benchmark::kMillisecond
 // The console table, then one ratio line per benchmark run at two sizes.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // Colours only on a terminal: the table is read from logs and scripts too.
+  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
