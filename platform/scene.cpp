@@ -1,5 +1,6 @@
 #include "platform/scene.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/log.h"
@@ -159,9 +160,12 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
 
   StructureChanged();
   auto& from = SiblingList();
-  int index = GetSiblingIndex();
-  std::unique_ptr<GameObject> self = std::move(from[index]);
-  from.erase(from.begin() + index);
+  // Searched from the end: objects are mostly moved soon after they were
+  // added, and erasing the last entry moves nothing, so emptying a parent of
+  // many children from the back stays linear overall.
+  auto at = std::find_if(from.rbegin(), from.rend(), [this](const auto& c) { return c.get() == this; });
+  std::unique_ptr<GameObject> self = std::move(*at);
+  from.erase(std::next(at).base());
   parent_ = newParent;
   SiblingList().push_back(std::move(self));
 

@@ -140,7 +140,10 @@ void MapPreviewWindow::OnLoadSuccess() {
 
 void MapPreviewWindow::ClearList() {
   engine::GameObject* idle = mapPreviewCtrl ? mapPreviewCtrl->idleTrans : nullptr;
-  for (previewItem& cell : blocksList) {
+  // Put away from the last cell back: each then leaves the end of the grid's
+  // children, and the next show takes them from the end of the idle ones.
+  for (auto it = blocksList.rbegin(); it != blocksList.rend(); ++it) {
+    previewItem& cell = *it;
     if (!cell.item) continue;
     cell.item->SetActive(false);
     cell.isBeUse = false;
