@@ -7,12 +7,15 @@ bot play every level of the range several times, and moves each level's
 factor toward its target first-try win rate: every level of 1-10 always won,
 then a saw-tooth over each ten levels from 95 % (the level after a milestone)
 down to 60 % (the milestone, every tenth level). A level's error (measured
-rate minus target) is blended half and half with its ten neighbours' errors,
-which damps the noise of a few attempts.
+rate minus target) is blended half and half with the errors of the levels at
+the same place in the nearby tens (same target, same part of the design),
+which damps the noise of a few attempts without smoothing the tooth away.
+Every round plays with other hands (its own seed), so the factors do not fit
+one set of attempts; the published report uses yet another seed.
 The factors are written back to the tuning file after every round; then
 regenerate assets/ and validate with the perfect bot (docs/difficulty.md).
 
-    scripts/tune-difficulty.py --levels 1-300 --rounds 3 --attempts 8 --jobs 6
+    scripts/tune-difficulty.py --levels 11-1240 --rounds 4 --attempts 12 --jobs 4
 """
 import argparse
 import importlib.util
@@ -36,6 +39,17 @@ def target(level):
         return 1.0
     place = (level - 1) % 10  # 0: just after a milestone, 9: the milestone
     return TOP - (TOP - BOTTOM) * place / 9.0
+
+
+def blended_error(level, error, span=3):
+    """Half the level's own error, half that of the levels at its place in the
+    `span` tens either side (a school level counts only its own: it must never
+    be lost)."""
+    if level <= SCHOOL:
+        return error[level]
+    same = [error[l] for k in range(-span, span + 1) if k
+            for l in (level + 10 * k,) if l > SCHOOL and l in error]
+    return 0.5 * error[level] + 0.5 * (sum(same) / len(same) if same else error[level])
 
 
 def parse_levels(text):
@@ -92,6 +106,8 @@ def main():
     ap.add_argument("--attempts", type=int, default=8)
     ap.add_argument("--jobs", type=int, default=2, help="levels played at once")
     ap.add_argument("--gain", type=float, default=1.6, help="log-factor change per unit of win-rate error")
+    ap.add_argument("--dead-band", type=float, default=0.03, help="a blended error below this moves nothing")
+    ap.add_argument("--seed", type=int, default=100, help="the first round's seed (round k plays seed + k - 1)")
     ap.add_argument("--build", default=os.path.join(ROOT, "build", "release"))
     ap.add_argument("--keep", help="directory for the rounds' reports (default: a temporary one)")
     args = ap.parse_args()
@@ -114,19 +130,17 @@ def main():
     for rnd in range(1, args.rounds + 1):
         run([levelgen, "--life-tuning", TUNING, "--out", assets])
         report = os.path.join(work, "person-round-%d.md" % rnd)
-        run([bot, "--person", str(args.attempts), "--levels", args.levels, "--level-jobs", str(args.jobs),
-             "--quiet", "--report", report], env=env)
+        run(["nice", "-n", "10", bot, "--person", str(args.attempts), "--levels", args.levels,
+             "--level-jobs", str(args.jobs), "--seed", str(args.seed + rnd - 1), "--quiet", "--report", report],
+            env=env)
         rates = read_person_report(report)
         error = {l: wins / n - target(l) for l, (wins, n) in rates.items()}
         moved = 0
         for level in levels:
             if level not in error:
                 continue
-            near = [error[l] for l in range(level - 5, level + 6) if l in error and l != level]
-            # The school must be won every time: any loss there lowers the life.
-            e = error[level] if level <= SCHOOL else \
-                0.5 * error[level] + 0.5 * (sum(near) / len(near) if near else error[level])
-            if abs(e) < 0.05:
+            e = blended_error(level, error)
+            if abs(e) < args.dead_band:
                 continue
             step = math.exp(max(-1.0, min(0.9, args.gain * e)))
             old = factors.get(level, 1.0)
@@ -135,8 +149,8 @@ def main():
         won = sum(w for w, _ in rates.values())
         tried = sum(n for _, n in rates.values())
         print("tune: round %d: person won %d of %d attempts; %d factors moved" % (rnd, won, tried, moved), flush=True)
-        write_tuning(TUNING, factors, "scripts/tune-difficulty.py --levels %s --attempts %d, round %d of %d"
-                     % (args.levels, args.attempts, rnd, args.rounds))
+        write_tuning(TUNING, factors, "scripts/tune-difficulty.py --levels %s --attempts %d --seed %d, round %d of %d"
+                     % (args.levels, args.attempts, args.seed, rnd, args.rounds))
     print("tune: factors in %s; reports in %s" % (TUNING, work))
 
 

@@ -272,6 +272,23 @@ TEST(LifeTuning, AFactorScalesOnlyItsLevelsLives) {
   }
 }
 
+// The checked-in factors reach nearly every level; a factor that made the
+// builder give up on a layout and take the next try would move that level
+// (and the repeat check of every later one), which the factors must never do.
+TEST(LifeTuning, TheShippedFactorsKeepEveryLayout) {
+  const std::vector<GeneratedLevel> plain = levelgen::GenerateAll(levelgen::kDefaultSeed);
+  const std::vector<GeneratedLevel>& tuned = levelgen_test::DefaultLevels();
+  std::string error;
+  const auto factors = levelgen::ReadLifeTuning(BV_LIFE_TUNING, error);
+  ASSERT_TRUE(factors) << error;
+  ASSERT_EQ(plain.size(), tuned.size());
+  for (size_t i = 0; i < plain.size(); ++i) {
+    const int level = plain[i].level;
+    ASSERT_EQ(plain[i].board.types, tuned[i].board.types) << "level " << level;
+    if (!factors->count(level)) EXPECT_EQ(plain[i].board.lives, tuned[i].board.lives) << "level " << level;
+  }
+}
+
 TEST(LifeTuning, ReadsLevelFactorLinesAndRefusesAnythingElse) {
   bvtest::TempDir dir;
   const auto path = dir / "tuning.txt";
