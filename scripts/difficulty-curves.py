@@ -125,10 +125,19 @@ def plot(perfect, person, png, tooth):
                 l, "NaN" if rate != rate else "%.1f" % rate, "NaN" if mean != mean else "%.1f" % mean, goal,
                 "NaN" if won is None else (100 if won else 0), "NaN" if turns is None else turns,
                 "NaN" if wturns != wturns else "%.1f" % wturns))
+    # One column per range of levels, side by side at each place.
     places = os.path.join(work, "places.dat")
+    rates = [by_place(person, span) for span in tooth]
     with open(places, "w") as f:
-        for place, rate in enumerate(by_place(person, tooth)):
-            f.write("%d %s %.1f\n" % (place + 1, "NaN" if rate != rate else "%.1f" % rate, 95.0 - 35.0 * place / 9.0))
+        for place in range(10):
+            f.write("%d %.1f %s\n" % (place + 1, 95.0 - 35.0 * place / 9.0, " ".join(
+                "NaN" if r[place] != r[place] else "%.1f" % r[place] for r in rates)))
+    width = 0.8 / len(tooth)
+    colours = ["#ff7f0e", "#9467bd", "#8c564b", "#e377c2", "#17becf", "#bcbd22"]
+    bars = ", \\\n     ".join(
+        "'%s' using ($1%+.3f):%d with boxes fs solid 0.75 noborder lc rgb '%s' title \"levels %d-%d\"" % (
+            places, (i - (len(tooth) - 1) / 2.0) * width, i + 3, colours[i % len(colours)], min(span), max(span))
+        for i, span in enumerate(tooth))
     script = os.path.join(work, "plot.gp")
     with open(script, "w") as f:
         f.write("""
@@ -153,16 +162,17 @@ set yrange [0:*]
 set boxwidth 1 absolute
 plot '%(data)s' using 1:6 with boxes fs solid 1.0 noborder lc rgb '#1f77b4' title "perfect bot: turns", \\
      '' using 1:7 with lines lw 2 lc rgb '#d62728' title "person: turns of a win"
-set xlabel "place in the ten (1: the level after a milestone, 10: the milestone), levels %(tooth)s"
+set xlabel "place in the ten (1: the level after a milestone, 10: the milestone)"
 set ylabel "first-try wins (%%)"
 set xrange [0.5:10.5]
 set yrange [0:100]
 set xtics 1
-set boxwidth 0.6 relative
-plot '%(places)s' using 1:2 with boxes fs solid 0.7 noborder lc rgb '#ff7f0e' title "person-like bot", \\
-     '' using 1:3 with linespoints lw 2 pt 7 lc rgb '#2ca02c' title "target"
+set boxwidth %(width).3f absolute
+set key title "person-like bot"
+plot %(bars)s, \\
+     '%(places)s' using 1:2 with linespoints lw 2 pt 7 lc rgb '#2ca02c' title "target"
 unset multiplot
-""" % {"png": png, "data": data, "places": places, "tooth": "%d-%d" % (min(tooth), max(tooth)),
+""" % {"png": png, "data": data, "places": places, "bars": bars, "width": width,
        "maxl": (levels[-1] if levels else 1) + 1})
     subprocess.run([gnuplot, script], check=True)
     shutil.rmtree(work)
@@ -174,15 +184,19 @@ def main():
     ap.add_argument("--person", required=True, help="the person-like bot's report")
     ap.add_argument("--png", help="chart to write")
     ap.add_argument("--no-section", action="store_true", help="leave the perfect bot's report alone")
-    ap.add_argument("--tooth", default="11-1240", help="levels whose rate by place in the ten is drawn (FROM-TO)")
+    ap.add_argument("--tooth", default="11-1240",
+                    help="levels whose rate by place in the ten is drawn (FROM-TO, or several: 11-300,301-1240)")
     args = ap.parse_args()
     perfect = read_perfect(args.perfect)
     person = read_person(args.person)
     if not perfect and not person:
         sys.exit("difficulty-curves: neither report has a level table")
     if args.png:
-        lo, _, hi = args.tooth.partition("-")
-        plot(perfect, person, os.path.abspath(args.png), range(int(lo), int(hi or lo) + 1))
+        spans = []
+        for part in args.tooth.split(","):
+            lo, _, hi = part.partition("-")
+            spans.append(range(int(lo), int(hi or lo) + 1))
+        plot(perfect, person, os.path.abspath(args.png), spans)
     if not args.no_section:
         text = (SECTION + "\n\nPer ten levels, from this report and `" + os.path.basename(args.person) +
                 "` (the person-like bot: aim read off the aim line, a few degrees of hand error, no look-ahead; "
