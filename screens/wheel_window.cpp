@@ -261,6 +261,13 @@ void WheelWindow::Step() {
     tipsTween.Append(engine::DOTween::To([tips] { return tips->alpha(); }, [tips](float a) { tips->alpha(a); }, 0.8f, 0.1f)
                          .SetTarget(engine::Ref<engine::Object>(tips)));
     tipsTween.SetLoops(10, engine::LoopType::Yoyo).SetTarget(engine::Ref<engine::Object>(tips));
+    // The flashing ends dark (an even number of yoyo halves); the glow then
+    // stays lit on the won slot, so the prize is still shown once the toast
+    // has gone, until the next spin.
+    engine::Ref<engine::Image> lit(tips);
+    tipsTween.OnComplete([lit] {
+      if (lit) lit->alpha(kWonGlowAlpha);
+    });
   }
   GetReward();
 }

@@ -45,6 +45,7 @@ class WheelWindow : public orvia::uiframework::WindowBase {
   ORVIA_CLASS_NAME(WheelWindow)
   static constexpr float maxLerpRoateTime = 3.0f;
   static constexpr float interval = 0.02f;
+  static constexpr float kWonGlowAlpha = 0.8f;  // the won slot's glow once its flashing ends
   static constexpr int kSlots = 8;
   static constexpr float kFreeBelowCash = 0.5f;
   static constexpr float kLampStep = 0.75f;
