@@ -1,7 +1,7 @@
 // brickvolley-adpreview: the game's scene with ads from our desktop ad
 // network, driven to one ad for a look at it and for the docs' screenshots:
 //   brickvolley-adpreview --ad reward  --screenshot FILE --frames 300   rewarded video mid-countdown
-//   brickvolley-adpreview --ad interstitial --screenshot FILE --frames 150  interstitial (5 s: closable from frame 340)
+//   brickvolley-adpreview --ad interstitial --screenshot FILE --frames 400  interstitial after its 5 s: closable
 //   brickvolley-adpreview --ad banner  --screenshot FILE --frames 120   the banner under play
 //   brickvolley-adpreview --ad native  --screenshot FILE --frames 120   the native ad on the win window
 //   brickvolley-adpreview --ad gold    --screenshot FILE --frames 120   the native ad on the gold window
