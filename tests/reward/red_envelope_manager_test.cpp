@@ -242,12 +242,7 @@ TEST_F(RewardCoreTest, AnOpenedPacketIsCreditedAndTheOpenEventFiresOnce) {
 TEST_F(RewardCoreTest, TheCreditFliesIntoTheBalanceWithTheEffectOn) {
   config.showGetEffect = true;
   config.isAbroad = true;
-  RedEnvelopeManager& c = MakeCore();
-  LogIn(R"({"id": 3, "sumCash": 1})");
-  c.CheckRedPacket();
-  Reply("GCLookAd", R"({"hasRedPacket": true})");
-  c.OpenRedPacket();
-  Reply("GCCash", R"({"redMoney": 0.25, "sumCash": 1.25})");
+  RedEnvelopeManager& c = OpenAQuarterOnADollar();
   EXPECT_EQ(c.GetPlayerMoneyCents(), 100);  // written when the effect lands
   c.CloseRedEnvelope();
   Frames(20);
@@ -279,12 +274,7 @@ TEST_F(RewardCoreTest, TheResultPanelShowsTheBalanceWithThePacketInIt) {
     SCOPED_TRACE(std::string(k.abroad ? "abroad" : "domestic") + (k.effect ? ", effect" : ", no effect"));
     config.isAbroad = k.abroad;
     config.showGetEffect = k.effect;
-    RedEnvelopeManager& c = MakeCore();
-    LogIn(R"({"id": 3, "sumCash": 1})");
-    c.CheckRedPacket();
-    Reply("GCLookAd", R"({"hasRedPacket": true})");
-    c.OpenRedPacket();
-    Reply("GCCash", R"({"redMoney": 0.25, "sumCash": 1.25})");
+    RedEnvelopeManager& c = OpenAQuarterOnADollar();
     EXPECT_NE(c.ctrl()->allRedNum->text().find(k.balanceLine), std::string::npos) << c.ctrl()->allRedNum->text();
     EXPECT_EQ(c.BalanceText(), k.entryBefore);
     c.CloseRedEnvelope();

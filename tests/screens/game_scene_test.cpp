@@ -44,6 +44,16 @@ class GameSceneTest : public GameScreenTest {
     GameScreenTest::TearDown();
   }
   static Vec2 Screen(Vec2 world) { return engine::Camera::main()->WorldToScreenPoint({world.x, world.y, 0}).xy(); }
+  // A first run, past level 1's preview (what its play button does): the tutorial starts.
+  game_scene::Scene StartFirstLevel() {
+    game_scene::Scene scene = game_scene::Build({.startConfigLoader = false});
+    Frames(5);
+    game_scene::CloseWindow("MapPreviewWindow");
+    Frames(30);
+    scene.director->isGameStart(true);
+    GameSetting::MapPreviewWindowCloseEvent().BroadCastEvent();
+    return scene;
+  }
 };
 
 TEST_F(GameSceneTest, FirstRunPlaysLevelOneAndATurnEndsAfterADragOnTheBoard) {
@@ -90,12 +100,7 @@ TEST_F(GameSceneTest, FirstRunPlaysLevelOneAndATurnEndsAfterADragOnTheBoard) {
 // whole sweep of the hand, on the shipped first board; the hand is the
 // pointing-finger art with its fingertip where the line points.
 TEST_F(GameSceneTest, TheTutorialHintLeavesTheDemoAimLineClear) {
-  game_scene::Scene scene = game_scene::Build({.startConfigLoader = false});
-  Frames(5);
-  game_scene::CloseWindow("MapPreviewWindow");
-  Frames(30);
-  scene.director->isGameStart(true);
-  GameSetting::MapPreviewWindowCloseEvent().BroadCastEvent();
+  game_scene::Scene scene = StartFirstLevel();
   MainGameCtrl* c = MainGameWindow::Instance()->mainGameCtrl;
   ASSERT_TRUE(c->guideHandTips->activeSelf());
   auto* hint = c->GuideHandTipsText->GetComponent<engine::RectTransform>();
@@ -124,12 +129,7 @@ TEST_F(GameSceneTest, TheTutorialHintLeavesTheDemoAimLineClear) {
 // the HUD's anchor in the top right) never overlap: both show together on a
 // first run.
 TEST_F(GameSceneTest, TheTutorialHintLeavesTheRedPacketEntryClear) {
-  game_scene::Scene scene = game_scene::Build({.startConfigLoader = false});
-  Frames(5);
-  game_scene::CloseWindow("MapPreviewWindow");
-  Frames(30);
-  scene.director->isGameStart(true);
-  GameSetting::MapPreviewWindowCloseEvent().BroadCastEvent();
+  game_scene::Scene scene = StartFirstLevel();
   Frames(2);
   MainGameCtrl* c = MainGameWindow::Instance()->mainGameCtrl;
   ASSERT_TRUE(c->guideHandTips->activeSelf());
