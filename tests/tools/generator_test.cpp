@@ -130,8 +130,10 @@ TEST(LevelDesign, EveryMapTypeIsUsedAndNoRuntimeOnlyOne) {
   EXPECT_FALSE(used.count(BlockType::_26_RedPacketReward));
 }
 
+// The design's own curve; the life tuning then moves single levels either
+// way, to the win rate a person meets (LifeTuning below).
 TEST(LevelDesign, LivesBallsAndHeightsGrowFromChapterToChapter) {
-  const auto& levels = DefaultLevels();
+  const auto& levels = levelgen_test::DesignedLevels();
   double lastLife = 0, lastBalls = 0, lastRows = 0;
   for (const levelgen::Chapter& chapter : levelgen::Chapters()) {
     double life = 0, balls = 0, rows = 0;
@@ -276,7 +278,7 @@ TEST(LifeTuning, AFactorScalesOnlyItsLevelsLives) {
 // builder give up on a layout and take the next try would move that level
 // (and the repeat check of every later one), which the factors must never do.
 TEST(LifeTuning, TheShippedFactorsKeepEveryLayout) {
-  const std::vector<GeneratedLevel> plain = levelgen::GenerateAll(levelgen::kDefaultSeed);
+  const std::vector<GeneratedLevel>& plain = levelgen_test::DesignedLevels();
   const std::vector<GeneratedLevel>& tuned = levelgen_test::DefaultLevels();
   std::string error;
   const auto factors = levelgen::ReadLifeTuning(BV_LIFE_TUNING, error);

@@ -10,6 +10,12 @@
 
 namespace levelgen_test {
 
+// The default design with the lives as designed, before any life tuning.
+inline const std::vector<levelgen::GeneratedLevel>& DesignedLevels() {
+  static const std::vector<levelgen::GeneratedLevel> levels = levelgen::GenerateAll(levelgen::kDefaultSeed);
+  return levels;
+}
+
 // The default design with the checked-in life tuning.
 inline const std::vector<levelgen::GeneratedLevel>& DefaultLevels() {
   static const std::vector<levelgen::GeneratedLevel> levels = [] {
