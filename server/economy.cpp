@@ -1,6 +1,7 @@
 #include "server/economy.h"
 
 #include <charconv>
+#include "server/reply_text.h"
 #include "server/reports.h"
 
 #include <algorithm>
@@ -31,8 +32,9 @@ std::string Clip(const std::string& s, std::size_t n) { return s.size() <= n ? s
 
 // Replies are scanned by the client for "TIPS" before they are parsed; a JSON
 // reply must never contain it or the client would show it as a toast.
-std::string JsonReply(const GCBase& reply) {
-  std::string text = reply.ToText();
+template <class Message>
+std::string JsonReply(Written<Message>& reply) {
+  std::string text = reply.Text();
   if (text.find("TIPS") != std::string::npos) throw std::logic_error("reply would be read as a toast");
   return text;
 }
@@ -373,7 +375,7 @@ std::string Economy::Login(const CGLogin& req, const Caller& caller) {
               {now, req.appversion, caller.gamePackage, req.channelId, id});
     RollDay(tx, u, now);
     if (ParseIntList(u.goldList).empty()) NewGoldList(tx, u);
-    GCLogin reply;
+    Written<GCLogin> reply;
     reply.id = WireInt(u.id);
     reply.hasRedPacket = u.packetWaiting;
     reply.sumCash = CentsToFloat(u.cash);
@@ -393,7 +395,7 @@ std::string Economy::LookAd(const CGLookAd& req, const Caller& caller) {
     std::int64_t now = clock_();
     User u = Authenticate(tx, req.userID, caller);
     RollDay(tx, u, now);
-    GCLookAd reply;
+    Written<GCLookAd> reply;
     if (u.packetWaiting) {
       reply.hasRedPacket = true;
     } else if (u.packetsToday < rules_.packetDailyCap && now >= u.nextOfferAt) {
@@ -423,7 +425,7 @@ std::string Economy::OpenPacket(const CGCash& req, const Caller& caller) {
         "UPDATE users SET packet_waiting = 0, packets_opened = ?, packets_today = packets_today + 1, "
         "next_offer_at = ? WHERE id = ?",
         {opened, now + interval, u.id});
-    GCCash reply;
+    Written<GCCash> reply;
     reply.redMoney = CentsToFloat(amount);
     reply.sumCash = CentsToFloat(u.cash);
     reply.hasRedPacket = false;
@@ -442,7 +444,7 @@ std::string Economy::CashTrigger(const CGCashTrigger& req, const Caller& caller)
   db_.Transact([&](DbTransaction& tx) {
     std::int64_t now = clock_();
     User u = Authenticate(tx, req.userID, caller);
-    GCCashTrigger reply;
+    Written<GCCashTrigger> reply;
     reply.surplusCash = CentsToFloat(u.cash);
     const auto& tiers = rules_.withdrawTiersCents;
     if (std::find(tiers.begin(), tiers.end(), cents) == tiers.end()) {
@@ -474,7 +476,7 @@ std::string Economy::CashRecord(const CGCashRecord& req, const Caller& caller) {
     // No withdrawal yet: an empty reply, which the client drops, rather than
     // a record dated 1970.
     if (rows.empty()) return;
-    GCCashRecord reply;
+    Written<GCCashRecord> reply;
     reply.uuid = rows[0].Text(0);
     reply.cashNum = WireInt(rows[0].Int(1) / 100);
     reply.createTime = std::to_string(rows[0].Int(2));
@@ -503,7 +505,7 @@ std::string Economy::GoldList(const CGGoldList& req, const Caller& caller) {
       tx.Exec("UPDATE users SET gold_entries_today = ? WHERE id = ?", {u.goldEntriesToday, u.id});
     }
     NewGoldList(tx, u);
-    GCGoldList reply;
+    Written<GCGoldList> reply;
     reply.currentGold = WireInt(u.gold);
     reply.goldList = ParseIntList(u.goldList);
     body = JsonReply(reply);
@@ -519,7 +521,7 @@ std::string Economy::GoldCash(const CGGoldCash& req, const Caller& caller) {
   db_.Transact([&](DbTransaction& tx) {
     std::int64_t now = clock_();
     User u = Authenticate(tx, req.userID, caller);
-    GCGoldCash reply;
+    Written<GCGoldCash> reply;
     if (req.cashId != 1) {
       reply.TIP = "Unknown withdrawal option.";
     } else if (req.account.empty() || req.realName.empty()) {
@@ -552,7 +554,7 @@ std::string Economy::Bubble(const CGBubble& req, const Caller& caller) {
       body = Tips("No bubbles left today.");
       return;
     }
-    GCBubble reply;
+    Written<GCBubble> reply;
     int gold = UniformInt(rules_.bubbleGoldMin, rules_.bubbleGoldMax);
     Change(tx, u, "gold", "bubble", gold, caller.ref, now);
     ++u.bubblesToday;
@@ -592,7 +594,7 @@ std::string Economy::TurnTable(const CGTurnTableTrigger& req, const Caller& call
     }
     ++u.spinsToday;
     tx.Exec("UPDATE users SET spins_today = ? WHERE id = ?", {u.spinsToday, u.id});
-    GCTurnTableTrigger reply;
+    Written<GCTurnTableTrigger> reply;
     reply.areaID = static_cast<std::int32_t>(slot + 1);
     reply.currentGold = WireInt(u.gold);
     reply.surplusTurntableNum = WireInt(std::max<std::int64_t>(0, rules_.wheelDailySpins - u.spinsToday));
