@@ -163,6 +163,23 @@ const char* kUserColumns =
     "id, device_udid, cash_cents, gold, packets_opened, packet_waiting, next_offer_at, quota_day, packets_today, "
     "bubbles_today, spins_today, gold_entries_today, gold_list, secret_hash";
 constexpr size_t kSecretColumn = 13;
+// After the user's columns, what a repeated login compares (from column 14).
+const char* kSeenColumns = ", last_login_at, app_version, game_package, channel_id";
+
+const std::string& UserById() {
+  static const std::string sql = std::string("SELECT ") + kUserColumns + " FROM users WHERE id = ?";
+  return sql;
+}
+const std::string& LoginUserById() {
+  static const std::string sql = std::string("SELECT ") + kUserColumns + kSeenColumns + " FROM users WHERE id = ?";
+  return sql;
+}
+// A user row by id, locked where the backend locks rows.
+std::vector<DbRow> QueryUser(DbTransaction& tx, const std::string& sql, std::int64_t id) {
+  const char* lock = tx.LockRows();
+  if (*lock) return tx.Query(sql + lock, {id});
+  return tx.Query(sql, {id});
+}
 }
 
 Economy::Economy(Database& db, EconomyRules rules, std::vector<WheelPrize> prizes, Clock clock, std::uint64_t seed)
@@ -237,12 +254,15 @@ Economy::User Economy::Authenticate(DbTransaction& tx, std::int64_t userId, cons
   // User id 0 is what the game sends until its first login reply is in: the
   // request is for the device's own user.
   if (userId == 0) userId = DeviceUser(tx, caller, clock_());
-  auto rows = tx.Query(std::string("SELECT ") + kUserColumns + " FROM users WHERE id = ?" + tx.LockRows(), {userId});
+  return Admit(tx, QueryUser(tx, UserById(), userId), caller);
+}
+
+Economy::User Economy::Admit(DbTransaction& tx, const std::vector<DbRow>& rows, const Caller& caller) {
   // The same answer for "no such user" and "not your user": the id space is
   // not something to probe.
   if (rows.empty() || rows[0].Text(1) != caller.device) throw HttpError(403, "user does not belong to this device");
-  CheckSecret(tx, userId, rows[0], kSecretColumn, caller);
   const DbRow& r = rows[0];
+  CheckSecret(tx, r.Int(0), r, kSecretColumn, caller);
   User u;
   u.id = r.Int(0);
   u.device = r.Text(1);
@@ -350,29 +370,23 @@ std::string Economy::Login(const CGLogin& req, const Caller& caller) {
   std::string body;
   db_.Transact([&](DbTransaction& tx) {
     std::int64_t now = clock_();
-    std::int64_t id = 0;
-    // What a repeated login compares comes with the owner check.
-    const char* kSeen = "SELECT last_login_at, app_version, game_package, channel_id, device_udid FROM users WHERE id = ?";
-    std::vector<DbRow> seen;
-    if (req.userID > 0) {
-      seen = tx.Query(kSeen, {req.userID});
-      if (!seen.empty() && seen[0].Text(4) == caller.device) id = req.userID;
-    }
+    // One read: the user's row with what a repeated login compares.
+    std::vector<DbRow> rows;
+    if (req.userID > 0) rows = QueryUser(tx, LoginUserById(), req.userID);
     // User id 0 (a fresh install), an id this server does not know, or one
     // that belongs to another installation (the installation id was made
     // anew, or the preferences were copied): the device decides. Another
     // installation's user is never handed out.
-    if (id == 0) {
-      id = DeviceUser(tx, caller, now);
-      seen = tx.Query(kSeen, {id});
-    }
-    User u = Authenticate(tx, id, caller);
+    if (rows.empty() || rows[0].Text(1) != caller.device)
+      rows = QueryUser(tx, LoginUserById(), DeviceUser(tx, caller, now));
+    User u = Admit(tx, rows, caller);
+    const DbRow& seen = rows[0];
     // A repeated login changes nothing worth a durable commit: the login
     // time is refreshed at most once a minute.
-    if (seen.empty() || now - seen[0].Int(0) >= 60'000 || seen[0].Text(1) != req.appversion ||
-        seen[0].Text(2) != caller.gamePackage || seen[0].Text(3) != req.channelId)
+    if (now - seen.Int(14) >= 60'000 || seen.Text(15) != req.appversion || seen.Text(16) != caller.gamePackage ||
+        seen.Text(17) != req.channelId)
       tx.Exec("UPDATE users SET last_login_at = ?, app_version = ?, game_package = ?, channel_id = ? WHERE id = ?",
-              {now, req.appversion, caller.gamePackage, req.channelId, id});
+              {now, req.appversion, caller.gamePackage, req.channelId, u.id});
     RollDay(tx, u, now);
     if (ParseIntList(u.goldList).empty()) NewGoldList(tx, u);
     Written<GCLogin> reply;

@@ -26,10 +26,13 @@ using tcp = net::ip::tcp;
 
 namespace {
 
+// Header names are ASCII; the C locale's tolower is a call per byte.
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
 bool IEquals(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   return true;
 }
 
@@ -331,9 +334,11 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
       std::shared_ptr<Session> self;
     };
     auto outstanding = std::make_shared<Outstanding>(Outstanding{net::make_work_guard(ctx_), this->shared_from_this()});
+    // A reply made on this loop's thread (a read) is written at once; one
+    // from another thread (the writer's) is queued to the loop.
     loop_.handler(req, [outstanding](HttpResponse r) {
       std::shared_ptr<Session> self = outstanding->self;
-      net::post(self->ctx_, [self, r = std::move(r)]() mutable { self->Write(std::move(r)); });
+      net::dispatch(self->ctx_, [self, r = std::move(r)]() mutable { self->Write(std::move(r)); });
     });
   }
 
