@@ -124,6 +124,12 @@ std::optional<std::string> FindParam(const std::string& query, const std::string
 std::string HttpRequest::Param(const std::string& name) const { return FindParam(query, name).value_or(""); }
 bool HttpRequest::HasParam(const std::string& name) const { return FindParam(query, name).has_value(); }
 
+namespace {
+// The loop that runs on this thread, and its context.
+thread_local const HttpLoop::Impl* t_loop = nullptr;
+thread_local net::io_context* t_loopContext = nullptr;
+}  // namespace
+
 class SessionBase {
  public:
   virtual ~SessionBase() = default;
@@ -533,15 +539,19 @@ int HttpLoop::Listen(const std::string& host, int port, bool operatorListener) {
 }
 
 void HttpLoop::Run() {
-  auto runOne = [](net::io_context& ctx) {
+  auto runOne = [this](net::io_context& ctx) {
+    t_loop = impl_.get();
+    t_loopContext = &ctx;
     for (;;) {
       try {
         ctx.run();
-        return;
+        break;
       } catch (const std::exception& e) {
         ServerLog::Error("event_loop", {{"error", e.what()}});
       }
     }
+    t_loop = nullptr;
+    t_loopContext = nullptr;
   };
   std::vector<std::thread> threads;
   for (size_t i = 1; i < impl_->contexts.size(); ++i)
@@ -569,6 +579,12 @@ void HttpLoop::Stop() {
   for (auto& s : live) s->StopIfIdle();
   live.clear();
   for (auto& g : impl_->guards) g.reset();
+}
+
+bool HttpLoop::AfterThisTurn(std::function<void()> fn) {
+  if (t_loop != impl_.get() || !t_loopContext) return false;
+  net::post(*t_loopContext, std::move(fn));
+  return true;
 }
 
 std::uint64_t HttpLoop::CutCount(Cut c) const { return impl_->cuts[static_cast<int>(c)].load(); }

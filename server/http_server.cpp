@@ -361,8 +361,13 @@ void RewardServer::HandleReward(const std::string& path, const HttpRequest& req,
   // Work that writes goes to the writer's next group and is answered once
   // that group is durable.
   std::string out;
+  auto work = [&] { out = economy_.Handle(*request, caller); };
   try {
-    if (db_.Read([&] { out = economy_.Handle(*request, caller); })) {
+    // The reads of one turn of the loop share a snapshot: every request
+    // handled in the turn was read before the first took it.
+    bool read = db_.HoldsKept() || loop_->AfterThisTurn([this] { db_.EndKept(); }) ? db_.ReadKept(work)
+                                                                                  : db_.Read(work);
+    if (read) {
       db_.WhenDurable(db_.VisibleSeq(), [reply = std::move(reply), out = std::move(out)]() mutable {
         reply(RewardReply(std::move(out)));
       });
