@@ -247,7 +247,11 @@ void RewardServer::Handle(HttpRequest& req, HttpLoop::Reply reply) {
   ++inFlight_;
   // A page of a listed origin may read the answers (the web build); the
   // browser refuses them to every other page.
-  std::string corsOrigin = CorsAllows(settings_.corsOrigins, req.Header("Origin")) ? req.Header("Origin") : "";
+  std::string corsOrigin;
+  if (!settings_.corsOrigins.empty()) {
+    std::string origin = req.Header("Origin");
+    if (CorsAllows(settings_.corsOrigins, origin)) corsOrigin = std::move(origin);
+  }
   // Every answer goes through here: reference header, metrics, access log.
   Reply finish = [this, ex, corsOrigin, reply = std::move(reply)](HttpResponse res) {
     --inFlight_;
