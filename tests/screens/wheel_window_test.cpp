@@ -201,6 +201,13 @@ TEST_F(WheelWindowTest, SpinsOntoTheServersSlotAndPaysItsPrize) {
     EXPECT_EQ(player.PlayerDiamond() - diamondsBefore, c.diamonds);
     EXPECT_EQ(player.GetPropsNum(PropsType::SuperAim) - superAimBefore, c.slot == 7 ? 1 : 0);
     EXPECT_EQ(tips, c.tip.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.tip});
+    Frames(240);  // the flashing and the toast are long over: the won slot stays lit
+    EXPECT_TRUE(w->_wheelCtrl->getTips->gameObject()->activeSelf());
+    EXPECT_FLOAT_EQ(w->_wheelCtrl->getTips->alpha(), WheelWindow::kWonGlowAlpha);
+    engine::Text* prize = w->_wheelCtrl->prizeText;
+    ASSERT_NE(prize, nullptr);
+    EXPECT_EQ(prize->gameObject()->activeSelf(), !c.tip.empty());
+    if (!c.tip.empty()) EXPECT_EQ(prize->text(), c.tip);
     w->_wheelCtrl->closeBtn->Click();
     Frames(30);
     EXPECT_FALSE((GameUIManager::GetInstance()->GetUI<WheelWindow>() != nullptr));
