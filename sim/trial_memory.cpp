@@ -60,7 +60,7 @@ constexpr int kMaxRegions = 2048;
 constexpr int kVec = 4096;
 constexpr size_t kMapsBuffer = size_t{1} << 20;
 // Tracked arena pages past its top at Mark, for what a trial allocates.
-constexpr size_t kArenaSlack = size_t{64} << 20;
+constexpr size_t kArenaSlack = size_t{8} << 20;
 
 struct Region {
   uintptr_t start, end;
@@ -411,15 +411,16 @@ bool Rewind(const char*& why) {
       if (walkEnd <= at) break;
       at = walkEnd;
     }
-    // Protected again only after the copy, which wrote the same pages.
-    if (first) {
-      uffdio_writeprotect wp{};
-      wp.range = {first, last - first};
-      wp.mode = UFFDIO_WRITEPROTECT_MODE_WP;
-      if (ioctl(c.uffd, UFFDIO_WRITEPROTECT, &wp) != 0) {
+    // Protected again only after the copy, which wrote the same pages: one
+    // scan that protects what it finds written (only those pages change).
+    for (uintptr_t at = first; at < last;) {
+      uintptr_t walkEnd = last;
+      if (Scan(at, last, PM_SCAN_WP_MATCHING | PM_SCAN_CHECK_WPASYNC, PAGE_IS_WRITTEN, 0, walkEnd) < 0) {
         why = "write protection failed";
         return false;
       }
+      if (walkEnd <= at) break;
+      at = walkEnd;
     }
   }
   if (rseqSize) std::memcpy(reinterpret_cast<void*>(rseq.start), kernelOwned, rseqSize);
