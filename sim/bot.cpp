@@ -177,7 +177,7 @@ bool g_inPlaceRefused = false;
 [[noreturn]] void ServeTrials(GameSession& session, const BoardState& before, int in, int out, bool check) {
   if (check) trial_memory::EnableCheck(__builtin_frame_address(0));
   std::string why;
-  const bool marked = trial_memory::Mark(why);
+  const bool marked = trial_memory::Adopt(why);
   TrialRequest request;
   while (ReadAll(in, &request, sizeof request)) {
     TrialReply reply;
@@ -222,6 +222,15 @@ bool Start(TurnCopy& c, GameSession& session, const BoardState& before, bool che
     return false;
   }
   std::fflush(nullptr);
+  // The record of the memory is brought up to date right before the fork:
+  // the copy takes it as the state it puts back after each trial.
+  std::string why;
+  if (!trial_memory::Keep(why)) {
+    std::fprintf(stderr, "brickvolley-bot: trials are forked one by one: %s\n", why.c_str());
+    g_inPlaceRefused = true;
+    for (int fd : {down[0], down[1], up[0], up[1]}) close(fd);
+    return false;
+  }
   pid_t pid = fork();
   if (pid == 0) {
     close(down[1]);
@@ -311,14 +320,28 @@ std::vector<ShotOutcome> TryInPlace(TurnCopies& turnCopies, GameSession& session
       if (isBusy[k]) continue;
       TurnCopy& c = copies[k];
       TrialRequest request{angles[next], frameSeconds, pressed ? 1 : 0};
-      if ((c.pid < 0 && !Start(c, session, before, options.checkTrials)) || !WriteAll(c.toCopy, &request, sizeof request)) {
-        Close(c, true);
+      if (c.pid < 0 && !Start(c, session, before, options.checkTrials)) {
+        if (g_inPlaceRefused) break;  // the rest are forked one by one, below
         ++next;  // a copy that cannot be made leaves its outcome "not ok"
+        continue;
+      }
+      if (!WriteAll(c.toCopy, &request, sizeof request)) {
+        Close(c, true);
+        ++next;
         continue;
       }
       ++result.trials;
       busy.push_back({k, next++, std::chrono::steady_clock::now() + limit});
       isBusy[k] = true;
+    }
+    if (g_inPlaceRefused && busy.empty()) {
+      // The rest the old way.
+      if (next < end) {
+        std::vector<double> rest(angles.begin() + static_cast<long>(next), angles.begin() + static_cast<long>(end));
+        std::vector<ShotOutcome> got = TryAll(session, before, pressed, rest, options, result, turn, frameSeconds);
+        for (size_t k = 0; k < got.size(); ++k) finish(next + k, got[k]);
+      }
+      break;
     }
     if (busy.empty()) continue;
     std::vector<pollfd> fds;
@@ -362,13 +385,6 @@ std::vector<ShotOutcome> TryInPlace(TurnCopies& turnCopies, GameSession& session
         Close(c, true);
       }
       finish(b.index, reply.outcome);
-    }
-    if (g_inPlaceRefused && busy.empty() && next < end) {
-      // The rest the old way.
-      std::vector<double> rest(angles.begin() + static_cast<long>(next), angles.begin() + static_cast<long>(end));
-      std::vector<ShotOutcome> got = TryAll(session, before, pressed, rest, options, result, turn, frameSeconds);
-      for (size_t k = 0; k < got.size(); ++k) outcomes[next + k] = got[k];
-      break;
     }
   }
   for (size_t i = end; i < outcomes.size(); ++i) outcomes[i] = ShotOutcome{};

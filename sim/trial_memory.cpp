@@ -14,6 +14,7 @@
 #include <new>
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 
 // The pagemap scan and asynchronous write protection came with Linux 6.7;
 // older kernel headers lack them (the kernel's ABI, so they are fixed).
@@ -79,6 +80,7 @@ struct Control {
   int uffd = -1, pagemap = -1;
   int regions = 0;
   Region region[kMaxRegions];
+  Region fresh[kMaxRegions];  // as the maps show them now (Keep)
   char* backup = nullptr;
   size_t backupSize = 0;
   uintptr_t arenaTracked = 0;  // tracked arena pages end here
@@ -183,15 +185,6 @@ bool ClipArena(uintptr_t& start, uintptr_t& end, uintptr_t limit) {
   return start < end;
 }
 
-// The part of a writable mapping that Mark records (the arena only as far
-// as it is used, plus room for what a trial allocates).
-bool Tracked(const Mapping& m, uintptr_t& start, uintptr_t& end) {
-  if (!m.writablePrivate || m.stack || m.special || Own(m.start, m.end)) return false;
-  start = m.start;
-  end = m.end;
-  return ClipArena(start, end, RoundUp(reinterpret_cast<uintptr_t>(*g_arenaTop)) + kArenaSlack);
-}
-
 long Scan(uintptr_t start, uintptr_t end, uint64_t flags, uint64_t mask, uint64_t anyof, uintptr_t& walkEnd) {
   Control& c = *g_control;
   pm_scan_arg arg{};
@@ -279,72 +272,98 @@ void EnableCheck(const void* stackFrom) {
 size_t PagesRewound() { return g_control ? g_control->pagesRewound : 0; }
 size_t BytesMarked() { return g_control ? g_control->backupSize : 0; }
 
-bool Mark(std::string& why) {
-  if (!Available()) {
-    why = "the program's allocator does not keep its heap in one arena";
-    return false;
+namespace {
+
+bool Fail(std::string& why, const std::string& what) {
+  why = what + (errno ? std::string(": ") + std::strerror(errno) : std::string());
+  return false;
+}
+
+// The arena is tracked up to a limit past its top, kept while the top stays
+// well below it, so a growing arena does not change the tracked set often.
+uintptr_t ArenaLimit(uintptr_t previous) {
+  const uintptr_t top = RoundUp(reinterpret_cast<uintptr_t>(*g_arenaTop));
+  if (previous && top + kArenaSlack / 2 <= previous) return previous;
+  return top + kArenaSlack;
+}
+
+// The tracked regions as the maps in c.maps show them, adjacent mappings
+// joined (so how the kernel splits or merges them does not matter).
+bool ListRegions(const Control& c, uintptr_t arenaLimit, Region* out, int& count, size_t& bytes) {
+  count = 0;
+  bytes = 0;
+  bool ok = true;
+  ForEachMapping(c.maps, [&](const Mapping& m) {
+    uintptr_t start = m.start, end = m.end;
+    if (!m.writablePrivate || m.stack || m.special || Own(m.start, m.end) || !ClipArena(start, end, arenaLimit)) return;
+    if (count && out[count - 1].end == start) {
+      out[count - 1].end = end;
+      out[count - 1].file |= m.file;
+    } else if (count == kMaxRegions) {
+      ok = false;
+      return;
+    } else {
+      out[count++] = {start, end, 0, m.file};
+    }
+  });
+  for (int i = 0; i < count; ++i) {
+    out[i].backup = bytes;
+    bytes += out[i].end - out[i].start;
   }
-  if (g_control) {
-    why = "the memory was already marked";
-    return false;
-  }
-  void* block = mmap(nullptr, sizeof(Control), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (block == MAP_FAILED) {
-    why = "no memory for the snapshot's bookkeeping";
-    return false;
-  }
-  // Its own mappings keep flags of their own (not dumped), so the kernel
-  // never merges another mapping into them, which would hide it.
-  madvise(block, sizeof(Control), MADV_DONTDUMP);
-  Control* c = new (block) Control;
-  g_control = c;
-  errno = 0;
-  auto fail = [&](const std::string& what) {
-    why = what + (errno ? std::string(": ") + std::strerror(errno) : std::string());
-    return false;
-  };
-  // Another thread would go on writing memory while a trial is put back.
-  if (ReadFile("/proc/self/status", c->maps, sizeof c->maps) < 0) return fail("cannot read /proc/self/status");
-  const char* threads = std::strstr(c->maps, "\nThreads:");
-  if (!threads || std::strtol(threads + 9, nullptr, 10) != 1) {
-    errno = 0;
-    return fail("the process has more than one thread");
-  }
-  c->pagemap = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
-  if (c->pagemap < 0) return fail("cannot open /proc/self/pagemap");
-  c->uffd = static_cast<int>(syscall(SYS_userfaultfd, O_CLOEXEC | O_NONBLOCK | UFFD_USER_MODE_ONLY));
-  if (c->uffd < 0) return fail("no userfaultfd");
+  return ok;
+}
+
+bool OpenTracking(Control& c, std::string& why) {
+  c.pagemap = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  if (c.pagemap < 0) return Fail(why, "cannot open /proc/self/pagemap");
+  c.uffd = static_cast<int>(syscall(SYS_userfaultfd, O_CLOEXEC | O_NONBLOCK | UFFD_USER_MODE_ONLY));
+  if (c.uffd < 0) return Fail(why, "no userfaultfd");
   uffdio_api api{};
   api.api = UFFD_API;
   api.features = UFFD_FEATURE_WP_ASYNC | UFFD_FEATURE_WP_UNPOPULATED;
-  if (ioctl(c->uffd, UFFDIO_API, &api) != 0) return fail("the kernel has no asynchronous write protection");
+  if (ioctl(c.uffd, UFFDIO_API, &api) != 0) return Fail(why, "the kernel has no asynchronous write protection");
+  return true;
+}
 
-  if (ReadFile("/proc/self/maps", c->maps, sizeof c->maps) < 0) return fail("cannot read /proc/self/maps");
-  bool tooMany = false;
-  ForEachMapping(c->maps, [&](const Mapping& m) {
-    uintptr_t start, end;
-    if (!Tracked(m, start, end)) return;
-    if (c->regions == kMaxRegions) {
-      tooMany = true;
-      return;
+// Every region registered with this process's userfaultfd and write-protected.
+bool Protect(Control& c, std::string& why) {
+  for (int i = 0; i < c.regions; ++i) {
+    const Region& r = c.region[i];
+    uffdio_register reg{};
+    reg.range = {r.start, r.end - r.start};
+    reg.mode = UFFDIO_REGISTER_MODE_WP;
+    if (ioctl(c.uffd, UFFDIO_REGISTER, &reg) != 0) {
+      Say("cannot track the writes to", r.start, r.end);
+      return Fail(why, c.why);
     }
-    c->region[c->regions++] = {start, end, c->backupSize, m.file};
-    c->backupSize += end - start;
-  });
-  if (tooMany) {
-    errno = 0;
-    return fail("too many mappings");
+    uffdio_writeprotect wp{};
+    wp.range = {r.start, r.end - r.start};
+    wp.mode = UFFDIO_WRITEPROTECT_MODE_WP;
+    if (ioctl(c.uffd, UFFDIO_WRITEPROTECT, &wp) != 0) {
+      Say("cannot write-protect", r.start, r.end);
+      return Fail(why, c.why);
+    }
   }
-  c->arenaTracked = RoundUp(reinterpret_cast<uintptr_t>(*g_arenaTop)) + kArenaSlack;
-  void* backup = mmap(nullptr, c->backupSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (backup == MAP_FAILED) return fail("no memory for the snapshot");
-  madvise(backup, c->backupSize, MADV_DONTDUMP);
-  c->backup = static_cast<char*>(backup);
-  // The copy: whole for file mappings; of anonymous ones only the pages in
-  // memory (the rest read as zero, as the backup's untouched pages do).
-  for (int i = 0; i < c->regions; ++i) {
-    const Region& r = c->region[i];
-    char* to = c->backup + r.backup;
+  return true;
+}
+
+// The copy from scratch: whole for file mappings; of anonymous ones only
+// the pages in memory (the rest read as zero, as the backup's untouched
+// pages do). Then the tracking.
+bool Build(Control& c, std::string& why) {
+  if (ReadFile("/proc/self/maps", c.maps, sizeof c.maps) < 0) return Fail(why, "cannot read /proc/self/maps");
+  c.arenaTracked = ArenaLimit(0);
+  if (!ListRegions(c, c.arenaTracked, c.region, c.regions, c.backupSize)) {
+    errno = 0;
+    return Fail(why, "too many mappings");
+  }
+  void* backup = mmap(nullptr, c.backupSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (backup == MAP_FAILED) return Fail(why, "no memory for the snapshot");
+  madvise(backup, c.backupSize, MADV_DONTDUMP);
+  c.backup = static_cast<char*>(backup);
+  for (int i = 0; i < c.regions; ++i) {
+    const Region& r = c.region[i];
+    char* to = c.backup + r.backup;
     if (r.file) {
       std::memcpy(to, reinterpret_cast<const void*>(r.start), r.end - r.start);
       continue;
@@ -352,34 +371,161 @@ bool Mark(std::string& why) {
     for (uintptr_t at = r.start; at < r.end;) {
       uintptr_t walkEnd = r.end;
       long n = Scan(at, r.end, 0, 0, PAGE_IS_PRESENT | PAGE_IS_SWAPPED, walkEnd);
-      if (n < 0) return fail("the pagemap scan failed");
+      if (n < 0) return Fail(why, "the pagemap scan failed");
       for (long k = 0; k < n; ++k)
-        std::memcpy(to + (c->vec[k].start - r.start), reinterpret_cast<const void*>(c->vec[k].start),
-                    c->vec[k].end - c->vec[k].start);
+        std::memcpy(to + (c.vec[k].start - r.start), reinterpret_cast<const void*>(c.vec[k].start),
+                    c.vec[k].end - c.vec[k].start);
       if (walkEnd <= at) break;
       at = walkEnd;
     }
   }
-  for (int i = 0; i < c->regions; ++i) {
-    const Region& r = c->region[i];
-    uffdio_register reg{};
-    reg.range = {r.start, r.end - r.start};
-    reg.mode = UFFDIO_REGISTER_MODE_WP;
-    if (ioctl(c->uffd, UFFDIO_REGISTER, &reg) != 0) {
-      Say("cannot track the writes to", r.start, r.end);
-      return fail(c->why);
-    }
-    uffdio_writeprotect wp{};
-    wp.range = {r.start, r.end - r.start};
-    wp.mode = UFFDIO_WRITEPROTECT_MODE_WP;
-    if (ioctl(c->uffd, UFFDIO_WRITEPROTECT, &wp) != 0) {
-      Say("cannot write-protect", r.start, r.end);
-      return fail(c->why);
+  return Protect(c, why);
+}
+
+// Stops tracking and drops the copy (before a new Build).
+void Drop(Control& c) {
+  for (int i = 0; i < c.regions; ++i) {
+    uffdio_range range{c.region[i].start, c.region[i].end - c.region[i].start};
+    ioctl(c.uffd, UFFDIO_UNREGISTER, &range);
+  }
+  if (c.backup) munmap(c.backup, c.backupSize);
+  c.backup = nullptr;
+  c.backupSize = 0;
+  c.regions = 0;
+}
+
+// Calls `each(start, end)` for every run of pages of [r.start, r.end)
+// written since they were last protected; false if the scan failed.
+template <class F>
+bool EachWritten(Control& c, const Region& r, F each) {
+  for (uintptr_t at = r.start; at < r.end;) {
+    uintptr_t walkEnd = r.end;
+    long n = Scan(at, r.end, 0, PAGE_IS_WRITTEN, 0, walkEnd);
+    if (n < 0) return false;
+    for (long k = 0; k < n; ++k) each(static_cast<uintptr_t>(c.vec[k].start), static_cast<uintptr_t>(c.vec[k].end));
+    if (walkEnd <= at) break;
+    at = walkEnd;
+  }
+  return true;
+}
+
+// Protects again the written pages of [first, last).
+bool Reprotect(uintptr_t first, uintptr_t last) {
+  for (uintptr_t at = first; at < last;) {
+    uintptr_t walkEnd = last;
+    if (Scan(at, last, PM_SCAN_WP_MATCHING | PM_SCAN_CHECK_WPASYNC, PAGE_IS_WRITTEN, 0, walkEnd) < 0) return false;
+    if (walkEnd <= at) break;
+    at = walkEnd;
+  }
+  return true;
+}
+
+bool OneThread(Control& c, std::string& why) {
+  if (ReadFile("/proc/self/status", c.maps, sizeof c.maps) < 0) return Fail(why, "cannot read /proc/self/status");
+  const char* threads = std::strstr(c.maps, "\nThreads:");
+  if (threads && std::strtol(threads + 9, nullptr, 10) == 1) return true;
+  errno = 0;
+  return Fail(why, "the process has more than one thread");
+}
+
+}  // namespace
+
+bool Keep(std::string& why) {
+  errno = 0;
+  if (!Available()) {
+    why = "the program's allocator does not keep its heap in one arena";
+    return false;
+  }
+  if (!g_control) {
+    void* block = mmap(nullptr, sizeof(Control), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return Fail(why, "no memory for the snapshot's bookkeeping");
+    // Its own mappings keep flags of their own (not dumped), so the kernel
+    // never merges another mapping into them, which would hide it.
+    madvise(block, sizeof(Control), MADV_DONTDUMP);
+    g_control = new (block) Control;
+    return OpenTracking(*g_control, why) && Build(*g_control, why);
+  }
+  Control& c = *g_control;
+  if (c.uffd < 0) return Fail(why, "the tracking could not be set up before");
+  // The same mappings as before: the pages written since go into the copy.
+  if (ReadFile("/proc/self/maps", c.maps, sizeof c.maps) < 0) return Fail(why, "cannot read /proc/self/maps");
+  int count = 0;
+  size_t bytes = 0;
+  const bool listed = ListRegions(c, ArenaLimit(c.arenaTracked), c.fresh, count, bytes);
+  bool same = listed && count == c.regions && bytes == c.backupSize;
+  for (int i = 0; same && i < count; ++i)
+    same = c.fresh[i].start == c.region[i].start && c.fresh[i].end == c.region[i].end;
+  if (!same) {
+    Drop(c);
+    return Build(c, why);
+  }
+  for (int i = 0; i < c.regions; ++i) {
+    const Region& r = c.region[i];
+    uintptr_t first = 0, last = 0;
+    const bool scanned = EachWritten(c, r, [&](uintptr_t start, uintptr_t end) {
+      std::memcpy(c.backup + r.backup + (start - r.start), reinterpret_cast<const void*>(start), end - start);
+      if (!first) first = start;
+      last = end;
+    });
+    if (!scanned || !Reprotect(first, last)) return Fail(why, "the pagemap scan failed");
+  }
+  return true;
+}
+
+bool Adopt(std::string& why) {
+  errno = 0;
+  if (!g_control || !g_control->backup) {
+    why = "nothing was kept before the fork";
+    return false;
+  }
+  Control& c = *g_control;
+  if (!OneThread(c, why)) return false;
+  // The parent's descriptors track the parent's memory.
+  close(c.uffd);
+  close(c.pagemap);
+  c.uffd = c.pagemap = -1;
+  if (!OpenTracking(c, why)) return false;
+  // The copy is the parent's memory at Keep; what changed since (the fork
+  // itself writes a few pages: locks, the thread's id) goes into this
+  // process's copy of it. Outside the arena every page in memory is
+  // compared; in the arena only those no longer shared with the parent.
+  const uintptr_t arena = reinterpret_cast<uintptr_t>(g_arenaBase);
+  for (int i = 0; i < c.regions; ++i) {
+    const Region& r = c.region[i];
+    const bool inArena = r.start < arena + g_arenaSize && r.end > arena;
+    uint64_t entries[512];
+    for (uintptr_t at = r.start; at < r.end; at += sizeof entries / sizeof entries[0] * kPage) {
+      const size_t pages = std::min<size_t>(sizeof entries / sizeof entries[0], (r.end - at) / kPage);
+      const ssize_t got = pread(c.pagemap, entries, pages * sizeof entries[0], static_cast<off_t>(at / kPage * 8));
+      if (got != static_cast<ssize_t>(pages * sizeof entries[0])) return Fail(why, "cannot read /proc/self/pagemap");
+      for (size_t k = 0; k < pages; ++k) {
+        const bool present = entries[k] >> 63 & 1, exclusive = entries[k] >> 56 & 1;
+        if (!present || (inArena && !exclusive)) continue;
+        const uintptr_t page = at + k * kPage;
+        char* kept = c.backup + r.backup + (page - r.start);
+        if (std::memcmp(kept, reinterpret_cast<const void*>(page), kPage) != 0)
+          std::memcpy(kept, reinterpret_cast<const void*>(page), kPage);
+      }
     }
   }
-  if (g_check && !Digests(c->digest, c->digests)) {
+  if (!Protect(c, why)) return false;
+  if (g_check && !Digests(c.digest, c.digests)) {
     errno = 0;
-    return fail("too many mappings to check");
+    return Fail(why, "too many mappings to check");
+  }
+  return true;
+}
+
+bool Mark(std::string& why) {
+  if (g_control) {
+    why = "the memory was already marked";
+    return false;
+  }
+  if (!Keep(why)) return false;
+  if (!OneThread(*g_control, why)) return false;
+  if (g_check && !Digests(g_control->digest, g_control->digests)) {
+    why = "too many mappings to check";
+    return false;
   }
   return true;
 }
@@ -394,33 +540,20 @@ bool Rewind(const char*& why) {
   for (int i = 0; i < c.regions; ++i) {
     const Region& r = c.region[i];
     uintptr_t first = 0, last = 0;
-    for (uintptr_t at = r.start; at < r.end;) {
-      uintptr_t walkEnd = r.end;
-      long n = Scan(at, r.end, 0, PAGE_IS_WRITTEN, 0, walkEnd);
-      if (n < 0) {
-        why = "the pagemap scan failed";
-        return false;
-      }
-      for (long k = 0; k < n; ++k) {
-        const page_region& v = c.vec[k];
-        std::memcpy(reinterpret_cast<void*>(v.start), c.backup + r.backup + (v.start - r.start), v.end - v.start);
-        c.pagesRewound += (v.end - v.start) / kPage;
-        if (!first) first = v.start;
-        last = v.end;
-      }
-      if (walkEnd <= at) break;
-      at = walkEnd;
+    const bool scanned = EachWritten(c, r, [&](uintptr_t start, uintptr_t end) {
+      std::memcpy(reinterpret_cast<void*>(start), c.backup + r.backup + (start - r.start), end - start);
+      c.pagesRewound += (end - start) / kPage;
+      if (!first) first = start;
+      last = end;
+    });
+    if (!scanned) {
+      why = "the pagemap scan failed";
+      return false;
     }
-    // Protected again only after the copy, which wrote the same pages: one
-    // scan that protects what it finds written (only those pages change).
-    for (uintptr_t at = first; at < last;) {
-      uintptr_t walkEnd = last;
-      if (Scan(at, last, PM_SCAN_WP_MATCHING | PM_SCAN_CHECK_WPASYNC, PAGE_IS_WRITTEN, 0, walkEnd) < 0) {
-        why = "write protection failed";
-        return false;
-      }
-      if (walkEnd <= at) break;
-      at = walkEnd;
+    // Protected again only after the copy, which wrote the same pages.
+    if (!Reprotect(first, last)) {
+      why = "write protection failed";
+      return false;
     }
   }
   if (rseqSize) std::memcpy(reinterpret_cast<void*>(rseq.start), kernelOwned, rseqSize);

@@ -45,8 +45,21 @@ bool Available();
 
 // Records the process's writable memory as it is now and starts tracking
 // writes; false (and why) when the process or the kernel does not allow
-// it. Called once in a process; Rewind then always comes back to this state.
+// it. Called once in a single-threaded process; Rewind then always comes
+// back to this state.
 bool Mark(std::string& why);
+
+// The same split in two, for a parent that forks the copy taking the
+// trials: Keep in the parent records its memory (from scratch the first
+// time, then only the pages written since the previous Keep, or from
+// scratch again when its mappings changed) and goes on tracking its writes;
+// Adopt in a copy forked right after Keep (nothing in between but the fork)
+// takes that record as its own, with the pages the fork changed, and starts
+// tracking the copy's writes, so Rewind in the copy comes back to its state
+// at the fork. The parent may have other threads as long as they write
+// nothing between Keep and the fork; the copy has one.
+bool Keep(std::string& why);
+bool Adopt(std::string& why);
 
 // Puts back every page written since Mark (or the previous Rewind). Takes no
 // memory from the heap. False, with a reason, when the kernel refused.

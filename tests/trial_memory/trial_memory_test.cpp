@@ -204,3 +204,53 @@ TEST(TrialMemoryTest, MarkRefusesAProcessWithOtherThreads) {
   });
   EXPECT_EQ(problem, "");
 }
+
+// The parent keeps its memory before each fork (from scratch, then only
+// what it wrote since, then from scratch again once its mappings changed);
+// each copy adopts it and its rewinds come back to the parent's state at
+// that fork, not an earlier one, though the parent has another thread.
+TEST(TrialMemoryTest, ACopyRewindsToTheParentsStateAtItsFork) {
+  std::string problem = InCopy([]() -> std::string {
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe";
+    std::thread idle([&] {
+      char c;
+      (void)!read(fds[0], &c, 1);
+    });
+    World* world = MakeWorld();
+    std::string result;
+    for (int generation = 0; generation < 4 && result.empty(); ++generation) {
+      // The parent moves on between forks; the third time with a new mapping.
+      world->values[0] = generation;
+      g_bss[7] = generation;
+      for (int i = 0; i < 50 * generation; ++i) world->names[5000 + i] = "later";
+      if (generation == 2) (void)mmap(nullptr, 1 << 16, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      const std::string expected = world->Describe();
+      std::string why;
+      fflush(nullptr);
+      if (!snap::Keep(why)) {
+        result = "Keep: " + why;
+        break;
+      }
+      result = InCopy([&]() -> std::string {
+        snap::EnableCheck(__builtin_frame_address(0));
+        std::string adoptWhy;
+        if (!snap::Adopt(adoptWhy)) return "Adopt: " + adoptWhy;
+        const char* failed = nullptr;
+        for (const Disturbance& d : kDisturbances) {
+          d.apply(*world);
+          if (!snap::Rewind(failed)) return std::string("Rewind: ") + failed;
+          if (!snap::Check(failed)) return std::string(d.name) + ": " + failed;
+          if (world->Describe() != expected) return std::string(d.name) + ": not the parent's state at the fork";
+          if (!snap::Rewind(failed)) return std::string("Rewind: ") + failed;
+        }
+        return "";
+      });
+      if (!result.empty()) result = "generation " + std::to_string(generation) + ": " + result;
+    }
+    (void)!write(fds[1], "x", 1);
+    idle.join();
+    return result;
+  });
+  EXPECT_EQ(problem, "");
+}
