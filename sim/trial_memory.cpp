@@ -537,22 +537,18 @@ bool Rewind(const char*& why) {
   unsigned char kernelOwned[64];
   const size_t rseqSize = rseq.end - rseq.start <= sizeof kernelOwned ? rseq.end - rseq.start : 0;
   if (rseqSize) std::memcpy(kernelOwned, reinterpret_cast<const void*>(rseq.start), rseqSize);
+  // A page a trial wrote stays writable: it reads as written at every later
+  // rewind and is copied back each time. The trials of a turn write mostly
+  // the same pages, so this costs a little copying and saves a fault per
+  // page and trial.
   for (int i = 0; i < c.regions; ++i) {
     const Region& r = c.region[i];
-    uintptr_t first = 0, last = 0;
     const bool scanned = EachWritten(c, r, [&](uintptr_t start, uintptr_t end) {
       std::memcpy(reinterpret_cast<void*>(start), c.backup + r.backup + (start - r.start), end - start);
       c.pagesRewound += (end - start) / kPage;
-      if (!first) first = start;
-      last = end;
     });
     if (!scanned) {
       why = "the pagemap scan failed";
-      return false;
-    }
-    // Protected again only after the copy, which wrote the same pages.
-    if (!Reprotect(first, last)) {
-      why = "write protection failed";
       return false;
     }
   }

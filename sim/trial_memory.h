@@ -61,7 +61,8 @@ bool Mark(std::string& why);
 bool Keep(std::string& why);
 bool Adopt(std::string& why);
 
-// Puts back every page written since Mark (or the previous Rewind). Takes no
+// Puts back every page written since Mark (a page once written is copied
+// back at every rewind after, which is cheaper than protecting it again). Takes no
 // memory from the heap. False, with a reason, when the kernel refused.
 bool Rewind(const char*& why);
 
