@@ -1,5 +1,8 @@
 #include "sim/trial_memory.h"
 
+// The kernel interfaces below are Linux's (6.7 and later for the scan).
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+
 #include <fcntl.h>
 #include <linux/userfaultfd.h>
 #include <sys/ioctl.h>
@@ -591,3 +594,30 @@ bool Check(const char*& why) {
 }
 
 }  // namespace sim::trial_memory
+
+#else
+
+// Elsewhere (the browser build, other systems) there is no such tracking:
+// the bot forks every trial.
+namespace sim::trial_memory {
+
+void UseArena(char*, size_t, char* const*) {}
+bool Available() { return false; }
+void EnableCheck(const void*) {}
+bool Mark(std::string& why) {
+  why = "no write tracking on this system";
+  return false;
+}
+bool Keep(std::string& why) { return Mark(why); }
+bool Adopt(std::string& why) { return Mark(why); }
+bool Rewind(const char*& why) {
+  why = "no write tracking on this system";
+  return false;
+}
+bool Check(const char*& why) { return Rewind(why); }
+size_t PagesRewound() { return 0; }
+size_t BytesMarked() { return 0; }
+
+}  // namespace sim::trial_memory
+
+#endif
