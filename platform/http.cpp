@@ -91,16 +91,31 @@ struct Transfer {
   }
 };
 
+// Transfer ids, shared by the waiting and the started ones.
+uint64_t g_nextId = 1;
+
+// Transfers sent while held: nothing of libcurl is touched until release.
+struct Waiting {
+  bool held = false;
+  bool hooked = false;
+  std::vector<std::pair<uint64_t, std::unique_ptr<Transfer>>> transfers;
+};
+Waiting& Waiters() {
+  static Waiting* w = new Waiting();
+  return *w;
+}
+
 class Multi {
  public:
   static Multi& Get() {
-    static Multi* m = new Multi();
-    return *m;
+    if (!instance_) instance_ = new Multi();
+    return *instance_;
   }
+  // Null until the first transfer starts (creating it loads libcurl).
+  static Multi* IfStarted() { return instance_; }
 
-  HttpHandle Add(std::unique_ptr<Transfer> t) {
+  HttpHandle Add(uint64_t id, std::unique_ptr<Transfer> t) {
     Hook();
-    uint64_t id = nextId_++;
     if (!t->Prepare()) {
       t->response.error = "could not create a transfer";
       finished_.emplace_back(id, std::move(t));
@@ -202,10 +217,10 @@ class Multi {
     });
   }
 
+  static inline Multi* instance_ = nullptr;
   CURLM* multi_ = nullptr;
   std::map<uint64_t, std::unique_ptr<Transfer>> running_;
   std::vector<std::pair<uint64_t, std::unique_ptr<Transfer>>> finished_;
-  uint64_t nextId_ = 1;
   bool hooked_ = false;
 };
 
@@ -215,13 +230,48 @@ HttpHandle Http::Send(HttpRequest request, Done done) {
   auto t = std::make_unique<Transfer>();
   t->request = std::move(request);
   t->done = std::move(done);
-  return Multi::Get().Add(std::move(t));
+  const uint64_t id = g_nextId++;
+  Waiting& w = Waiters();
+  if (w.held) {
+    w.transfers.emplace_back(id, std::move(t));
+    return {id};
+  }
+  return Multi::Get().Add(id, std::move(t));
 }
 
-void Http::Cancel(HttpHandle handle) { Multi::Get().Cancel(handle.id); }
-void Http::Poll() { Multi::Get().Poll(); }
-size_t Http::InFlight() { return Multi::Get().InFlight(); }
-bool Http::WaitForTransfers(double maxSeconds) { return Multi::Get().Settle(maxSeconds); }
+void Http::Cancel(HttpHandle handle) {
+  auto& waiting = Waiters().transfers;
+  std::erase_if(waiting, [&](const auto& w) { return w.first == handle.id; });
+  if (Multi* m = Multi::IfStarted()) m->Cancel(handle.id);
+}
+
+void Http::Poll() {
+  if (Multi* m = Multi::IfStarted()) m->Poll();
+}
+
+size_t Http::InFlight() {
+  Multi* m = Multi::IfStarted();
+  return Waiters().transfers.size() + (m ? m->InFlight() : 0);
+}
+
+bool Http::WaitForTransfers(double maxSeconds) {
+  Multi* m = Multi::IfStarted();
+  const bool settled = !m || m->Settle(maxSeconds);
+  return settled && Waiters().transfers.empty();
+}
+
+void Http::Hold(bool on) {
+  Waiting& w = Waiters();
+  if (!w.hooked) {
+    w.hooked = true;
+    Engine::Instance().AddResetHook([] { Waiters().transfers.clear(); });
+  }
+  w.held = on;
+  if (on) return;
+  auto release = std::move(w.transfers);
+  w.transfers.clear();
+  for (auto& [id, t] : release) Multi::Get().Add(id, std::move(t));
+}
 
 HttpResponse Http::SendBlocking(const HttpRequest& request) {
   GlobalInit();

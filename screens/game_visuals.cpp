@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #include <unordered_set>
 #include <vector>
 
@@ -252,9 +253,41 @@ struct Walk {
 
   void Visit(GameObject& o) {
     if (!o.activeSelf() || o.destroyPending()) return;
-    // UI trees (windows, lists) hold no world objects; skipping them keeps
-    // the walk to the board's size.
-    if (o.GetComponent<engine::RectTransform>()) return;
+    // Most of the board is plain sprites (the parts drawn for blocks, balls
+    // and effects): none of the kinds below, so no need to ask for each.
+    if (OnlySprites(o)) {
+      VisitPlain(o);
+    } else {
+      // UI trees (windows, lists) hold no world objects; skipping them keeps
+      // the walk to the board's size.
+      if (o.GetComponent<engine::RectTransform>()) return;
+      VisitKinds(o);
+    }
+    for (const auto& c : o.children()) Visit(*c);
+  }
+
+  static bool OnlySprites(const GameObject& o) {
+    for (const auto& c : o.components()) {
+      const engine::Component& component = *c;
+      if (typeid(component) != typeid(SpriteRenderer)) return false;
+    }
+    return true;
+  }
+
+  // What only a plain object can be: an aim dot, the ghost ball, a gift.
+  void VisitPlain(GameObject& o) {
+    if (dots.count(&o)) {
+      const float d = sweep::kBallRadius;
+      Renderer(o, "Sprites/aim_dot", {d, d}, kAimDot);
+    } else if (&o == ghost) {
+      const float d = 2 * sweep::kBallRadius;
+      Renderer(o, "Sprites/ghost_ball", {d, d}, kGhostBall);
+    } else if (o.name() == "giftEffect" && o.parent() && o.parent()->GetComponent<Block>()) {
+      Renderer(o, "Sprites/block_gift", {kCell * 1.08f, kCell * 1.08f}, kGift);
+    }
+  }
+
+  void VisitKinds(GameObject& o) {
     if (auto* graphic = o.GetComponent<BlockGraphic>()) {
       SyncBlockGraphic(o, *graphic);
     } else if (auto* sprite = o.GetComponent<BlockSprite>()) {
@@ -282,16 +315,9 @@ struct Walk {
       if (effect->beam) SyncRayBeam(o, *effect, timer ? timer->destroyCount : 0);
     } else if (auto* score = o.GetComponent<ScoreText>()) {
       SyncScorePopUp(o, *score);
-    } else if (dots.count(&o)) {
-      const float d = sweep::kBallRadius;
-      Renderer(o, "Sprites/aim_dot", {d, d}, kAimDot);
-    } else if (&o == ghost) {
-      const float d = 2 * sweep::kBallRadius;
-      Renderer(o, "Sprites/ghost_ball", {d, d}, kGhostBall);
-    } else if (o.name() == "giftEffect" && o.parent() && o.parent()->GetComponent<Block>()) {
-      Renderer(o, "Sprites/block_gift", {kCell * 1.08f, kCell * 1.08f}, kGift);
+    } else {
+      VisitPlain(o);
     }
-    for (const auto& c : o.children()) Visit(*c);
   }
 };
 

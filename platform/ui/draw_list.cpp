@@ -9,6 +9,21 @@
 
 namespace engine {
 
+std::array<Vec2, 4> TexturedQuad(const DrawCmd& cmd, Vec2 grow, float textureWidth) {
+  const auto& v = cmd.vertices;
+  const Vec2 ax = (v[3].pos - v[0].pos).Normalized(), ay = (v[1].pos - v[0].pos).Normalized();
+  // Left and right corners pushed out along the run, bottom and top across it.
+  std::array<Vec2, 4> out = {v[0].pos - ax * grow.x - ay * grow.y, v[1].pos - ax * grow.x + ay * grow.y,
+                             v[2].pos + ax * grow.x + ay * grow.y, v[3].pos + ax * grow.x - ay * grow.y};
+  const float width = Vec2::Distance(v[0].pos, v[3].pos) + 2 * grow.x;
+  if (textureWidth > 0 && width > 0) {
+    const float stretch = textureWidth / width;
+    out[2] = out[1] + (out[2] - out[1]) * stretch;
+    out[3] = out[0] + (out[3] - out[0]) * stretch;
+  }
+  return out;
+}
+
 // ---------------------------------------------------------------- collection
 
 namespace {
@@ -159,8 +174,10 @@ struct SpriteItem {
 
 void CollectSprites(GameObject* o, std::vector<SpriteItem>& out) {
   if (!o->activeSelf() || o->destroyPending()) return;
-  for (auto* s : o->GetComponents<SpriteRenderer>())
-    if (s->enabled()) out.push_back({s, out.size()});
+  // As GetComponents does, without a list for each of the board's objects.
+  for (const auto& c : o->components())
+    if (!c->destroyPending())
+      if (auto* s = dynamic_cast<SpriteRenderer*>(c.get()); s && s->enabled()) out.push_back({s, out.size()});
   for (auto& ch : o->children()) CollectSprites(ch.get(), out);
 }
 std::map<int, std::function<void()>>& PreDrawHooks() {
