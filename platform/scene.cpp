@@ -110,6 +110,7 @@ GameObject* GameObject::Create(const std::string& name, GameObject* parent) {
   std::unique_ptr<GameObject> obj(new GameObject(name));
   GameObject* raw = obj.get();
   raw->parent_ = parent;
+  TreeChanged();
   if (parent)
     parent->children_.push_back(std::move(obj));
   else
@@ -141,6 +142,7 @@ void GameObject::SetSiblingIndex(int index) {
   auto self = std::move(list[from]);
   list.erase(list.begin() + from);
   list.insert(list.begin() + index, std::move(self));
+  TreeChanged();
 }
 
 void GameObject::SetAsLastSibling() { SetSiblingIndex(static_cast<int>(SiblingList().size()) - 1); }
@@ -202,6 +204,7 @@ void GameObject::SetActive(bool on) {
   if (activeSelf_ == on) return;
   bool wasActive = activeInHierarchy();
   activeSelf_ = on;
+  TreeChanged();
   bool nowActive = activeInHierarchy();
   if (wasActive != nowActive) PropagateActive(nowActive);
 }

@@ -172,13 +172,28 @@ struct SpriteItem {
   size_t sequence;
 };
 
-void CollectSprites(GameObject* o, std::vector<SpriteItem>& out) {
+void CollectSprites(GameObject* o, std::vector<SpriteRenderer*>& out) {
   if (!o->activeSelf() || o->destroyPending()) return;
-  // As GetComponents does, without a list for each of the board's objects.
   for (const auto& c : o->components())
     if (!c->destroyPending())
-      if (auto* s = dynamic_cast<SpriteRenderer*>(c.get()); s && s->enabled()) out.push_back({s, out.size()});
+      if (auto* s = dynamic_cast<SpriteRenderer*>(c.get())) out.push_back(s);
   for (auto& ch : o->children()) CollectSprites(ch.get(), out);
+}
+
+// The sprites on active objects in tree order, enabled or not. Found again
+// only when the tree changed: the board keeps dozens of inactive parts under
+// every block, and walking past them each frame is most of the cost.
+const std::vector<SpriteRenderer*>& SceneSprites() {
+  static std::vector<SpriteRenderer*> sprites;
+  static uint64_t foundAt = 0;
+  static const Scene* foundIn = nullptr;
+  if (foundAt != TreeVersion() || foundIn != &Scene::Current()) {
+    sprites.clear();
+    for (auto& r : Scene::Current().roots()) CollectSprites(r.get(), sprites);
+    foundAt = TreeVersion();
+    foundIn = &Scene::Current();
+  }
+  return sprites;
 }
 std::map<int, std::function<void()>>& PreDrawHooks() {
   static std::map<int, std::function<void()>> hooks;
@@ -205,7 +220,8 @@ void BuildDrawList(DrawList& out) {
   out.clearColor = cam ? cam->backgroundColor : Color{0, 0, 0, 1};
   if (cam) {
     std::vector<SpriteItem> sprites;
-    for (auto& r : Scene::Current().roots()) CollectSprites(r.get(), sprites);
+    for (SpriteRenderer* s : SceneSprites())
+      if (s->enabled()) sprites.push_back({s, sprites.size()});
     std::stable_sort(sprites.begin(), sprites.end(), [](const SpriteItem& a, const SpriteItem& b) {
       if (a.sprite->sortingLayer != b.sprite->sortingLayer) return a.sprite->sortingLayer < b.sprite->sortingLayer;
       return a.sprite->sortingOrder < b.sprite->sortingOrder;

@@ -182,6 +182,51 @@ TEST(TexturedQuadTest, GrowsThenStretchesToTheTextureWidthAlongTheRun) {
   }
 }
 
+// The world's sprites are found again whenever the tree changes between two
+// frames: objects switched off and on, made, moved among their siblings or
+// destroyed, and renderers disabled, all show in the very next frame.
+TEST_F(UITest, DrawListFollowsEveryChangeOfTheWorldTree) {
+  GameObject::Create("cam")->AddComponent<Camera>();
+  GameObject* board = GameObject::Create("board");
+  auto sprite = [&](const char* name) {
+    GameObject* o = GameObject::Create(name, board);
+    auto* r = o->AddComponent<SpriteRenderer>();
+    r->sprite = std::string("Sprites/") + name;
+    r->size = {1, 1};
+    return o;
+  };
+  GameObject* a = sprite("a");
+  GameObject* b = sprite("b");
+  DrawList dl;
+  auto drawn = [&] {
+    BuildDrawList(dl);
+    std::string out;
+    for (const DrawCmd& c : dl.commands) out += c.sprite.substr(8);
+    return out;
+  };
+  EXPECT_EQ(drawn(), "ab");
+  EXPECT_EQ(drawn(), "ab");  // nothing changed
+  a->SetActive(false);
+  EXPECT_EQ(drawn(), "b");
+  a->SetActive(true);
+  EXPECT_EQ(drawn(), "ab");
+  board->SetActive(false);
+  EXPECT_EQ(drawn(), "");
+  board->SetActive(true);
+  GameObject* c = sprite("c");
+  EXPECT_EQ(drawn(), "abc");
+  c->SetSiblingIndex(0);
+  EXPECT_EQ(drawn(), "cab");
+  b->GetComponent<SpriteRenderer>()->enabled(false);
+  EXPECT_EQ(drawn(), "ca");
+  b->GetComponent<SpriteRenderer>()->enabled(true);
+  DestroyImmediate(a);
+  EXPECT_EQ(drawn(), "cb");
+  GameObject::Create("empty", c);  // a part with nothing to draw yet...
+  c->children()[0]->AddComponent<SpriteRenderer>()->sprite = "Sprites/d";  // ...then something
+  EXPECT_EQ(drawn(), "cdb");
+}
+
 TEST_F(UITest, DrawListOrdersWorldThenCanvasesAndCarriesClipsAndFades) {
   GameObject* camGo = GameObject::Create("cam");
   camGo->AddComponent<Camera>();
