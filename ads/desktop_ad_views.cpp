@@ -70,6 +70,12 @@ constexpr engine::Color kGold{1, 0.886f, 0.478f, 1};         // #FFE27A
 constexpr engine::Color kPale{0.686f, 0.765f, 1, 1};         // #AFC3FF
 constexpr engine::Color kBadge{1, 0.788f, 0.235f, 1};        // #FFC93C
 
+// The full-screen ad's layout (HouseAdWindow.json), in reference units.
+constexpr float kCornerInset = 40;   // the top right corner's slot, from the edge
+constexpr float kCornerGap = 24;     // between the ring and the close button
+constexpr float kCardHeight = 1320;  // the card with the rewarded video's hint line
+constexpr float kHintBand = 120;     // what the hint line adds to it
+
 }  // namespace
 
 // ---------------------------------------------------------------- full screen
@@ -78,11 +84,11 @@ void HouseAdCtrl::BindFields() {
   Bind("adBtn", adBtn);
   Bind("playBtn", playBtn);
   Bind("closeBtn", closeBtn);
-  Bind("closeLabel", closeLabel);
   Bind("countdownRing", countdownRing);
   Bind("countdownText", countdownText);
   Bind("statusText", statusText);
   Bind("hintText", hintText);
+  Bind("panel", panel);
 }
 
 void HouseAdWindow::OnLoadSuccess() {
@@ -126,8 +132,23 @@ void HouseAdWindow::Refresh() {
   }
   // A rewarded video can always be left (without its reward before the end);
   // an interstitial only once its time is up.
-  if (ctrl->closeBtn) ctrl->closeBtn->gameObject()->SetActive(rewarded || timeUp);
-  if (ctrl->closeLabel) ctrl->closeLabel->text(DesktopAdViews::Localize("关闭"));
+  const bool closable = rewarded || timeUp;
+  if (ctrl->closeBtn) ctrl->closeBtn->gameObject()->SetActive(closable);
+  // One corner for both: the ring sits beside the close button while both
+  // show, and alone in the corner while an interstitial cannot be closed.
+  if (ctrl->countdownRing) {
+    auto* ring = RT(ctrl->countdownRing);
+    const float x = closable && ctrl->closeBtn ? -(kCornerInset + RT(ctrl->closeBtn->gameObject())->sizeDelta().x + kCornerGap)
+                                               : -kCornerInset;
+    ring->anchoredPosition({x, ring->anchoredPosition().y});
+  }
+  // Without the rewarded video's hint line under the play button the card
+  // is shorter by that line, at both ends alike (its contents stay centred).
+  if (ctrl->panel) {
+    auto* card = RT(ctrl->panel);
+    card->sizeDelta({card->sizeDelta().x, rewarded ? kCardHeight : kCardHeight - kHintBand});
+  }
+  if (ctrl->statusText) ctrl->statusText->gameObject()->SetActive(!ctrl->statusText->text().empty());
 }
 
 // ---------------------------------------------------------------- views

@@ -4,7 +4,8 @@
 //    (HouseAdWindow) with a countdown; a rewarded video pays when its
 //    countdown runs out, its close button ends it at any time (early: a
 //    dismiss without reward); an interstitial can be closed once its time
-//    is up;
+//    is up. The close button and the countdown share the top right corner
+//    (the ring beside the button while both show, in its place otherwise);
 //  - the banner: a strip along the bottom of the screen;
 //  - the native ad: a strip in the window's native area it was shown for
 //    (part of that window), else a medium-rectangle card at the place the
@@ -33,11 +34,11 @@ class HouseAdCtrl : public orvia::uiframework::UICtrlBase {
   engine::Button* adBtn = nullptr;
   engine::Button* playBtn = nullptr;
   engine::Button* closeBtn = nullptr;
-  engine::Text* closeLabel = nullptr;
   engine::GameObject* countdownRing = nullptr;
   engine::Text* countdownText = nullptr;
   engine::Text* statusText = nullptr;
   engine::Text* hintText = nullptr;
+  engine::GameObject* panel = nullptr;  // the ad's card
   void BindFields() override;
 };
 

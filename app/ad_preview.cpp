@@ -1,6 +1,7 @@
 // brickvolley-adpreview: the game's scene with ads from our desktop ad
 // network, driven to one ad for a look at it and for the docs' screenshots:
 //   brickvolley-adpreview --ad reward  --screenshot FILE --frames 300   rewarded video mid-countdown
+//   brickvolley-adpreview --ad interstitial --screenshot FILE --frames 400  interstitial after its 5 s: closable
 //   brickvolley-adpreview --ad banner  --screenshot FILE --frames 120   the banner under play
 //   brickvolley-adpreview --ad native  --screenshot FILE --frames 120   the native ad on the win window
 //   brickvolley-adpreview --ad gold    --screenshot FILE --frames 120   the native ad on the gold window
@@ -36,7 +37,7 @@ BrickConfig PreviewRecord() {
   source.interstitialID = "house-inter";
   source.bannerID = "house-banner";
   source.nativeID = "house-native";
-  source.extraInfo = "loadSeconds=0.2;rewardSeconds=15";
+  source.extraInfo = "loadSeconds=0.2;rewardSeconds=15;interstitialSeconds=5";
   record.adConfigs = std::vector<AdConfig>{source};
   record.showCommentLevel = 100000;  // no rating prompt over the win window
   return record;
@@ -55,8 +56,8 @@ int main(int argc, char** argv) {
     args.push_back(argv[i]);
   }
   engine::AppOptions options = engine::ParseAppOptions(static_cast<int>(args.size()), args.data());
-  if (options.help || !options.error.empty() || (ad != "reward" && ad != "banner" && ad != "native" && ad != "gold")) {
-    std::fprintf(options.help ? stdout : stderr, "%s\n%s  --ad KIND           reward, banner, native or gold\n",
+  if (options.help || !options.error.empty() || (ad != "reward" && ad != "interstitial" && ad != "banner" && ad != "native" && ad != "gold")) {
+    std::fprintf(options.help ? stdout : stderr, "%s\n%s  --ad KIND           reward, interstitial, banner, native or gold\n",
                  options.error.c_str(), engine::AppUsage(args[0]).c_str());
     return options.help ? 0 : 2;
   }
@@ -72,6 +73,10 @@ int main(int argc, char** argv) {
     if (ad == "reward") {
       if (frame == 1) director->RunStartUpChoice();
       if (frame == 40) BrickADManager::Instance().ShowRewardVideo("freeBorn", [] { std::printf("reward earned\n"); });
+    } else if (ad == "interstitial") {
+      if (frame == 1) director->RunStartUpChoice();
+      if (frame == 40)
+        BrickADManager::Instance().ShowInterstitialWithKey("passLevel", false, [] { std::printf("interstitial closed\n"); });
     } else if (ad == "banner") {
       if (frame == 1) director->RunStartUpChoice();
       if (frame == 40) {

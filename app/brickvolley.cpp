@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <random>
 #include <string>
 #include <thread>
@@ -284,10 +285,22 @@ int main(int argc, char** argv) {
     // configuration names another one or --no-local-server says not to.
     // The server starts while the window and its renderer do; the scene,
     // whose configuration loader asks it first, waits for it.
+    // The thread that starts the server stays (parked) for the life of the
+    // game: the server is bound to its parent's death through the thread
+    // that spawned it, so a thread that ended would take the server with it.
+    std::promise<void> serverStarted;
+    std::future<void> serverUp = serverStarted.get_future();
     std::thread serverStart;
-    if (windowed && !noLocalServer) serverStart = std::thread([] { LocalServer::StartForGame(); });
-    auto build = [&serverStart] {
-      if (serverStart.joinable()) serverStart.join();
+    if (windowed && !noLocalServer)
+      serverStart = std::thread([&serverStarted] {
+        LocalServer::StartForGame();
+        serverStarted.set_value();
+        std::promise<void>().get_future().wait();  // never answered: parked until exit
+      });
+    else
+      serverStarted.set_value();
+    auto build = [&serverUp] {
+      serverUp.wait();
       game_scene::Build();
     };
     // --autoplay: leave the level preview and hold an aim on the board (for screenshots).
@@ -298,7 +311,8 @@ int main(int argc, char** argv) {
     if (options.headless && options.frames < 0) options.frames = 60;
     options.loadingColor = game_scene::kOpeningColor;
     const int code = engine::RunApp(options, build, perFrame);
-    if (serverStart.joinable()) serverStart.join();  // no scene was built
+    serverUp.wait();  // no scene was built: the start still finishes first
+    if (serverStart.joinable()) serverStart.detach();
     return code;
   }
 

@@ -177,21 +177,27 @@ int main(int argc, char** argv) {
   static GCLogin login;
   login.id = 1001;
   login.surplusBubbleCount = 3;
-  RewardCoreLink& core = RewardCoreLink::Get();
-  core.getPlayerGold = [&gold] { return gold; };
-  core.setPlayerGold = [&gold](int g) {
-    gold = g;
-    RewardCoreLink::Get().goldChange.BroadCastEvent();
+  auto madeUpPlayer = [&gold, &cash] {
+    RewardCoreLink& core = RewardCoreLink::Get();
+    core.getPlayerGold = [&gold] { return gold; };
+    core.setPlayerGold = [&gold](int g) {
+      gold = g;
+      RewardCoreLink::Get().goldChange.BroadCastEvent();
+    };
+    core.getPlayerMoney = [&cash] { return cash; };
+    core.playerId = [] { return std::int64_t{login.id}; };
+    core.gcLogin = [] { return &login; };
   };
-  core.getPlayerMoney = [&cash] { return cash; };
-  core.playerId = [] { return std::int64_t{login.id}; };
-  core.gcLogin = [] { return &login; };
+  madeUpPlayer();
   if (window == "GameScreen") {
     const bool fromMap = mode != "Normal" || (levelGiven && level != 1);
-    auto build = [fromMap, maxLevel] {
+    auto build = [fromMap, maxLevel, &madeUpPlayer] {
       // Past level 1 the game opens on the map, as for a returning player.
       if (fromMap) PlayerDataManager::Instance().PlayerMaxLevel(std::max(2, maxLevel));
       game_scene::Build({.startConfigLoader = false});
+      // The scene wires the gold displays and the bubble to the reward core,
+      // which has no player here: they show the made-up one instead.
+      madeUpPlayer();
     };
     const GameMode gameMode = mode == "Infinite" ? GameMode::Infinite : mode == "Hundred" ? GameMode::Hundred : GameMode::Normal;
     const int played = levelGiven ? level : 1;
@@ -218,7 +224,10 @@ int main(int argc, char** argv) {
       if (frame == 30) {
         GoldPlane::InitAll();
         if (BubblePlane* bubble = BubblePlane::Instance()) bubble->RefreshShowState();
-        std::printf("GameScreen: %s\n", BubblePlane::Instance() ? "open" : "missing");
+        BubblePlane* bubble = BubblePlane::Instance();
+        const bool bubbleShown = bubble && bubble->clickBtn && bubble->clickBtn->gameObject()->activeInHierarchy();
+        std::printf("GameScreen: %s, bubble %s, gold %d\n", bubble ? "open" : "missing",
+                    bubbleShown ? "shown" : "hidden", RewardCoreLink::Get().PlayerGold());
       }
     };
     return engine::RunApp(options, build, perFrame);

@@ -414,7 +414,11 @@ void RedEnvelopeManager::ShowHaveOpen(money::Cents amount) {
   RedEnvelopeCtrl& c = *ctrl_;
   if (c.waitOpen && c.waitOpen->activeSelf()) HidePanel(c.waitOpen);
   ObjShowAnim(c.haveOpen, true);
-  const std::string balance = money::General(GetPlayerMoneyCents());
+  // The balance with this packet in it: while the credit effect is still to
+  // fly, the stored one is the old figure, which would read as if the packet
+  // was not paid.
+  const money::Cents credited = gcCash ? money::FromAmount(gcCash->sumCash) : -1;
+  const std::string balance = money::General(credited >= 0 ? credited : GetPlayerMoneyCents());
   // Back to the packet-received look (the balance view changes it).
   SetText(c.haveOpenTitle, isAbroad ? Localize("gongxi") : std::string("恭喜获得"));
   SetActive(c.haveOpenGetCashTitle, true);

@@ -18,6 +18,10 @@ class TipsManager : public orvia::uiframework::MonoSingleton<TipsManager> {
   static constexpr float kMinHeight = 120;
   static constexpr float kPadding = 30;  // around the text, each side
   static constexpr float kBarAlpha = 0.8f;
+  // White text on a near-black bar inside a light rim: readable on any screen.
+  static constexpr engine::Color kBarColor{0.035f, 0.047f, 0.11f, 1};  // #090C1C
+  static constexpr engine::Color kRimColor{0.75f, 0.8f, 1, 1};        // #BFCCFF
+  static constexpr float kRimWidth = 5;
   static constexpr float kFadeTime = 0.3f;
   static constexpr float kStayTime = 1.0f;
   // Above every window priority.
@@ -32,12 +36,14 @@ class TipsManager : public orvia::uiframework::MonoSingleton<TipsManager> {
   bool isShowing() const { return showing_; }
 
   engine::Image* bar() const { return bar_.get(); }
+  engine::Image* rim() const { return rim_.get(); }
   engine::Text* label() const { return label_.get(); }
 
   void Init() override;
 
  private:
   engine::Ref<engine::GameObject> bar_object_;
+  engine::Ref<engine::Image> rim_;
   engine::Ref<engine::Image> bar_;
   engine::Ref<engine::Text> label_;
   bool showing_ = false;

@@ -66,6 +66,7 @@ void WheelCtrl::BindFields() {
   Bind("closeBtn", closeBtn);
   Bind("getTips", getTips);
   Bind("countText", countText);
+  Bind("prizeText", prizeText);
 }
 
 // ---- WheelWindow -----------------------------------------------------------
@@ -220,6 +221,7 @@ void WheelWindow::StartWheel(const GCTurnTableTrigger& reply) {
   PlayerDataManager::Instance().surplusTurntableNum = reply.surplusTurntableNum;
   RefreshWheelCount();
   if (_wheelCtrl && _wheelCtrl->getTips) _wheelCtrl->getTips->gameObject()->SetActive(false);
+  if (_wheelCtrl && _wheelCtrl->prizeText) _wheelCtrl->prizeText->gameObject()->SetActive(false);
   isRequest = false;
   const int slot = SlotForArea(reply.areaID);
   if (slot < 0) {
@@ -261,6 +263,13 @@ void WheelWindow::Step() {
     tipsTween.Append(engine::DOTween::To([tips] { return tips->alpha(); }, [tips](float a) { tips->alpha(a); }, 0.8f, 0.1f)
                          .SetTarget(engine::Ref<engine::Object>(tips)));
     tipsTween.SetLoops(10, engine::LoopType::Yoyo).SetTarget(engine::Ref<engine::Object>(tips));
+    // The flashing ends dark (an even number of yoyo halves); the glow then
+    // stays softly lit on the won slot until the next spin, its prize still
+    // readable under it.
+    engine::Ref<engine::Image> lit(tips);
+    tipsTween.OnComplete([lit] {
+      if (lit) lit->alpha(kWonGlowAlpha);
+    });
   }
   GetReward();
 }
@@ -290,7 +299,15 @@ void WheelWindow::GetReward() {
     if (r.rewardType == 1) text = LocalLanguageLocalizationManager::Localize("火箭x") + Amount(r.rewardNum);
     if (r.rewardType == 2) text = LocalLanguageLocalizationManager::Localize("飞船x") + Amount(r.rewardNum);
   }
-  if (!text.empty()) GameSetting::ShowTips(LocalLanguageLocalizationManager::Localize("恭喜获得") + " " + text);
+  if (text.empty()) return;
+  const std::string announcement = LocalLanguageLocalizationManager::Localize("恭喜获得") + " " + text;
+  GameSetting::ShowTips(announcement);
+  // The toast goes after a second or two; the line under the wheel keeps
+  // saying what was won.
+  if (_wheelCtrl && _wheelCtrl->prizeText) {
+    _wheelCtrl->prizeText->text(announcement);
+    _wheelCtrl->prizeText->gameObject()->SetActive(true);
+  }
 }
 
 void WheelWindow::OnMaskClick() {

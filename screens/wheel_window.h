@@ -37,6 +37,7 @@ class WheelCtrl : public orvia::uiframework::UICtrlBase {
   engine::Button* closeBtn = nullptr;
   engine::Image* getTips = nullptr;
   engine::Text* countText = nullptr;
+  engine::Text* prizeText = nullptr;  // the last prize, under the wheel until the next spin
   void BindFields() override;
 };
 
@@ -45,6 +46,7 @@ class WheelWindow : public orvia::uiframework::WindowBase {
   ORVIA_CLASS_NAME(WheelWindow)
   static constexpr float maxLerpRoateTime = 3.0f;
   static constexpr float interval = 0.02f;
+  static constexpr float kWonGlowAlpha = 0.45f;  // the won slot's glow once its flashing ends
   static constexpr int kSlots = 8;
   static constexpr float kFreeBelowCash = 0.5f;
   static constexpr float kLampStep = 0.75f;

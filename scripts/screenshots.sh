@@ -52,11 +52,12 @@ redpacket-cashRecord-domestic.png|app/brickvolley-redpacket-preview|--panel cash
 redpacket-badges.png|app/brickvolley-redpacket-preview|--panel badges --frames 120
 gold-overview.png|app/brickvolley-windows|--window GoldInfoWindow --frames 40
 cash-window.png|app/brickvolley-windows|--window GetCashWindow --frames 40
-bubble-game.png|app/brickvolley-windows|--window GameScreen --frames 60
+bubble-game.png|app/brickvolley-windows|--window GameScreen --level 2 --frames 60
 receive-gold.png|app/brickvolley-windows|--window ReceiveGoldWindow --frames 60
 wheel-spin.png|app/brickvolley-windows|--window WheelWindow --spin-to 4 --frames 45
 wheel-prize.png|app/brickvolley-windows|--window WheelWindow --spin-to 4 --frames 240
 ad-rewarded.png|app/brickvolley-adpreview|--ad reward --frames 330
+ad-interstitial.png|app/brickvolley-adpreview|--ad interstitial --frames 400
 ad-banner.png|app/brickvolley-adpreview|--ad banner --frames 150
 ad-native-win.png|app/brickvolley-adpreview|--ad native --frames 150
 ad-native-gold.png|app/brickvolley-adpreview|--ad gold --frames 150

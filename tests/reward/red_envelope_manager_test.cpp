@@ -242,12 +242,7 @@ TEST_F(RewardCoreTest, AnOpenedPacketIsCreditedAndTheOpenEventFiresOnce) {
 TEST_F(RewardCoreTest, TheCreditFliesIntoTheBalanceWithTheEffectOn) {
   config.showGetEffect = true;
   config.isAbroad = true;
-  RedEnvelopeManager& c = MakeCore();
-  LogIn(R"({"id": 3, "sumCash": 1})");
-  c.CheckRedPacket();
-  Reply("GCLookAd", R"({"hasRedPacket": true})");
-  c.OpenRedPacket();
-  Reply("GCCash", R"({"redMoney": 0.25, "sumCash": 1.25})");
+  RedEnvelopeManager& c = OpenAQuarterOnADollar();
   EXPECT_EQ(c.GetPlayerMoneyCents(), 100);  // written when the effect lands
   c.CloseRedEnvelope();
   Frames(20);
@@ -258,6 +253,37 @@ TEST_F(RewardCoreTest, TheCreditFliesIntoTheBalanceWithTheEffectOn) {
   EXPECT_EQ(c.GetPlayerMoneyCents(), 125);
   Frames(60);
   EXPECT_EQ(c.BalanceText(), "$1.25");
+}
+
+// The opened packet's panel states the balance with this packet in it, in
+// both variants and whether or not the credit effect is still to fly; the
+// entry keeps the old figure until the effect lands, then ends on the new one.
+TEST_F(RewardCoreTest, TheResultPanelShowsTheBalanceWithThePacketInIt) {
+  struct Case {
+    bool abroad, effect;
+    const char* balanceLine;  // what the panel's balance line holds
+    const char* entryBefore;  // the entry before the effect lands
+  };
+  const Case cases[] = {
+      {true, true, "Balance: $1.25", "$1"},
+      {true, false, "Balance: $1.25", "$1.25"},
+      {false, true, ">1.25<", "1元"},
+      {false, false, ">1.25<", "1.25元"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.abroad ? "abroad" : "domestic") + (k.effect ? ", effect" : ", no effect"));
+    config.isAbroad = k.abroad;
+    config.showGetEffect = k.effect;
+    RedEnvelopeManager& c = OpenAQuarterOnADollar();
+    EXPECT_NE(c.ctrl()->allRedNum->text().find(k.balanceLine), std::string::npos) << c.ctrl()->allRedNum->text();
+    EXPECT_EQ(c.BalanceText(), k.entryBefore);
+    c.CloseRedEnvelope();
+    Frames(300);  // the panel closes, the effect flies and the count-up ends
+    EXPECT_EQ(c.GetPlayerMoneyCents(), 125);
+    EXPECT_NE(c.BalanceText().find("1.25"), std::string::npos) << c.BalanceText();
+    engine::Destroy(c.gameObject());
+    Frames(1);
+  }
 }
 
 // The balance view opened before any packet names itself in the player's

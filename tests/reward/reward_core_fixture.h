@@ -103,6 +103,16 @@ class RewardCoreTest : public ::testing::Test {
       Frames(20);
     }
   }
+  // A player with $1, offered a packet, opens $0.25.
+  RedEnvelopeManager& OpenAQuarterOnADollar() {
+    RedEnvelopeManager& c = MakeCore();
+    LogIn(R"({"id": 3, "sumCash": 1})");
+    c.CheckRedPacket();
+    Reply("GCLookAd", R"({"hasRedPacket": true})");
+    c.OpenRedPacket();
+    Reply("GCCash", R"({"redMoney": 0.25, "sumCash": 1.25})");
+    return c;
+  }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) engine::Engine::Instance().Step(1.0f / 60.0f);
   }

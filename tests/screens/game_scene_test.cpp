@@ -3,6 +3,8 @@
 // system fires a volley whose landing ends the turn.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "config/config_manager.h"
 #include "config/game_config_manager.h"
 #include "game/ball_manager.h"
@@ -20,6 +22,7 @@
 #include "platform/engine.h"
 #include "platform/resources.h"
 #include "platform/ui/event_system.h"
+#include "reward/red_envelope_manager.h"
 #include "screens/game_scene.h"
 #include "screens/main_game_window.h"
 #include "game_screen_fixture.h"
@@ -41,6 +44,16 @@ class GameSceneTest : public GameScreenTest {
     GameScreenTest::TearDown();
   }
   static Vec2 Screen(Vec2 world) { return engine::Camera::main()->WorldToScreenPoint({world.x, world.y, 0}).xy(); }
+  // A first run, past level 1's preview (what its play button does): the tutorial starts.
+  game_scene::Scene StartFirstLevel() {
+    game_scene::Scene scene = game_scene::Build({.startConfigLoader = false});
+    Frames(5);
+    game_scene::CloseWindow("MapPreviewWindow");
+    Frames(30);
+    scene.director->isGameStart(true);
+    GameSetting::MapPreviewWindowCloseEvent().BroadCastEvent();
+    return scene;
+  }
 };
 
 TEST_F(GameSceneTest, FirstRunPlaysLevelOneAndATurnEndsAfterADragOnTheBoard) {
@@ -87,12 +100,7 @@ TEST_F(GameSceneTest, FirstRunPlaysLevelOneAndATurnEndsAfterADragOnTheBoard) {
 // whole sweep of the hand, on the shipped first board; the hand is the
 // pointing-finger art with its fingertip where the line points.
 TEST_F(GameSceneTest, TheTutorialHintLeavesTheDemoAimLineClear) {
-  game_scene::Scene scene = game_scene::Build({.startConfigLoader = false});
-  Frames(5);
-  game_scene::CloseWindow("MapPreviewWindow");
-  Frames(30);
-  scene.director->isGameStart(true);
-  GameSetting::MapPreviewWindowCloseEvent().BroadCastEvent();
+  game_scene::Scene scene = StartFirstLevel();
   MainGameCtrl* c = MainGameWindow::Instance()->mainGameCtrl;
   ASSERT_TRUE(c->guideHandTips->activeSelf());
   auto* hint = c->GuideHandTipsText->GetComponent<engine::RectTransform>();
@@ -115,6 +123,45 @@ TEST_F(GameSceneTest, TheTutorialHintLeavesTheDemoAimLineClear) {
   auto* hand = c->guideHandObj->GetComponent<engine::RectTransform>();
   EXPECT_GT(hand->pivot().y, 0.8f);  // pivot on the raised fingertip
   EXPECT_EQ(c->guideHandObj->GetComponent<engine::Image>()->sprite, "Sprites/guide_hand");
+}
+
+// The hint band and the red-packet entry (its icons and balance, placed on
+// the HUD's anchor in the top right) never overlap: both show together on a
+// first run.
+TEST_F(GameSceneTest, TheTutorialHintLeavesTheRedPacketEntryClear) {
+  game_scene::Scene scene = StartFirstLevel();
+  Frames(2);
+  MainGameCtrl* c = MainGameWindow::Instance()->mainGameCtrl;
+  ASSERT_TRUE(c->guideHandTips->activeSelf());
+  RedEnvelopeManager* economy = RedEnvelopeManager::Instance();
+  ASSERT_TRUE(economy && economy->ctrl());
+  // On screen, with everything drawn below it (the balance is a pill and
+  // its text under a small holder).
+  std::function<engine::Rect(engine::GameObject*)> screenRect = [&](engine::GameObject* o) {
+    const engine::Rect box = o->GetComponent<engine::RectTransform>()->WorldBounds();
+    engine::Canvas* canvas = engine::Canvas::Of(o);
+    const Vec2 a = canvas->WorldToScreen(box.min()), b = canvas->WorldToScreen(box.max());
+    Vec2 lo{std::min(a.x, b.x), std::min(a.y, b.y)}, hi{std::max(a.x, b.x), std::max(a.y, b.y)};
+    for (int i = 0; i < o->childCount(); ++i) {
+      const engine::Rect r = screenRect(o->GetChild(i));
+      lo = {std::min(lo.x, r.x), std::min(lo.y, r.y)};
+      hi = {std::max(hi.x, r.xMax()), std::max(hi.y, r.yMax())};
+    }
+    return engine::Rect::MinMax(lo, hi);
+  };
+  engine::GameObject* band = c->guideHandTips->Find("TextBack");
+  ASSERT_NE(band, nullptr);
+  const engine::Rect hint = screenRect(band);
+  const RedEnvelopeCtrl& entry = *economy->ctrl();
+  for (engine::GameObject* part : {entry.getCash, entry.getAD, entry.entryBalance}) {
+    ASSERT_NE(part, nullptr);
+    SCOPED_TRACE(part->name());
+    const engine::Rect r = screenRect(part);
+    ASSERT_GT(r.width, 0);
+    const engine::Rect both = engine::Rect::Intersect(r, hint);
+    EXPECT_TRUE(both.width <= 0 || both.height <= 0) << "entry " << r.x << "," << r.y << " " << r.width << "x" << r.height << " under the hint "
+                       << hint.x << "," << hint.y << " " << hint.width << "x" << hint.height;
+  }
 }
 
 TEST_F(GameSceneTest, ATouchUnderAWindowAboveTheHudDoesNotAim) {

@@ -53,7 +53,7 @@ TEST_F(RedPacketLayoutTest, OpenFitsItsCoinAndTheDescriptionSitsInTheFlap) {
   // The two descriptions the panel shows (abroad, and the domestic one for
   // a first red packet, which sizes its own lines).
   for (const char* text :
-       {"Reward received\nWatch video",
+       {"Reward received\nWatch video", "Você ganhou uma recompensa em dinheiro!\nAssistir vídeo",
         "<size=84>恭喜!\n\n</size><size=50>你获得<size=58><b>新手专属红包!</b></size>\n点击立即领取</size>"}) {
     SCOPED_TRACE(text);
     desc->text(text);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "game/game_setting.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -49,6 +52,32 @@ TEST_F(TipsManagerTest, FadesInStaysAndFadesOutThenHides) {
   Run(0.2);  // 1.65 s: gone
   EXPECT_FALSE(tips->isShowing());
   EXPECT_FALSE(tips->bar()->gameObject()->activeSelf());
+}
+
+// Once faded in, the text reads on its bar whatever lies behind the toast:
+// the contrast of the text against the bar (drawn over its rim, over the
+// screen) is at least 7:1 on a white panel, the dark HUD and black.
+TEST_F(TipsManagerTest, TheTextReadsOnItsBarOverAnyScreen) {
+  TipsManager::ShowTips("Not enough diamonds");
+  Run(0.35);
+  ASSERT_NE(tips->rim(), nullptr);
+  auto over = [](engine::Color top, float alpha, engine::Color below) {
+    return engine::Color{top.r * alpha + below.r * (1 - alpha), top.g * alpha + below.g * (1 - alpha),
+                         top.b * alpha + below.b * (1 - alpha), 1};
+  };
+  auto luminance = [](engine::Color c) {
+    auto lin = [](float v) { return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+    return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+  };
+  const engine::Color text = tips->label()->color;
+  EXPECT_FLOAT_EQ(tips->label()->alpha(), 1.0f);
+  for (engine::Color screen : {engine::Color{1, 1, 1, 1}, engine::Color{0.106f, 0.137f, 0.25f, 1}, engine::Color{0, 0, 0, 1}}) {
+    SCOPED_TRACE(testing::Message() << screen.r << "," << screen.g << "," << screen.b);
+    const engine::Color rimmed = over(tips->rim()->color, tips->rim()->alpha(), screen);
+    const engine::Color bar = over(tips->bar()->color, tips->bar()->alpha(), rimmed);
+    const float hi = std::max(luminance(text), luminance(bar)), lo = std::min(luminance(text), luminance(bar));
+    EXPECT_GE((hi + 0.05f) / (lo + 0.05f), 7.0f);
+  }
 }
 
 TEST_F(TipsManagerTest, TextsArrivingWhileShowingAreDroppedNotQueued) {
