@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -106,11 +107,17 @@ Waiting& Waiters() {
 class Multi {
  public:
   static Multi& Get() {
-    if (!instance_) instance_ = new Multi();
-    return *instance_;
+    static Multi* m = [] {
+      Multi* made = new Multi();
+      Made().store(made, std::memory_order_release);
+      return made;
+    }();
+    return *m;
   }
-  // Null until the first transfer starts (creating it loads libcurl).
-  static Multi* IfStarted() { return instance_; }
+  // Null until a transfer was first sent: asking what is in flight before
+  // then must not start the network stack (a headless run that sends
+  // nothing never loads it).
+  static Multi* IfMade() { return Made().load(std::memory_order_acquire); }
 
   HttpHandle Add(uint64_t id, std::unique_ptr<Transfer> t) {
     Hook();
@@ -190,7 +197,11 @@ class Multi {
                         });
   }
 
-  static inline Multi* instance_ = nullptr;
+  static std::atomic<Multi*>& Made() {
+    static std::atomic<Multi*> made{nullptr};
+    return made;
+  }
+
   CURLM* multi_ = nullptr;
   HttpTransfers<Transfer> transfers_;
 };
@@ -213,20 +224,20 @@ HttpHandle Http::Send(HttpRequest request, Done done) {
 void Http::Cancel(HttpHandle handle) {
   auto& waiting = Waiters().transfers;
   std::erase_if(waiting, [&](const auto& w) { return w.first == handle.id; });
-  if (Multi* m = Multi::IfStarted()) m->Cancel(handle.id);
+  if (Multi* m = Multi::IfMade()) m->Cancel(handle.id);
 }
 
 void Http::Poll() {
-  if (Multi* m = Multi::IfStarted()) m->Poll();
+  if (Multi* m = Multi::IfMade()) m->Poll();
 }
 
 size_t Http::InFlight() {
-  Multi* m = Multi::IfStarted();
+  Multi* m = Multi::IfMade();
   return Waiters().transfers.size() + (m ? m->InFlight() : 0);
 }
 
 bool Http::WaitForTransfers(double maxSeconds) {
-  Multi* m = Multi::IfStarted();
+  Multi* m = Multi::IfMade();
   const bool settled = !m || m->Settle(maxSeconds);
   return settled && Waiters().transfers.empty();
 }
