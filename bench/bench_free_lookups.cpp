@@ -1,15 +1,20 @@
-// Finding a free object, in the pool and in the map preview, at two sizes a
-// hundred times apart: the cost per object should stay flat, so each pair
-// ends with the ratio large / small (about 1 when the lookup is constant
-// time; a search per object would make it about the size ratio).
+// Finding a free object, in the pool and in the map preview, and finding an
+// object among its siblings to take it out, at two sizes a hundred times
+// apart: the cost per object should stay flat, so each pair ends with the
+// ratio large / small (about 1 when the lookup is constant time; a search
+// per object would make it about the size ratio).
 //   ball pool:   every ball of a volley returned, then taken again
 //   map preview: the preview of a map shown again, each cell reused
+//   children:    every child of a parent destroyed, first child first
+//   re-parent:   every child moved to another parent, first child first
+//   teardown:    the scene cleared of many root objects
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "config/config_manager.h"
@@ -23,6 +28,7 @@
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/resources.h"
+#include "platform/scene.h"
 #include "platform/system_language.h"
 #include "screens/chose_level_window.h"
 #include "screens/localized_text.h"
@@ -104,6 +110,52 @@ void BM_MapPreviewShow(benchmark::State& state) {
   Fresh();
 }
 BENCHMARK(BM_MapPreviewShow)->Arg(200)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_DestroyChildrenFromTheFront(benchmark::State& state) {
+  Fresh();
+  const int64_t n = state.range(0);
+  engine::GameObject* parent = engine::GameObject::Create("Parent");
+  std::vector<engine::GameObject*> children(static_cast<size_t>(n));
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (engine::GameObject*& c : children) c = engine::GameObject::Create("Child", parent);
+    state.ResumeTiming();
+    for (engine::GameObject* c : children) engine::DestroyImmediate(c);
+  }
+  PerObject(state, n);
+  Fresh();
+}
+BENCHMARK(BM_DestroyChildrenFromTheFront)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_ReparentChildrenFromTheFront(benchmark::State& state) {
+  Fresh();
+  const int64_t n = state.range(0);
+  engine::GameObject* from = engine::GameObject::Create("From");
+  engine::GameObject* to = engine::GameObject::Create("To");
+  std::vector<engine::GameObject*> children;
+  for (int64_t i = 0; i < n; ++i) children.push_back(engine::GameObject::Create("Child", from));
+  for (auto _ : state) {
+    for (engine::GameObject* c : children) c->SetParent(to, false);
+    std::swap(from, to);  // the next round moves them back, again first child first
+  }
+  PerObject(state, n);
+  Fresh();
+}
+BENCHMARK(BM_ReparentChildrenFromTheFront)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_TeardownManyRoots(benchmark::State& state) {
+  Fresh();
+  const int64_t n = state.range(0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int64_t i = 0; i < n; ++i) engine::GameObject::Create("Root");
+    state.ResumeTiming();
+    engine::Scene::Current().Clear();
+  }
+  PerObject(state, n);
+  Fresh();
+}
+BENCHMARK(BM_TeardownManyRoots)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The console table, then one ratio line per benchmark run at two sizes.
 class RatioReporter : public benchmark::ConsoleReporter {

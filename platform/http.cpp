@@ -5,12 +5,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/http_transfers.h"
 
 namespace engine {
 
@@ -100,40 +98,30 @@ class Multi {
 
   HttpHandle Add(std::unique_ptr<Transfer> t) {
     Hook();
-    uint64_t id = nextId_++;
+    uint64_t id = transfers_.NextId();
     if (!t->Prepare()) {
       t->response.error = "could not create a transfer";
-      finished_.emplace_back(id, std::move(t));
+      transfers_.Finish(id, std::move(t));
       return {id};
     }
     curl_easy_setopt(t->easy, CURLOPT_PRIVATE, reinterpret_cast<void*>(id));
     CURLMcode rc = curl_multi_add_handle(multi_, t->easy);
     if (rc != CURLM_OK) {
       t->response.error = curl_multi_strerror(rc);
-      finished_.emplace_back(id, std::move(t));
+      transfers_.Finish(id, std::move(t));
       return {id};
     }
-    running_[id] = std::move(t);
+    transfers_.Run(id, std::move(t));
     return {id};
   }
 
   void Cancel(uint64_t id) {
-    auto it = running_.find(id);
-    if (it != running_.end()) {
-      curl_multi_remove_handle(multi_, it->second->easy);
-      running_.erase(it);
-    }
-    for (auto f = finished_.begin(); f != finished_.end(); ++f) {
-      if (f->first == id) {
-        finished_.erase(f);
-        break;
-      }
-    }
+    transfers_.Cancel(id, [this](Transfer& t) { Release(t); });
   }
 
-  // Advances the transfers and moves the finished ones to finished_.
+  // Advances the transfers and moves the finished ones to the finished list.
   void Collect() {
-    if (running_.empty()) return;
+    if (!transfers_.AnyRunning()) return;
     int still = 0;
     curl_multi_perform(multi_, &still);
     int queued = 0;
@@ -142,37 +130,26 @@ class Multi {
       void* priv = nullptr;
       curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &priv);
       uint64_t id = reinterpret_cast<uint64_t>(priv);
-      auto it = running_.find(id);
-      if (it == running_.end()) continue;
-      it->second->Finish(msg->data.result);
-      curl_multi_remove_handle(multi_, msg->easy_handle);
-      finished_.emplace_back(id, std::move(it->second));
-      running_.erase(it);
+      std::unique_ptr<Transfer> t = transfers_.TakeRunning(id);
+      if (!t) continue;
+      t->Finish(msg->data.result);
+      Release(*t);
+      transfers_.Finish(id, std::move(t));
     }
   }
 
   void Poll() {
     Collect();
-    // Callbacks may start or cancel transfers: hand them a settled list.
-    auto done = std::move(finished_);
-    finished_.clear();
-    for (auto& [id, t] : done) {
-      if (!t->done) continue;
-      try {
-        t->done(t->response);
-      } catch (const std::exception& e) {
-        Log::Error(std::string("http callback failed: ") + e.what());
-      }
-    }
+    transfers_.RunCallbacks();
   }
 
-  size_t InFlight() const { return running_.size() + finished_.size(); }
+  size_t InFlight() const { return transfers_.InFlight(); }
 
   bool Settle(double maxSeconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxSeconds);
-    while (!running_.empty()) {
+    while (transfers_.AnyRunning()) {
       Collect();
-      if (running_.empty()) break;
+      if (!transfers_.AnyRunning()) break;
       const auto left = deadline - std::chrono::steady_clock::now();
       if (left <= std::chrono::steady_clock::duration::zero()) return false;
       const auto waitMs = std::min<long long>(
@@ -187,26 +164,19 @@ class Multi {
     GlobalInit();
     multi_ = curl_multi_init();
   }
+  void Release(Transfer& t) { curl_multi_remove_handle(multi_, t.easy); }
   void Hook() {
-    if (hooked_) return;
-    hooked_ = true;
-    Engine::Instance().AddHook(FramePhase::Update, [] { Http::Poll(); });
-    Engine::Instance().AddResetHook([this] {
-      for (auto& [id, t] : running_) curl_multi_remove_handle(multi_, t->easy);
-      running_.clear();
-      finished_.clear();
-      // A fresh connection cache: kept-alive connections would hold a
-      // server that is stopped next (tests, the runner) for its idle time.
-      curl_multi_cleanup(multi_);
-      multi_ = curl_multi_init();
-    });
+    transfers_.HookOnce([this](Transfer& t) { Release(t); },
+                        [this] {
+                          // A fresh connection cache: kept-alive connections would hold a
+                          // server that is stopped next (tests, the runner) for its idle time.
+                          curl_multi_cleanup(multi_);
+                          multi_ = curl_multi_init();
+                        });
   }
 
   CURLM* multi_ = nullptr;
-  std::map<uint64_t, std::unique_ptr<Transfer>> running_;
-  std::vector<std::pair<uint64_t, std::unique_ptr<Transfer>>> finished_;
-  uint64_t nextId_ = 1;
-  bool hooked_ = false;
+  HttpTransfers<Transfer> transfers_;
 };
 
 }  // namespace

@@ -101,6 +101,45 @@ void Component::enabled(bool on) {
     Scene::Current().SetLiveEnabled(this, false);
 }
 
+// ---------------------------------------------------------------- ChildList
+
+void ChildList::push_back(Entry e) { items_.push_back(std::move(e)); }
+
+void ChildList::insert(size_t index, Entry e) {
+  items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(head_ + index), std::move(e));
+}
+
+ChildList::Entry ChildList::take(size_t index) {
+  Entry* at = items_.data() + head_ + index;
+  Entry out = std::move(*at);
+  if (index < size() / 2) {
+    // The entries before it move one step back; a slot at the front empties.
+    std::move_backward(items_.data() + head_, at, at + 1);
+    ++head_;
+  } else {
+    std::move(at + 1, items_.data() + items_.size(), at);
+    items_.pop_back();
+  }
+  // Empty slots are dropped once they outnumber the entries: each entry is
+  // moved for that at most once per as many takes.
+  if (head_ == items_.size()) {
+    items_.clear();
+    head_ = 0;
+  } else if (head_ > size()) {
+    items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+    head_ = 0;
+  }
+  return out;
+}
+
+size_t ChildList::Find(const GameObject* o) const {
+  for (size_t lo = 0, hi = size(); lo < hi; ++lo) {
+    if ((*this)[lo].get() == o) return lo;
+    if ((*this)[--hi].get() == o) return hi;
+  }
+  return size();
+}
+
 // ---------------------------------------------------------------- GameObject
 
 GameObject::GameObject(const std::string& name) : name_(name), transform_(this) {}
@@ -122,15 +161,14 @@ GameObject* GameObject::GetChild(int index) const {
   return children_[index].get();
 }
 
-std::vector<std::unique_ptr<GameObject>>& GameObject::SiblingList() const {
+ChildList& GameObject::SiblingList() const {
   return parent_ ? parent_->children_ : Scene::Current().roots_;
 }
 
 int GameObject::GetSiblingIndex() const {
-  auto& list = SiblingList();
-  for (size_t i = 0; i < list.size(); ++i)
-    if (list[i].get() == this) return static_cast<int>(i);
-  return -1;
+  const ChildList& list = SiblingList();
+  const size_t at = list.Find(this);
+  return at < list.size() ? static_cast<int>(at) : -1;
 }
 
 void GameObject::SetSiblingIndex(int index) {
@@ -138,9 +176,8 @@ void GameObject::SetSiblingIndex(int index) {
   int from = GetSiblingIndex();
   if (from < 0) return;
   index = std::clamp(index, 0, static_cast<int>(list.size()) - 1);
-  auto self = std::move(list[from]);
-  list.erase(list.begin() + from);
-  list.insert(list.begin() + index, std::move(self));
+  auto self = list.take(static_cast<size_t>(from));
+  list.insert(static_cast<size_t>(index), std::move(self));
 }
 
 void GameObject::SetAsLastSibling() { SetSiblingIndex(static_cast<int>(SiblingList().size()) - 1); }
@@ -159,13 +196,8 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
   bool wasActive = activeInHierarchy();
 
   StructureChanged();
-  auto& from = SiblingList();
-  // Searched from the end: objects are mostly moved soon after they were
-  // added, and erasing the last entry moves nothing, so emptying a parent of
-  // many children from the back stays linear overall.
-  auto at = std::find_if(from.rbegin(), from.rend(), [this](const auto& c) { return c.get() == this; });
-  std::unique_ptr<GameObject> self = std::move(*at);
-  from.erase(std::next(at).base());
+  ChildList& from = SiblingList();
+  std::unique_ptr<GameObject> self = from.take(from.Find(this));
   parent_ = newParent;
   SiblingList().push_back(std::move(self));
 
@@ -402,13 +434,9 @@ void Scene::DestroyObjectNow(GameObject* o) {
   DestroyCallbacks(o);
   if (!alive) return;
   KillTokens(o);
-  auto& list = o->SiblingList();
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (list[i].get() == o) {
-      std::unique_ptr<GameObject> doomed = std::move(list[i]);
-      list.erase(list.begin() + static_cast<long>(i));
-      break;  // doomed frees the subtree here
-    }
+  ChildList& list = o->SiblingList();
+  if (const size_t at = list.Find(o); at < list.size()) {
+    std::unique_ptr<GameObject> doomed = list.take(at);  // frees the subtree here
   }
   StructureChanged();  // again: the destruction callbacks may have cached what is freed now
 }

@@ -26,6 +26,32 @@ class Scene;
 void Destroy(GameObject* object);
 void Destroy(Component* component);
 
+// An object's children, or the scene's roots, in their order; read like a
+// vector. Taking one out moves the entries on its shorter side only, and
+// Find() searches from both ends at once, so emptying a long list from the
+// front or from the back (a teardown, a list put away) stays linear.
+class ChildList {
+ public:
+  using Entry = std::unique_ptr<GameObject>;
+
+  size_t size() const { return items_.size() - head_; }
+  bool empty() const { return size() == 0; }
+  const Entry* begin() const { return items_.data() + head_; }
+  const Entry* end() const { return items_.data() + items_.size(); }
+  const Entry& operator[](size_t i) const { return items_[head_ + i]; }
+  const Entry& back() const { return items_.back(); }
+
+  void push_back(Entry e);
+  void insert(size_t index, Entry e);
+  Entry take(size_t index);
+  // The index of `o`, or size() when it is not in the list.
+  size_t Find(const GameObject* o) const;
+
+ private:
+  std::vector<Entry> items_;
+  size_t head_ = 0;  // items_[0, head_): slots emptied by takes at the front
+};
+
 // Counts changes of the tree's shape: a parent changed, a component added or
 // destroyed (and, from the UI layer, a rect's anchors, pivot or size).
 // Whatever is derived from the shape alone (a rect, the parent rect, a
@@ -219,7 +245,7 @@ class GameObject : public Object {
   const Transform& transform() const { return transform_; }
 
   GameObject* parent() const { return parent_; }
-  const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+  const ChildList& children() const { return children_; }
   int childCount() const { return static_cast<int>(children_.size()); }
   GameObject* GetChild(int index) const;
   int GetSiblingIndex() const;
@@ -287,12 +313,12 @@ class GameObject : public Object {
   explicit GameObject(const std::string& name);
   void Attach(std::unique_ptr<Component> c);
   void PropagateActive(bool nowActive);
-  std::vector<std::unique_ptr<GameObject>>& SiblingList() const;
+  ChildList& SiblingList() const;
 
   std::string name_;
   Transform transform_;
   GameObject* parent_ = nullptr;
-  std::vector<std::unique_ptr<GameObject>> children_;
+  ChildList children_;
   std::vector<std::unique_ptr<Component>> components_;
   bool activeSelf_ = true;
   bool persistent_ = false;
@@ -309,7 +335,7 @@ class Scene {
  public:
   static Scene& Current();
 
-  const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
+  const ChildList& roots() const { return roots_; }
   // First object with that name anywhere (active or not), or a root path "a/b".
   GameObject* Find(const std::string& nameOrPath) const;
 
@@ -370,7 +396,7 @@ class Scene {
   void ForEachLive(UpdatePass pass, F&& f);
   void Unregister(Component* c);
 
-  std::vector<std::unique_ptr<GameObject>> roots_;
+  ChildList roots_;
   // Per pass, the components taking part, in the order they were added;
   // null holes compacted at end of frame.
   std::vector<Component*> registry_[3];

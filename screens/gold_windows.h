@@ -34,8 +34,11 @@ class GoldInfoWindow : public orvia::uiframework::WindowBase {
  public:
   ORVIA_CLASS_NAME(GoldInfoWindow)
   static constexpr int goldCashLimit = 1000000;
-  // The tier chosen last; the cash-out form reads it.
-  static inline GoldInfoCashType GoldInfoCashType = GoldInfoCashType::One;
+  // The tier chosen last; the cash-out form reads it. The member has the
+  // enumeration's name, so the type is named from the global scope here and
+  // in the class (GCC refuses a class member that changes what a name used
+  // before it in the class meant).
+  static inline ::GoldInfoCashType GoldInfoCashType = ::GoldInfoCashType::One;
 
   void OnLoadSuccess() override;
   void RefreshGold();

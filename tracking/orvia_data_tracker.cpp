@@ -1,7 +1,5 @@
 #include "tracking/orvia_data_tracker.h"
 
-#include <random>
-
 #include <nlohmann/json.hpp>
 
 #include "config/app_config.h"
@@ -94,7 +92,9 @@ void OrviaDataTracker::DecideSampling() {
   auto record = Published();
   if (!record || !record->shouldOpenDataTracker()) return;
   IsTrackInit = true;
-  double r = std::uniform_real_distribution<double>(0.0, 1.0)(engine::Random::Engine());
+  // Our own reduction of the engine's draw: a standard library's distribution
+  // is its own, and a seed must decide alike in every build (the browser's too).
+  const double r = engine::UniformUnit(engine::Random::Engine());
   shouldTrack = record->shouldOpenDataTrackerProbability() >= r;
   engine::Log::Info(std::string("OrviaDataTracker: Init==") + (shouldTrack ? "True" : "False"));
   if (shouldTrack) {

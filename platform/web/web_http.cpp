@@ -6,14 +6,12 @@
 // server the page talks to must allow the page's origin.
 #include <emscripten/fetch.h>
 
-#include <map>
+#include <cstdio>
 #include <memory>
-#include <utility>
+#include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/http.h"
-#include "platform/log.h"
+#include "platform/http_transfers.h"
 
 namespace engine {
 namespace {
@@ -36,7 +34,7 @@ class Fetches {
 
   HttpHandle Add(std::unique_ptr<Transfer> t) {
     Hook();
-    const uint64_t id = nextId_++;
+    const uint64_t id = transfers_.NextId();
     emscripten_fetch_attr_t attr;
     emscripten_fetch_attr_init(&attr);
     const std::string method = t->request.method.empty() ? "GET" : t->request.method;
@@ -63,71 +61,51 @@ class Fetches {
     const std::string& url = t->request.url;
     if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
       t->response.error = "not an http or https address: " + url;
-      finished_.emplace_back(id, std::move(t));
+      transfers_.Finish(id, std::move(t));
       return {id};
     }
     Transfer* raw = t.get();
-    running_[id] = std::move(t);
+    transfers_.Run(id, std::move(t));
     raw->fetch = emscripten_fetch(&attr, raw->request.url.c_str());
     return {id};
   }
 
-  void Cancel(uint64_t id) {
-    auto it = running_.find(id);
-    if (it != running_.end()) {
-      if (it->second->fetch) emscripten_fetch_close(it->second->fetch);
-      running_.erase(it);
-    }
-    for (auto f = finished_.begin(); f != finished_.end(); ++f)
-      if (f->first == id) {
-        finished_.erase(f);
-        break;
-      }
-  }
-
-  void Poll() {
-    auto done = std::move(finished_);
-    finished_.clear();
-    for (auto& [id, t] : done) {
-      if (!t->done) continue;
-      try {
-        t->done(t->response);
-      } catch (const std::exception& e) {
-        Log::Error(std::string("http callback failed: ") + e.what());
-      }
-    }
-  }
-
-  size_t InFlight() const { return running_.size() + finished_.size(); }
+  void Cancel(uint64_t id) { transfers_.Cancel(id, &Fetches::Release); }
+  void Poll() { transfers_.RunCallbacks(); }
+  size_t InFlight() const { return transfers_.InFlight(); }
 
  private:
+  static uint64_t IdOf(emscripten_fetch_t* fetch) {
+    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(fetch->userData));
+  }
+  static void Release(Transfer& t) {
+    if (t.fetch) emscripten_fetch_close(t.fetch);
+  }
+
   // A reply past its bound is cut off as it arrives (a declared length past
   // it at once), as the desktop's client does.
   static void OnProgress(emscripten_fetch_t* fetch) {
-    Fetches& self = Get();
-    const uint64_t id = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(fetch->userData));
-    auto it = self.running_.find(id);
-    if (it == self.running_.end()) return;
-    const std::size_t limit = it->second->request.maxReplyBytes;
+    HttpTransfers<Transfer>& transfers = Get().transfers_;
+    const uint64_t id = IdOf(fetch);
+    Transfer* running = transfers.FindRunning(id);
+    if (!running) return;
+    const std::size_t limit = running->request.maxReplyBytes;
     if (fetch->totalBytes <= limit && fetch->dataOffset + fetch->numBytes <= limit) return;
-    std::unique_ptr<Transfer> t = std::move(it->second);
-    self.running_.erase(it);
+    std::unique_ptr<Transfer> t = transfers.TakeRunning(id);
     t->fetch = nullptr;
     t->response.error = ReplySink{nullptr, limit}.Error();
     emscripten_fetch_close(fetch);
-    self.finished_.emplace_back(id, std::move(t));
+    transfers.Finish(id, std::move(t));
   }
 
   static void OnDone(emscripten_fetch_t* fetch) {
-    Fetches& self = Get();
-    const uint64_t id = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(fetch->userData));
-    auto it = self.running_.find(id);
-    if (it == self.running_.end()) {
+    HttpTransfers<Transfer>& transfers = Get().transfers_;
+    const uint64_t id = IdOf(fetch);
+    std::unique_ptr<Transfer> t = transfers.TakeRunning(id);
+    if (!t) {
       emscripten_fetch_close(fetch);
       return;
     }
-    std::unique_ptr<Transfer> t = std::move(it->second);
-    self.running_.erase(it);
     t->fetch = nullptr;
     // status 0: no answer at all (network error, refused by the browser's
     // cross-origin rules, or the time-out).
@@ -142,25 +120,12 @@ class Fetches {
       t->response.body.assign(fetch->data, static_cast<size_t>(fetch->numBytes));
     }
     emscripten_fetch_close(fetch);
-    self.finished_.emplace_back(id, std::move(t));
+    transfers.Finish(id, std::move(t));
   }
 
-  void Hook() {
-    if (hooked_) return;
-    hooked_ = true;
-    Engine::Instance().AddHook(FramePhase::Update, [] { Http::Poll(); });
-    Engine::Instance().AddResetHook([this] {
-      for (auto& [id, t] : running_)
-        if (t->fetch) emscripten_fetch_close(t->fetch);
-      running_.clear();
-      finished_.clear();
-    });
-  }
+  void Hook() { transfers_.HookOnce(&Fetches::Release); }
 
-  std::map<uint64_t, std::unique_ptr<Transfer>> running_;
-  std::vector<std::pair<uint64_t, std::unique_ptr<Transfer>>> finished_;
-  uint64_t nextId_ = 1;
-  bool hooked_ = false;
+  HttpTransfers<Transfer> transfers_;
 };
 
 }  // namespace

@@ -301,6 +301,64 @@ TEST_F(SceneTest, SiblingOrderCanBeChanged) {
   EXPECT_EQ(p->GetChild(0), a);
 }
 
+// Children leave their parent (or roots the scene) in many orders, destroyed
+// or moved to another parent, with newcomers and moves among siblings in
+// between: those left keep their order and each knows its index, and the
+// moved ones arrive in the order they were moved.
+TEST_F(SceneTest, ChildrenKeepTheirOrderWhateverOrderOthersLeaveIn) {
+  struct Case {
+    const char* name;
+    size_t (*pick)(size_t left, size_t step);
+  };
+  const Case cases[] = {
+      {"front first", [](size_t, size_t) -> size_t { return 0; }},
+      {"back first", [](size_t left, size_t) { return left - 1; }},
+      {"middle", [](size_t left, size_t) { return left / 2; }},
+      {"ends in turn", [](size_t left, size_t step) { return step % 2 ? 0 : left - 1; }},
+      {"spread", [](size_t left, size_t step) { return step * 7 % left; }},
+  };
+  for (bool roots : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (roots ? ", roots" : ", children"));
+      Engine::Instance().Reset();
+      GameObject* parent = roots ? nullptr : GameObject::Create("parent");
+      GameObject* other = GameObject::Create("other");
+      const ChildList& list = roots ? Scene::Current().roots() : parent->children();
+      std::vector<GameObject*> model = roots ? std::vector<GameObject*>{other} : std::vector<GameObject*>{};
+      std::vector<GameObject*> moved;
+      int made = 0;
+      auto add = [&] { model.push_back(GameObject::Create("c" + std::to_string(made++), parent)); };
+      for (int i = 0; i < 60; ++i) add();
+      for (size_t step = 0; model.size() > (roots ? 1u : 0u); ++step) {
+        size_t at = c.pick(model.size(), step);
+        if (model[at] == other) at = (at + 1) % model.size();
+        GameObject* victim = model[at];
+        model.erase(model.begin() + static_cast<long>(at));
+        if (step % 3 == 1) {
+          victim->SetParent(other, false);
+          moved.push_back(victim);
+        } else {
+          DestroyImmediate(victim);
+        }
+        if (step % 5 == 0) add();
+        if (step % 7 == 3 && model.size() > 2) {
+          GameObject* last = model.back();
+          last->SetSiblingIndex(1);
+          model.pop_back();
+          model.insert(model.begin() + 1, last);
+        }
+        ASSERT_EQ(list.size(), model.size()) << "step " << step;
+        for (size_t k = 0; k < model.size(); ++k) {
+          ASSERT_EQ(list[k].get(), model[k]) << "step " << step << ", index " << k;
+          ASSERT_EQ(model[k]->GetSiblingIndex(), static_cast<int>(k)) << "step " << step;
+        }
+      }
+      ASSERT_EQ(other->childCount(), static_cast<int>(moved.size()));
+      for (size_t k = 0; k < moved.size(); ++k) EXPECT_EQ(other->GetChild(static_cast<int>(k)), moved[k]);
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -4,50 +4,22 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
-#include "config/config_manager.h"
-#include "game/game_setting.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
-#include "platform/resources.h"
-#include "platform/system_language.h"
-#include "platform/templates.h"
 #include "reward/bubble_plane.h"
 #include "reward/gold_list_manager.h"
 #include "reward/gold_plane.h"
-#include "reward/network_manager.h"
 #include "reward/red_packet_red_move_manager.h"
 #include "reward/reward_core_link.h"
-#include "screens/localized_text.h"
-#include "screens/sound_manager.h"
 #include "tests/support/reward_network.h"
-#include "tests/support/reward_server_stub.h"
+#include "window_fixture.h"
 
 namespace {
 
 using orvia::uiframework::GameUIManager;
 
-class GoldWindowsTest : public ::testing::Test {
+class GoldWindowsTest : public RewardWindowTest {
  protected:
   void SetUp() override {
-    engine::Log::SetEcho(false);
-    engine::Engine::Instance().Reset();
-    engine::PlayerPrefs::UseMemoryStore();
-    engine::Resources::ClearOverrides();
-    engine::SystemLanguage::SetProvider([] { return std::string("en_US"); });
-    GameSetting::ResetForTests();
-    GameSetting::SetTipsSink([this](const std::string& t) { tips.push_back(t); });
-    ConfigManager<BrickConfig>::Instance().Reset();
-    engine::Templates::ClearCache();
-    RegisterGoldWindows();
-    RegisterLabelComponents();
-    orvia::uiframework::ResourcesMgr::GetInstance()->SetLoadExtraPath("UI/");
-    GameUIManager::GetInstance();
-    engine::Audio::UseHeadless();
-    engine::GameObject::Create("Sound")->AddComponent<SoundManager>();
+    RewardWindowTest::SetUp();
     GoldListManager::ResetForTests();
     RewardCoreLink& core = RewardCoreLink::Get();
     core.Reset();
@@ -58,19 +30,13 @@ class GoldWindowsTest : public ::testing::Test {
     };
     core.getPlayerMoney = [this] { return money; };
     core.playerId = [] { return std::int64_t{4242}; };
-    host = bvtest::ConnectRewardNetwork([this] { return server.base(); }, [this](const std::string& t) { tips.push_back(t); });
   }
+  void RegisterWindows() override { RegisterGoldWindows(); }
   void TearDown() override {
-    bvtest::DisconnectRewardNetwork();
     RewardCoreLink::Get().Reset();
     GoldListManager::ResetForTests();
     RedPacketRedMoveManager::target() = {};
-    GameSetting::SetTipsSink({});
-    engine::Engine::Instance().Reset();
-    engine::SystemLanguage::SetProvider(nullptr);
-  }
-  static void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine::Engine::Instance().Step(1.0 / 60);
+    RewardWindowTest::TearDown();
   }
   template <class F>
   void Until(F done) {
@@ -87,11 +53,8 @@ class GoldWindowsTest : public ::testing::Test {
     return w;
   }
 
-  bvtest::RewardServerStub server;
-  engine::Component* host = nullptr;
   int gold = 0;
   float money = 0;
-  std::vector<std::string> tips;
 };
 
 TEST_F(GoldWindowsTest, TheOverviewShowsBothBalancesAgainstTheirTiers) {

@@ -16,18 +16,14 @@
 #include "game/turn_state.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
-#include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/random.h"
 #include "platform/resources.h"
-#include "platform/system_language.h"
-#include "platform/templates.h"
 #include "screens/chose_level_window.h"
 #include "screens/game_visuals.h"
-#include "screens/localized_text.h"
 #include "screens/map_preview_window.h"
 #include "screens/player_data_manager.h"
-#include "screens/sound_manager.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -35,26 +31,12 @@ using orvia::uiframework::GameUIManager;
 using orvia::uiframework::ResourcesMgr;
 using Calls = std::vector<std::string>;
 
-class SelectionTest : public ::testing::Test {
+class SelectionTest : public WindowTest {
  protected:
   void SetUp() override {
-    engine::Log::SetEcho(false);
-    engine::Engine::Instance().Reset();
-    engine::PlayerPrefs::UseMemoryStore();
-    engine::Resources::ClearOverrides();
-    engine::SystemLanguage::SetProvider([] { return std::string("en_US"); });
-    GameSetting::ResetForTests();
-    ConfigManager<BrickConfig>::Instance().Reset();
     TurnState::Instance().Reset();
-    engine::Templates::ClearCache();
     ListPool::Instance().listPool.clear();
-    RegisterSelectionWindows();
-    RegisterLabelComponents();
-    ResourcesMgr::GetInstance()->SetLoadExtraPath("UI/");
-    GameUIManager::GetInstance();
-    engine::Engine::Instance().Run(1);  // the UI root is laid out, as at app start
-    headless_ = &engine::Audio::UseHeadless();
-    engine::GameObject::Create("Sound")->AddComponent<SoundManager>();
+    WindowTest::SetUp();
     PlayerDataManager::SetBallSkinCountProvider([] { return 3; });
 
     auto& h = BrickManager::hooks();
@@ -68,14 +50,14 @@ class SelectionTest : public ::testing::Test {
     director = engine::GameObject::Create("BrickManager")->AddComponent<BrickManager>();
     calls.clear();
   }
+  void RegisterWindows() override { RegisterSelectionWindows(); }
+  void BeforeSound() override { engine::Engine::Instance().Run(1); }  // the UI root is laid out, as at app start
   void TearDown() override {
     BrickManager::hooks() = {};
     BrickManager::holdStartUpChoice = false;
     PlayerDataManager::SetBallSkinCountProvider(nullptr);
-    engine::Engine::Instance().Reset();
+    WindowTest::TearDown();
     engine::Audio::SetBackend(nullptr);
-    engine::Resources::ClearOverrides();
-    engine::SystemLanguage::SetProvider(nullptr);
     GameSetting::ResetForTests();
     ConfigManager<BrickConfig>::Instance().Reset();
     TurnState::Instance().Reset();
@@ -93,12 +75,11 @@ class SelectionTest : public ::testing::Test {
   }
   std::vector<std::string> Played() const {
     std::vector<std::string> out;
-    for (const auto& p : headless_->played()) out.push_back(p.clip);
+    for (const auto& p : headlessAudio->played()) out.push_back(p.clip);
     return out;
   }
   bool SelectionOpen() const { return GameUIManager::GetInstance()->GetUI<ChoseLevelWindow>() != nullptr; }
 
-  engine::HeadlessAudioBackend* headless_ = nullptr;
   BrickManager* director = nullptr;
   Calls calls;
 };
@@ -277,7 +258,7 @@ TEST_F(SelectionTest, ATapOnALockedLevelAnswersVisibly) {
   ASSERT_NE(level12->lockBtn, nullptr);
   std::vector<std::string> tips;
   GameSetting::SetTipsSink([&tips](const std::string& t) { tips.push_back(t); });
-  headless_->ClearPlayed();
+  headlessAudio->ClearPlayed();
   calls.clear();
   level12->lockBtn->Click();
   EXPECT_EQ(tips, std::vector<std::string>{"Clear the levels before it to unlock it"});
@@ -308,7 +289,7 @@ TEST_F(SelectionTest, EndlessModesStartTheirModeWithTheStartSound) {
       return b;
     }());
     BrickManager::trackedEvents().clear();
-    headless_->ClearPlayed();
+    headlessAudio->ClearPlayed();
     calls.clear();
     auto w = OpenSelection(3);
     ChoseLevelCtrl* ctrl = w->choseLevelCtrl;
@@ -645,7 +626,7 @@ TEST_F(MapPreviewTest, PlayAllowsShootingThenPlaysTheStartSound) {
   auto w = GameUIManager::GetInstance()->OpenUI<MapPreviewWindow>();
   ASSERT_NE(w->mapPreviewCtrl, nullptr);
   float closeTime = w->mapPreviewCtrl->CloseAnimTime;
-  headless_->ClearPlayed();
+  headlessAudio->ClearPlayed();
   w->mapPreviewCtrl->playBtn->Click();
   w->OnClickMaskArea();  // a second press on the mask starts nothing more
   EXPECT_TRUE(director->isGameStart());

@@ -4,27 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "config/config_manager.h"
-#include "game/game_setting.h"
 #include "game/game_types.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
 #include "platform/log.h"
-#include "platform/prefs.h"
 #include "platform/resources.h"
-#include "platform/system_language.h"
-#include "platform/templates.h"
 #include "reward/brick_ad_manager.h"
-#include "reward/network_manager.h"
 #include "reward/reward_core_link.h"
-#include "screens/localized_text.h"
 #include "screens/player_data_manager.h"
-#include "screens/sound_manager.h"
 #include "tests/support/reward_network.h"
-#include "tests/support/reward_server_stub.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -42,50 +30,28 @@ class VideoAds : public IRewardAdSource {
   void ShowInterstitial(const std::string&, std::function<void()>, std::function<void()>) override {}
 };
 
-class WheelWindowTest : public ::testing::Test {
+class WheelWindowTest : public RewardWindowTest {
  protected:
   void SetUp() override {
-    engine::Log::SetEcho(false);
-    engine::Engine::Instance().Reset();
-    engine::PlayerPrefs::UseMemoryStore();
-    engine::Resources::ClearOverrides();
-    engine::SystemLanguage::SetProvider([] { return std::string("en_US"); });
-    GameSetting::ResetForTests();
-    GameSetting::SetTipsSink([this](const std::string& t) { tips.push_back(t); });
-    ConfigManager<BrickConfig>::Instance().Reset();
-    engine::Templates::ClearCache();
-    RegisterWheelWindow();
-    RegisterLabelComponents();
-    orvia::uiframework::ResourcesMgr::GetInstance()->SetLoadExtraPath("UI/");
-    GameUIManager::GetInstance();
-    engine::Audio::UseHeadless();
-    engine::GameObject::Create("Sound")->AddComponent<SoundManager>();
+    RewardWindowTest::SetUp();
     PlayerDataManager::Instance().surplusTurntableNum = 0;
-
-    host = bvtest::ConnectRewardNetwork([this] { return server.base(); }, [this](const std::string& t) { tips.push_back(t); });
     ads = std::make_shared<VideoAds>();
     BrickADManager::Instance().SetAdSource(ads);
     RewardCoreLink::Get().Reset();
     RewardCoreLink::Get().getPlayerMoney = [this] { return cash; };
   }
+  void RegisterWindows() override { RegisterWheelWindow(); }
   void TearDown() override {
     RewardCoreLink::Get().Reset();
     BrickADManager::Instance().SetAdSource(nullptr);
-    bvtest::DisconnectRewardNetwork();
-    GameSetting::SetTipsSink({});
     PlayerDataManager::Instance().surplusTurntableNum = 0;
-    engine::Engine::Instance().Reset();
-    engine::Resources::ClearOverrides();
-    engine::SystemLanguage::SetProvider(nullptr);
+    RewardWindowTest::TearDown();
   }
 
   std::shared_ptr<WheelWindow> Open() {
     auto w = GameUIManager::GetInstance()->OpenUI<WheelWindow>();
     Frames(20);
     return w;
-  }
-  static void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine::Engine::Instance().Step(1.0 / 60);
   }
   // Frames until a reply is handled or the request failed.
   void UntilAnswered(WheelWindow& w) {
@@ -97,11 +63,8 @@ class WheelWindowTest : public ::testing::Test {
            std::to_string(left) + ",\"sumCash\":1.3}";
   }
 
-  bvtest::RewardServerStub server;
-  engine::Component* host = nullptr;
   std::shared_ptr<VideoAds> ads;
   float cash = 0;
-  std::vector<std::string> tips;
 };
 
 TEST_F(WheelWindowTest, OpensWithTheShippedPrizesAndBlinkingLamps) {

@@ -42,9 +42,24 @@ nlohmann::json RunScenario(const nlohmann::json& scenario) {
   return nlohmann::json::parse(run.output.dump());
 }
 
+// A scenario every action of which should run.
+nlohmann::json RunClean(const nlohmann::json& scenario) {
+  nlohmann::json out = RunScenario(scenario);
+  EXPECT_TRUE(out["errors"].empty()) << out["errors"];
+  return out;
+}
+
 nlohmann::json Click(const std::string& window, const std::string& widget) {
   return {{"do", "click"}, {"window", window}, {"widget", widget}};
 }
+nlohmann::json Launch() { return {{"do", "launch"}}; }
+nlohmann::json Dump() { return {{"do", "dump"}}; }
+// Angles and times as given: an int stays an int in the scenario.
+nlohmann::json Shoot(const nlohmann::json& angle) { return {{"do", "shoot"}, {"angle", angle}}; }
+nlohmann::json Drag(const nlohmann::json& angle) { return {{"do", "drag"}, {"angle", angle}}; }
+nlohmann::json Seconds(const nlohmann::json& t) { return {{"do", "seconds"}, {"t", t}}; }
+nlohmann::json Release() { return {{"do", "release"}}; }
+nlohmann::json Prop(const std::string& prop) { return {{"do", "prop"}, {"prop", prop}}; }
 
 bool Has(const nlohmann::json& list, const std::string& name) {
   for (auto& entry : list)
@@ -54,7 +69,7 @@ bool Has(const nlohmann::json& list, const std::string& name) {
 
 // Launches a first run and leaves level 1's preview.
 nlohmann::json PlayLevelOne() {
-  return {{{"do", "launch"}},
+  return {Launch(),
           kSettle,
           Click("MapPreviewWindow", "playBtn"),
           kSettle};
@@ -79,21 +94,20 @@ TEST(Runner, ALevelIsWonAndTheWinWindowLeadsToTheNextLevel) {
   nlohmann::json s = OneBlockLevel();
   s["maps"]["2"] = Map(12, {{6, 5, 2, 3}});
   s["levelConfig"]["2"] = "2, 3, 10";
-  s["actions"] = {{{"do", "launch"}},
+  s["actions"] = {Launch(),
                   kSettle,
-                  {{"do", "dump"}},
+                  Dump(),
                   Click("MapPreviewWindow", "playBtn"),
                   kSettle,
-                  {{"do", "shoot"}, {"angle", 0}},
-                  {{"do", "seconds"}, {"t", 3}},
-                  {{"do", "dump"}},
+                  Shoot(0),
+                  Seconds(3),
+                  Dump(),
                   Click("GameWinWindow", "nextLevelBtn"),
                   kSettle,
-                  {{"do", "dump"}},
+                  Dump(),
                   Click("MapPreviewWindow", "playBtn"),
                   kSettle};
-  nlohmann::json out = RunScenario(s);
-  EXPECT_TRUE(out["errors"].empty()) << out["errors"];
+  nlohmann::json out = RunClean(s);
   ASSERT_EQ(out["snapshots"].size(), 3u);
   const auto& preview = out["snapshots"][0];
   EXPECT_EQ(preview["mode"], "Normal");
@@ -132,6 +146,11 @@ nlohmann::json WallLevel() {
   return s;
 }
 
+// A loss that offers the second chance.
+nlohmann::json LoseLevelOne() {
+  return Then(PlayLevelOne(), {Shoot(30), Shoot(-30), kSettle});
+}
+
 TEST(Runner, ALossOffersASecondChanceThatDiamondsBuy) {
   nlohmann::json s = WallLevel();
   // A block far from the wall, so clearing the last rows does not win the level.
@@ -140,17 +159,16 @@ TEST(Runner, ALossOffersASecondChanceThatDiamondsBuy) {
   cells.push_back({2, 5, 2, 500});
   s["maps"]["1"] = Map(12, cells);
   s["prefs"] = {{"PLAYER_DIAMOND_KEY", 500}};
-  s["actions"] = Then(PlayLevelOne(), {{{"do", "shoot"}, {"angle", 30}},
-                                       {{"do", "dump"}},
-                                       {{"do", "shoot"}, {"angle", -30}},
+  s["actions"] = Then(PlayLevelOne(), {Shoot(30),
+                                       Dump(),
+                                       Shoot(-30),
                                        kSettle,
-                                       {{"do", "dump"}},
+                                       Dump(),
                                        Click("LoseChanceWindow", "threeRowBtn"),
                                        kSettle,
-                                       {{"do", "dump"}},
-                                       {{"do", "shoot"}, {"angle", 10}}});
-  nlohmann::json out = RunScenario(s);
-  EXPECT_TRUE(out["errors"].empty()) << out["errors"];
+                                       Dump(),
+                                       Shoot(10)});
+  nlohmann::json out = RunClean(s);
   ASSERT_EQ(out["snapshots"].size(), 3u);
   EXPECT_EQ(out["snapshots"][0]["round"], 1);
   EXPECT_EQ(out["snapshots"][0]["isGameStart"], true);
@@ -179,7 +197,7 @@ TEST(Runner, AnUnansweredOrUnaffordableChanceEndsInTheLoseWindow) {
     nlohmann::json actions;
   };
   const Case cases[] = {
-      {"countdown", 500, {{{"do", "seconds"}, {"t", 11}}}},
+      {"countdown", 500, nlohmann::json::array({Seconds(11)})},
       {"no diamonds", 0,
        {Click("LoseChanceWindow", "threeRowBtn"), kSettle}},
       {"closed", 500, {Click("LoseChanceWindow", "closeBtn"), kSettle}},
@@ -187,9 +205,7 @@ TEST(Runner, AnUnansweredOrUnaffordableChanceEndsInTheLoseWindow) {
   for (const Case& c : cases) {
     nlohmann::json s = WallLevel();
     s["prefs"] = {{"PLAYER_DIAMOND_KEY", c.diamonds}};
-    s["actions"] = Then(Then(PlayLevelOne(), {{{"do", "shoot"}, {"angle", 30}}, {{"do", "shoot"}, {"angle", -30}},
-                                              kSettle}),
-                        c.actions);
+    s["actions"] = Then(LoseLevelOne(), c.actions);
     nlohmann::json out = RunScenario(s);
     EXPECT_TRUE(out["errors"].empty()) << c.name << ": " << out["errors"];
     const auto& final = out["final"];
@@ -208,15 +224,15 @@ TEST(Runner, AnUnansweredOrUnaffordableChanceEndsInTheLoseWindow) {
 TEST(Runner, PauseThenRestartPlaysTheLevelFromItsStart) {
   nlohmann::json s = OneBlockLevel();
   s["maps"]["1"] = Map(12, {{6, 5, 2, 40}});
-  s["actions"] = Then(PlayLevelOne(), {{{"do", "shoot"}, {"angle", 0}},
-                                       {{"do", "dump"}},
+  s["actions"] = Then(PlayLevelOne(), {Shoot(0),
+                                       Dump(),
                                        Click("MainGameWindow", "pauseBtn"),
                                        kSettle,
-                                       {{"do", "dump"}},
-                                       {{"do", "shoot"}, {"angle", 0}},
+                                       Dump(),
+                                       Shoot(0),
                                        Click("PauseWindow", "restartBtn"),
                                        kSettle,
-                                       {{"do", "dump"}}});
+                                       Dump()});
   nlohmann::json out = RunScenario(s);
   ASSERT_EQ(out["errors"].size(), 1u) << out["errors"];
   EXPECT_EQ(out["errors"][0], "actions[9] (shoot): shooting is not allowed now");  // paused
@@ -241,14 +257,14 @@ TEST(Runner, PauseThenRestartPlaysTheLevelFromItsStart) {
 
 TEST(Runner, TheSelectionStartsTheEndlessModeWhichEndsInTheLoseWindow) {
   nlohmann::json s = {{"seed", 3}, {"prefs", {{"PLAYER_MAX_LEVEL", 5}}}};
-  nlohmann::json actions = {{{"do", "launch"}},
+  nlohmann::json actions = {Launch(),
                             kSettle,
-                            {{"do", "dump"}},
+                            Dump(),
                             Click("ChoseLevelWindow", "unLimitedModelBtn"),
                             kSettle,
-                            {{"do", "dump"}}};
+                            Dump()};
   // Bank shots along the wall hit little, so the rows come down.
-  for (int i = 0; i < 20; ++i) actions.push_back({{"do", "shoot"}, {"angle", 85}});
+  for (int i = 0; i < 20; ++i) actions.push_back(Shoot(85));
   actions.push_back(kSettle);
   s["actions"] = actions;
   nlohmann::json out = RunScenario(s);
@@ -274,17 +290,17 @@ TEST(Runner, TheSelectionStartsTheEndlessModeWhichEndsInTheLoseWindow) {
 
 TEST(Runner, ALevelIsChosenOnTheMapThroughItsListItem) {
   nlohmann::json s = {{"prefs", {{"PLAYER_MAX_LEVEL", 5}}}};
-  s["actions"] = {{{"do", "launch"}},
+  s["actions"] = {Launch(),
                   kSettle,
                   // Level 10 is locked: its button takes no tap.
                   Click("ChoseLevelWindow", "LevelListScrollRect#9/startGameBtn"),
                   Click("ChoseLevelWindow", "LevelListScrollRect#900"),
                   Click("ChoseLevelWindow", "LevelListScrollRect#1/nothing"),
                   Click("ChoseLevelWindow", "LevelListScrollRect#x"),
-                  {{"do", "dump"}},
+                  Dump(),
                   Click("ChoseLevelWindow", "LevelListScrollRect#2"),
                   kSettle,
-                  {{"do", "dump"}},
+                  Dump(),
                   Click("MapPreviewWindow", "playBtn"),
                   kSettle};
   nlohmann::json out = RunScenario(s);
@@ -314,13 +330,13 @@ TEST(Runner, TheBallShopSellsTheBallOnAListCardForDiamonds) {
   };
   for (const Case& c : {Case{5000, 4600, true, nullptr}, Case{10, 10, false, "Not enough diamonds"}}) {
     nlohmann::json s = {{"prefs", {{"PLAYER_MAX_LEVEL", 5}, {"PLAYER_DIAMOND_KEY", c.diamonds}}}};
-    s["actions"] = {{{"do", "launch"}},
+    s["actions"] = {Launch(),
                     kSettle,
                     Click("ChoseLevelWindow", "ballShopBtn"),
                     kSettle,
                     Click("BallShopWindow", "ballListRect#3"),
                     kSettle,
-                    {{"do", "dump"}},
+                    Dump(),
                     Click("BallShopWindow", "closeBtn"),
                     kSettle};
     nlohmann::json out = RunScenario(s);
@@ -341,9 +357,7 @@ TEST(Runner, TheSameScenarioGivesTheSameOutputEveryRun) {
   nlohmann::json s = OneBlockLevel();
   s["maps"].erase("1");  // the shipped level 1, with its random diamond blocks
   s.erase("levelConfig");
-  s["actions"] = Then(PlayLevelOne(), {{{"do", "shoot"}, {"angle", 12.5}},
-                                       {{"do", "dump"}},
-                                       {{"do", "shoot"}, {"angle", -40}}});
+  s["actions"] = Then(PlayLevelOne(), {Shoot(12.5), Dump(), Shoot(-40)});
   nlohmann::json a = RunScenario(s), b = RunScenario(s);
   EXPECT_EQ(a.dump(), b.dump());
   EXPECT_EQ(a["final"]["round"], 2);
@@ -357,7 +371,7 @@ TEST(Runner, TheSameScenarioGivesTheSameOutputEveryRun) {
 
   // And a level played to its win.
   nlohmann::json win = OneBlockLevel();
-  win["actions"] = Then(PlayLevelOne(), {{{"do", "shoot"}, {"angle", 0}}, {{"do", "seconds"}, {"t", 2}}});
+  win["actions"] = Then(PlayLevelOne(), {Shoot(0), Seconds(2)});
   nlohmann::json w1 = RunScenario(win), w2 = RunScenario(win);
   EXPECT_EQ(w1["final"]["isGameWin"], true);
   EXPECT_EQ(w1.dump(), w2.dump());
@@ -365,15 +379,15 @@ TEST(Runner, TheSameScenarioGivesTheSameOutputEveryRun) {
 
 TEST(Runner, ActionsThatCannotRunAreReportedAndTheRunGoesOn) {
   nlohmann::json s = OneBlockLevel();
-  s["actions"] = {{{"do", "shoot"}, {"angle", 0}},  // nothing loaded yet
+  s["actions"] = {Shoot(0),  // nothing loaded yet
                   Click("PauseWindow", "goonBtn"),
-                  {{"do", "launch"}},
+                  Launch(),
                   kSettle,
-                  {{"do", "shoot"}, {"angle", 0}},  // still in the preview
+                  Shoot(0),  // still in the preview
                   Click("MapPreviewWindow", "noSuchBtn"),
                   Click("MapPreviewWindow", "levelText"),
                   Click("MapPreviewWindow", "playBtn#x"),
-                  {{"do", "dump"}}};
+                  Dump()};
   nlohmann::json out = RunScenario(s);
   EXPECT_EQ(out["errors"], nlohmann::json::array({
                                "actions[0] (shoot): shooting is not allowed now",
@@ -406,12 +420,12 @@ TEST(Runner, ABadConfigurationKeyIsRefusedWithItsName) {
 TEST(Runner, PropsAreUsedThroughTheirButtonsOncePerTurn) {
   nlohmann::json s = OneBlockLevel();
   s["prefs"] = {{"PLAYER_PROPS_DATASuperAim", 2}};
-  s["actions"] = Then(PlayLevelOne(), {{{"do", "prop"}, {"prop", "SuperAim"}},
-                                       {{"do", "prop"}, {"prop", "SuperAim"}},
-                                       {{"do", "prop"}, {"prop", "Teleport"}},
-                                       {{"do", "drag"}, {"angle", 20}},
-                                       {{"do", "dump"}},
-                                       {{"do", "release"}}});
+  s["actions"] = Then(PlayLevelOne(), {Prop("SuperAim"),
+                                       Prop("SuperAim"),
+                                       Prop("Teleport"),
+                                       Drag(20),
+                                       Dump(),
+                                       Release()});
   nlohmann::json out = RunScenario(s);
   ASSERT_EQ(out["errors"].size(), 2u) << out["errors"];
   EXPECT_EQ(out["errors"][0], "actions[5] (prop): prop SuperAim cannot be used now");
@@ -432,7 +446,7 @@ TEST(Runner, StartLevelPassesAnyIntToTheGameWhichWrapsIt) {
   for (const auto& c : cases) {
     actions.push_back({{"do", "startLevel"}, {"level", c.level}});
     actions.push_back(kSettle);
-    actions.push_back({{"do", "dump"}});
+    actions.push_back(Dump());
   }
   nlohmann::json out = RunScenario({{"seed", 3}, {"actions", actions}});
   EXPECT_TRUE(out["errors"].empty()) << out["errors"];
@@ -456,17 +470,16 @@ int Count(const nlohmann::json& lines, const std::string& part) {
 // along that aim.
 TEST(Runner, ADragWhileHeldMovesTheHeldPointerAndAMovePastTheLimitKeepsTheAim) {
   nlohmann::json held = OneBlockLevel();
-  held["actions"] = Then(PlayLevelOne(), {{{"do", "drag"}, {"angle", 30}},
-                                          {{"do", "dump"}},
-                                          {{"do", "drag"}, {"angle", 87}},
-                                          {{"do", "dump"}},
-                                          {{"do", "release"}},
+  held["actions"] = Then(PlayLevelOne(), {Drag(30),
+                                          Dump(),
+                                          Drag(87),
+                                          Dump(),
+                                          Release(),
                                           {{"do", "frames"}, {"n", 2}},
-                                          {{"do", "dump"}},
-                                          {{"do", "seconds"}, {"t", 10}},
-                                          {{"do", "dump"}}});
-  nlohmann::json out = RunScenario(held);
-  EXPECT_TRUE(out["errors"].empty()) << out["errors"];
+                                          Dump(),
+                                          Seconds(10),
+                                          Dump()});
+  nlohmann::json out = RunClean(held);
   ASSERT_EQ(out["snapshots"].size(), 4u);
   const auto& at30 = out["snapshots"][0];
   const auto& at87 = out["snapshots"][1];
@@ -478,7 +491,7 @@ TEST(Runner, ADragWhileHeldMovesTheHeldPointerAndAMovePastTheLimitKeepsTheAim) {
 
   // The same turn shot straight along 30 degrees ends on the same board.
   nlohmann::json straight = OneBlockLevel();
-  straight["actions"] = Then(PlayLevelOne(), {{{"do", "shoot"}, {"angle", 30}}, {{"do", "dump"}}});
+  straight["actions"] = Then(PlayLevelOne(), {Shoot(30), Dump()});
   nlohmann::json ref = RunScenario(straight);
   EXPECT_TRUE(ref["errors"].empty()) << ref["errors"];
   const auto& a = out["snapshots"][3];
@@ -507,30 +520,24 @@ nlohmann::json WithAds(nlohmann::json s, const std::string& network) {
   return s;
 }
 
-// A loss that offers the second chance.
-nlohmann::json LoseLevelOne() {
-  return Then(PlayLevelOne(), {{{"do", "shoot"}, {"angle", 30}}, {{"do", "shoot"}, {"angle", -30}}, kSettle});
-}
-
 }  // namespace
 
 TEST(RunnerAds, ThePassLevelInterstitialShowsWhenTheConfiguredNumberOfLevelsClosed) {
   nlohmann::json s = WithAds(OneBlockLevel(), "loadSeconds=0.5;interstitialSeconds=3");
   s["config"]["levelCpInterval"] = 2;
-  nlohmann::json winAndRetry = {{{"do", "shoot"}, {"angle", 0}},
-                                {{"do", "seconds"}, {"t", 3}},
+  nlohmann::json winAndRetry = {Shoot(0),
+                                Seconds(3),
                                 Click("GameWinWindow", "retryBtn"),
                                 kSettle,
                                 Click("MapPreviewWindow", "playBtn"),
                                 kSettle};
-  s["actions"] = Then(Then(PlayLevelOne(), winAndRetry), {{{"do", "dump"}}});
-  s["actions"] = Then(Then(s["actions"], winAndRetry), {{{"do", "dump"}},
-                                                        {{"do", "seconds"}, {"t", 3.5}},
+  s["actions"] = Then(Then(PlayLevelOne(), winAndRetry), nlohmann::json::array({Dump()}));
+  s["actions"] = Then(Then(s["actions"], winAndRetry), {Dump(),
+                                                        Seconds(3.5),
                                                         Click("HouseAdWindow", "closeBtn"),
                                                         kSettle,
-                                                        {{"do", "dump"}}});
-  nlohmann::json out = RunScenario(s);
-  EXPECT_TRUE(out["errors"].empty()) << out["errors"];
+                                                        Dump()});
+  nlohmann::json out = RunClean(s);
   ASSERT_EQ(out["snapshots"].size(), 3u);
   const auto& first = out["snapshots"][0];
   EXPECT_EQ(first["prefs"]["levelCpCount"], 1);
@@ -552,16 +559,15 @@ TEST(RunnerAds, ThePassLevelInterstitialShowsWhenTheConfiguredNumberOfLevelsClos
 TEST(RunnerAds, ASecondChanceByVideoContinuesOnlyOnceTheCountdownHasRunOut) {
   nlohmann::json s = WithAds(WallLevel(), "loadSeconds=0.5;rewardSeconds=6");
   s["actions"] = Then(LoseLevelOne(), {Click("LoseChanceWindow", "freeRebornBtn"),
-                                       {{"do", "seconds"}, {"t", 4}},
-                                       {{"do", "dump"}},
-                                       {{"do", "seconds"}, {"t", 2.5}},
-                                       {{"do", "dump"}},
+                                       Seconds(4),
+                                       Dump(),
+                                       Seconds(2.5),
+                                       Dump(),
                                        Click("HouseAdWindow", "closeBtn"),
                                        kSettle,
-                                       {{"do", "dump"}},
-                                       {{"do", "shoot"}, {"angle", 10}}});
-  nlohmann::json out = RunScenario(s);
-  EXPECT_TRUE(out["errors"].empty()) << out["errors"];
+                                       Dump(),
+                                       Shoot(10)});
+  nlohmann::json out = RunClean(s);
   ASSERT_EQ(out["snapshots"].size(), 3u);
   const auto& watching = out["snapshots"][0];
   EXPECT_EQ(watching["isGameStart"], false);
@@ -581,13 +587,12 @@ TEST(RunnerAds, ASecondChanceByVideoContinuesOnlyOnceTheCountdownHasRunOut) {
 TEST(RunnerAds, ADismissedVideoContinuesNothing) {
   nlohmann::json s = WithAds(WallLevel(), "loadSeconds=0.5;rewardSeconds=6");
   s["actions"] = Then(LoseLevelOne(), {Click("LoseChanceWindow", "freeRebornBtn"),
-                                       {{"do", "seconds"}, {"t", 3}},
+                                       Seconds(3),
                                        Click("HouseAdWindow", "closeBtn"),
                                        kSettle,
-                                       {{"do", "dump"}},
-                                       {{"do", "seconds"}, {"t", 11}}});
-  nlohmann::json out = RunScenario(s);
-  EXPECT_TRUE(out["errors"].empty()) << out["errors"];
+                                       Dump(),
+                                       Seconds(11)});
+  nlohmann::json out = RunClean(s);
   const auto& dismissed = out["snapshots"][0];
   EXPECT_EQ(dismissed["isGameStart"], false);
   // The offer stands, its countdown held while the ad covered the game.
@@ -605,10 +610,9 @@ TEST(RunnerAds, AVideoThatFailsToPlayLeavesTheOfferStandingAndTellsThePlayer) {
   nlohmann::json s = WithAds(WallLevel(), "loadSeconds=0.5;rewardSeconds=6;displayFail=1");
   s["actions"] = Then(LoseLevelOne(), {Click("LoseChanceWindow", "freeRebornBtn"),
                                        kSettle,
-                                       {{"do", "dump"}},
-                                       {{"do", "seconds"}, {"t", 11}}});
-  nlohmann::json out = RunScenario(s);
-  EXPECT_TRUE(out["errors"].empty()) << out["errors"];
+                                       Dump(),
+                                       Seconds(11)});
+  nlohmann::json out = RunClean(s);
   const auto& failed = out["snapshots"][0];
   EXPECT_EQ(failed["ads"], nlohmann::json::parse(R"([{"kind": "reward", "position": "freeBorn",
                                                       "served": false, "result": "failed"}])"));
@@ -623,16 +627,15 @@ TEST(RunnerAds, AVideoThatFailsToPlayLeavesTheOfferStandingAndTellsThePlayer) {
 TEST(RunnerAds, WithoutFillEveryCallerHearsNoAdIsAvailableAndPlayGoesOn) {
   nlohmann::json s = WithAds(WallLevel(), "fill=0;loadSeconds=0.5");
   s["config"]["levelCpInterval"] = 1;
-  s["actions"] = Then(LoseLevelOne(), {{{"do", "seconds"}, {"t", 2}},
+  s["actions"] = Then(LoseLevelOne(), {Seconds(2),
                                        Click("LoseChanceWindow", "freeRebornBtn"),
                                        kSettle,
-                                       {{"do", "dump"}},
-                                       {{"do", "seconds"}, {"t", 11}},
+                                       Dump(),
+                                       Seconds(11),
                                        Click("GameLoseWindow", "restartLevelBtn"),
                                        kSettle,
-                                       {{"do", "dump"}}});
-  nlohmann::json out = RunScenario(s);
-  EXPECT_TRUE(out["errors"].empty()) << out["errors"];
+                                       Dump()});
+  nlohmann::json out = RunClean(s);
   const auto& refused = out["snapshots"][0];
   EXPECT_FALSE(Has(refused["windows"], "HouseAdWindow")) << refused["windows"];
   EXPECT_TRUE(Has(refused["windows"], "LoseChanceWindow")) << refused["windows"];
@@ -652,13 +655,12 @@ TEST(RunnerAds, WithoutFillEveryCallerHearsNoAdIsAvailableAndPlayGoesOn) {
 TEST(Runner, AWinFromTheConfiguredLevelOffersTheRatingPrompt) {
   nlohmann::json s = OneBlockLevel();
   s["config"]["showCommentLevel"] = 1;
-  s["actions"] = Then(PlayLevelOne(), {{{"do", "shoot"}, {"angle", 0}},
-                                       {{"do", "seconds"}, {"t", 3}},
-                                       {{"do", "dump"}},
+  s["actions"] = Then(PlayLevelOne(), {Shoot(0),
+                                       Seconds(3),
+                                       Dump(),
                                        Click("CommentPromptWindow", "rateBtn"),
                                        kSettle});
-  nlohmann::json out = RunScenario(s);
-  EXPECT_TRUE(out["errors"].empty()) << out["errors"];
+  nlohmann::json out = RunClean(s);
   ASSERT_EQ(out["snapshots"].size(), 1u);
   const auto& won = out["snapshots"][0];
   ASSERT_TRUE(won["windows"].is_array());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "reward/game_utils.h"
 #include "tests/tracking/tracking_fixture.h"
 
@@ -73,6 +75,33 @@ TEST_F(OrviaDataTrackerTest, SamplingIsDrawnOncePerRunAfterTheFirstPublishedReco
   });
   Own().DecideSampling();
   EXPECT_EQ(OrviaDataTracker::shouldTrack, first);
+}
+
+// A run samples in when the probability reaches the seeded engine's first
+// draw, reduced to [0, 1) by our own rule, so a seed decides alike with every
+// standard library (their distributions may round a draw differently). The
+// draws of these seeds are ones a library's distribution rounds up: there a
+// probability set exactly at the draw would sample out.
+TEST_F(OrviaDataTrackerTest, ASeedDecidesAtItsOwnDrawWithEveryStandardLibrary) {
+  GameUtils::GetUDID();
+  EventReport::GetInstance()->Init("");
+  struct Case {
+    uint64_t seed;
+    double draw;
+  };
+  for (Case c : {Case{1, 0.13387664401253263}, Case{5, 0.67306490397142793}, Case{11, 0.16571311260445665}}) {
+    for (bool atDraw : {true, false}) {
+      const double probability = atDraw ? c.draw : std::nextafter(c.draw, 0.0);
+      Publish([&](BrickConfig& config) {
+        config.openDataTracker = true;
+        config.openDataTrackerProbability = probability;
+      });
+      OrviaDataTracker::ResetForTests();
+      engine::Random::InitState(c.seed);
+      Own().DecideSampling();
+      EXPECT_EQ(OrviaDataTracker::shouldTrack, atDraw) << "seed " << c.seed << ", probability " << probability;
+    }
+  }
 }
 
 TEST_F(OrviaDataTrackerTest, NoDecisionBeforeAPublishedRecordSwitchesItOn) {
