@@ -14,7 +14,9 @@ int NextInstanceId() {
 }
 Vec2 Rotate(Vec2 v, float degrees) {
   float r = degrees * kDeg2Rad;
-  float c = std::cos(r), s = std::sin(r);
+  // Most objects never turn: the cosine and sine of a zero angle are 1 and
+  // that zero itself (its sign kept), so the result is the same bits.
+  float c = r == 0 ? 1.0f : std::cos(r), s = r == 0 ? r : std::sin(r);
   return {v.x * c - v.y * s, v.x * s + v.y * c};
 }
 }  // namespace
@@ -149,6 +151,7 @@ GameObject* GameObject::Create(const std::string& name, GameObject* parent) {
   std::unique_ptr<GameObject> obj(new GameObject(name));
   GameObject* raw = obj.get();
   raw->parent_ = parent;
+  TreeChanged();
   if (parent)
     parent->children_.push_back(std::move(obj));
   else
@@ -178,6 +181,7 @@ void GameObject::SetSiblingIndex(int index) {
   index = std::clamp(index, 0, static_cast<int>(list.size()) - 1);
   auto self = list.take(static_cast<size_t>(from));
   list.insert(static_cast<size_t>(index), std::move(self));
+  TreeChanged();
 }
 
 void GameObject::SetAsLastSibling() { SetSiblingIndex(static_cast<int>(SiblingList().size()) - 1); }
@@ -234,6 +238,7 @@ void GameObject::SetActive(bool on) {
   if (activeSelf_ == on) return;
   bool wasActive = activeInHierarchy();
   activeSelf_ = on;
+  TreeChanged();
   bool nowActive = activeInHierarchy();
   if (wasActive != nowActive) PropagateActive(nowActive);
 }
