@@ -1,5 +1,6 @@
 // brickvolley-sim: plays a scenario headless and prints the game state as JSON.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -50,12 +51,22 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "brickvolley-sim: %s\n", parsed.error.c_str());
     return 2;
   }
-  sim::RunResult run = sim::Run(parsed.scenario);
+  bool leftStanding = false;
+  sim::RunResult run = sim::RunToExit(parsed.scenario, leftStanding);
+  int status = 0;
   if (!run.ok) {
     std::fprintf(stderr, "brickvolley-sim: %s\n", run.error.c_str());
-    return 2;
+    status = 2;
+  } else {
+    // Log lines and texts from the scenario may hold bytes that are not UTF-8.
+    std::cout << run.output.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
   }
-  // Log lines and texts from the scenario may hold bytes that are not UTF-8.
-  std::cout << run.output.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
-  return 0;
+  if (leftStanding) {
+    // The game's scene is still up: end here, output flushed, without
+    // destructors that would take it apart (or meet its threads) on the way out.
+    std::cout.flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  return status;
 }

@@ -5,6 +5,8 @@
 #   - headless play inside the process (levels 400 and 800, 15 shots each)
 #     and a whole short run of level 1 through brickvolley-sim (process start
 #     to exit), against the wall time they took: "times real time";
+#   - the runner's start-up (a scenario without actions) against its bare
+#     process start (--help);
 #   - one fixed step of 200 balls after 40 speed-ups, against the same step
 #     at the base speed;
 #   - the circle cast against Box2D's shape cast of the same circle;
@@ -65,6 +67,23 @@ done
 short=$(printf '%s\n' "${short_ratio[@]}" | median)
 short_wall=$(printf '%s\n' "${short_ms[@]}" | median)
 
+# What a run costs before and around its first simulated frame: the runner
+# on a scenario without actions (load, scene build, one frame, exit) against
+# its bare process start (--help), median of 9 each, alternating.
+empty=$(mktemp)
+trap 'rm -f "$empty"' EXIT
+echo '{"actions": []}' > "$empty"
+setup_ms=() help_ms=()
+for ((i = 1; i <= 9; i++)); do
+  t0=$(now_ns); "$sim" --help > /dev/null; t1=$(now_ns)
+  "$sim" --scenario "$empty" > /dev/null; t2=$(now_ns)
+  help_ms+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.2f", (b - a) / 1e6}')")
+  setup_ms+=("$(awk -v a="$t1" -v b="$t2" 'BEGIN {printf "%.2f", (b - a) / 1e6}')")
+done
+setup=$(printf '%s\n' "${setup_ms[@]}" | median)
+help=$(printf '%s\n' "${help_ms[@]}" | median)
+echo "  runner start-up: empty scenario $setup ms, --help $help ms (medians of 9)"
+
 # The fixed step, after 40 speed-ups and at the base speed, in one run.
 medians() {  # binary filter -> "name time unit" of each median
   "$1" --benchmark_filter="$2" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null |
@@ -90,6 +109,7 @@ printf '|---|---|---|---|---|\n'
 printf '| headless play, level 400, 15 shots, inside the process | %s s of play | wall time | %s x real time | >= 4000 x |\n' "$game400" "$in400"
 printf '| headless play, level 800, 15 shots, inside the process | %s s of play | wall time | %s x real time | >= 4000 x |\n' "$game800" "$in800"
 printf '| whole short run of level 1 (brickvolley-sim, start to exit) | %s ms | wall time | %s x real time | >= 2000 x |\n' "$short_wall" "$short"
+printf '| runner start-up: a scenario without actions (start to exit) | %s ms | %s ms (--help) | %s | none (what a short run pays before playing) |\n' "$setup" "$help" "$(ratio "$setup" "$help")"
 printf '| fixed step, 200 balls after 40 speed-ups | %s %s | %s %s at base speed | %s | <= 50 us |\n' "$fast" "$fast_unit" "$base" "$base_unit" "$(ratio "$fast" "$base")"
 printf '| circle cast against one block | %s %s | %s %s (Box2D shape cast) | %s | below 1 |\n' "$ours" "$ours_unit" "$box" "$box_unit" "$(ratio "$ours" "$box")"
 printf '| validation of 1,240 levels on 2 cores (projected from %s) | %s CPU s a turn, %s min | 10 min target | %s | <= 1 |\n' "$bot_levels" "$per_turn" "$projected" "$(ratio "$projected" 10)"

@@ -111,12 +111,10 @@ Ball::ColliderData Ball::GetColliderFinalPos(engine::Vec2 startPos, engine::Vec2
   int mask = (1 << layers.block) | (1 << layers.bound);
   if (_leaveGround) mask |= 1 << layers.ground;
 
-  std::vector<engine::RaycastHit2D>& hits = HitBuffer();
-  engine::Physics2D::CircleCastAll(startPos, sweep::kBallRadius, dir, distance, mask, hits);
   const engine::Vec2 freeEnd = startPos + dir * distance;
-  const engine::RaycastHit2D* chosen =
-      sweep::ChooseHit(hits, startPos, dir, distance,
-                       [needIgnore](const engine::RaycastHit2D& h) { return Contains(needIgnore, h.collider); });
+  const engine::RaycastHit2D* chosen = sweep::FirstStop(
+      startPos, dir, distance, mask,
+      [needIgnore](const engine::RaycastHit2D& h) { return Contains(needIgnore, h.collider); }, HitBuffer());
   result.colliderEndPos = freeEnd;
   result.colliderEndSpeedDir = dir;
   if (!chosen) return result;

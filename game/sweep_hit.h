@@ -38,4 +38,26 @@ const engine::RaycastHit2D* ChooseHit(const std::vector<engine::RaycastHit2D>& h
   return best;
 }
 
+// The hit ChooseHit would pick from the whole cast of the ball from `start`
+// along `dir` for `distance` on `mask`, found by casting only as far along
+// as it takes (Physics2D::CircleCastFirst): the same contact for the ball's
+// sweep at a fraction of the cost when it is fast. ChooseHit's pick is the
+// first hit in the cast's order that `skip` keeps, that lies ahead and that
+// stops short of `distance` (a later hit would need a strictly shorter
+// travel than one earlier in that order, which never comes). The hit lives
+// in `scratch`.
+template <class Skip>
+const engine::RaycastHit2D* FirstStop(engine::Vec2 start, engine::Vec2 dir, float distance, int mask, Skip&& skip,
+                                      std::vector<engine::RaycastHit2D>& scratch) {
+  return engine::Physics2D::CircleCastFirst(
+      start, kBallRadius, dir, distance, mask,
+      [&](const engine::RaycastHit2D& hit) {
+        if (skip(hit)) return false;
+        const engine::Vec2 toContact = hit.point - start;
+        const float centreDistance = engine::Vec2::Distance(start, ContactCentre(hit));
+        return engine::Vec2::Dot(toContact, dir) >= 0 && centreDistance < distance;
+      },
+      scratch);
+}
+
 }  // namespace sweep

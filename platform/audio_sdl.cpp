@@ -8,6 +8,7 @@
 
 #include "platform/audio.h"
 #include "platform/log.h"
+#include "platform/mixer_runtime.h"
 
 namespace engine {
 namespace {
@@ -18,17 +19,14 @@ class SdlAudioBackend : public AudioBackend {
     if (!opened_) return;
     Mix_HaltChannel(-1);
     Mix_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SdlQuitAudio();
   }
 
   bool Open(std::string* error) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      *error = SDL_GetError();
-      return false;
-    }
+    if (!SdlInitAudio(error)) return false;
     if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-      *error = Mix_GetError();
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      *error = MixerError();
+      SdlQuitAudio();
       return false;
     }
     channels_ = Mix_AllocateChannels(16);
@@ -48,7 +46,7 @@ class SdlAudioBackend : public AudioBackend {
       channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
     }
     if (channel < 0) {
-      Log::Warning("Audio: cannot play " + clip.name() + ": " + Mix_GetError());
+      Log::Warning("Audio: cannot play " + clip.name() + ": " + MixerError());
       return 0;
     }
     Mix_Volume(channel, ToMixVolume(volume));
@@ -118,7 +116,7 @@ class SdlAudioBackend : public AudioBackend {
     if (clip.decodedBy == this && clip.decoded) return static_cast<Mix_Chunk*>(clip.decoded.get());
     Mix_Chunk* chunk = Mix_LoadWAV(clip.file().c_str());
     if (chunk == nullptr) {
-      Log::Error("Audio: cannot decode " + clip.file().string() + ": " + Mix_GetError());
+      Log::Error("Audio: cannot decode " + clip.file().string() + ": " + MixerError());
       return nullptr;
     }
     clip.decoded = std::shared_ptr<void>(chunk, [](void* c) { Mix_FreeChunk(static_cast<Mix_Chunk*>(c)); });

@@ -54,11 +54,12 @@ void Engine::SetClock(Clock* clock) {
 int Engine::AddHook(FramePhase phase, std::function<void()> fn) {
   int id = nextHook_++;
   hooks_[id] = {phase, std::move(fn)};
+  ++hooksVersion_;
   return id;
 }
 
 void Engine::RemoveHook(int id) {
-  hooks_.erase(id);
+  if (hooks_.erase(id) != 0) ++hooksVersion_;
   resetHooks_.erase(id);
 }
 
@@ -69,12 +70,31 @@ int Engine::AddResetHook(std::function<void()> fn) {
 }
 
 void Engine::RunHooks(FramePhase phase) {
-  // Copy the ids: a hook may add or remove hooks.
-  std::vector<int> ids;
-  for (auto& [id, h] : hooks_)
-    if (h.phase == phase) ids.push_back(id);
-  for (int id : ids) {
-    auto it = hooks_.find(id);
+  const auto p = static_cast<size_t>(phase);
+  static_assert(static_cast<size_t>(FramePhase::EndOfFrame) + 1 == kPhases);
+  if (phaseIdsAt_[p] != hooksVersion_) {
+    phaseIds_[p].clear();
+    for (auto& [id, h] : hooks_)
+      if (h.phase == phase) phaseIds_[p].push_back(id);
+    phaseIdsAt_[p] = hooksVersion_;
+  }
+  // The hooks due as the phase begins: one may add or remove hooks (a
+  // removed one is skipped, an added one waits for the next pass) or run
+  // a frame of its own, which remakes the lists.
+  constexpr size_t kInline = 16;
+  int inlineIds[kInline];
+  std::vector<int> moreIds;
+  const std::vector<int>& due = phaseIds_[p];
+  const size_t n = due.size();
+  int* ids = inlineIds;
+  if (n > kInline) {
+    moreIds = due;
+    ids = moreIds.data();
+  } else {
+    std::copy(due.begin(), due.end(), inlineIds);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    auto it = hooks_.find(ids[i]);
     if (it != hooks_.end()) it->second.fn();
   }
 }

@@ -79,6 +79,12 @@ class Engine {
     std::function<void()> fn;
   };
   std::map<int, Hook> hooks_;
+  // Per phase, the ids of its hooks in the order they run (by id), made
+  // again after hooks are added or removed: a frame runs its phases
+  // without walking every hook of every phase.
+  static constexpr int kPhases = 5;
+  std::vector<int> phaseIds_[kPhases];
+  uint64_t hooksVersion_ = 1, phaseIdsAt_[kPhases] = {};
   std::map<int, std::function<void()>> resetHooks_;
   int nextHook_ = 1;
   Clock* clock_ = nullptr;

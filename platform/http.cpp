@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -92,9 +93,17 @@ struct Transfer {
 class Multi {
  public:
   static Multi& Get() {
-    static Multi* m = new Multi();
+    static Multi* m = [] {
+      Multi* made = new Multi();
+      Made().store(made, std::memory_order_release);
+      return made;
+    }();
     return *m;
   }
+  // Null until a transfer was first sent: asking what is in flight before
+  // then must not start the network stack (a headless run that sends
+  // nothing never loads it).
+  static Multi* IfMade() { return Made().load(std::memory_order_acquire); }
 
   HttpHandle Add(std::unique_ptr<Transfer> t) {
     Hook();
@@ -175,6 +184,11 @@ class Multi {
                         });
   }
 
+  static std::atomic<Multi*>& Made() {
+    static std::atomic<Multi*> made{nullptr};
+    return made;
+  }
+
   CURLM* multi_ = nullptr;
   HttpTransfers<Transfer> transfers_;
 };
@@ -188,10 +202,20 @@ HttpHandle Http::Send(HttpRequest request, Done done) {
   return Multi::Get().Add(std::move(t));
 }
 
-void Http::Cancel(HttpHandle handle) { Multi::Get().Cancel(handle.id); }
-void Http::Poll() { Multi::Get().Poll(); }
-size_t Http::InFlight() { return Multi::Get().InFlight(); }
-bool Http::WaitForTransfers(double maxSeconds) { return Multi::Get().Settle(maxSeconds); }
+void Http::Cancel(HttpHandle handle) {
+  if (Multi* m = Multi::IfMade()) m->Cancel(handle.id);
+}
+void Http::Poll() {
+  if (Multi* m = Multi::IfMade()) m->Poll();
+}
+size_t Http::InFlight() {
+  Multi* m = Multi::IfMade();
+  return m ? m->InFlight() : 0;
+}
+bool Http::WaitForTransfers(double maxSeconds) {
+  Multi* m = Multi::IfMade();
+  return m ? m->Settle(maxSeconds) : true;
+}
 
 HttpResponse Http::SendBlocking(const HttpRequest& request) {
   GlobalInit();

@@ -3,8 +3,16 @@
 // codecs (FluidSynth, FLAC, Opus, mpg123, ...) are not mapped at start, only
 // when audio opens. Without the library opening the device fails with the
 // reason, and the engine plays on its headless backend.
+//
+// SDL itself (its audio subsystem and error text) is reached the same way,
+// under names of our own: a program that never opens audio (the headless
+// runner, the bot, the benchmarks) does not map SDL and the display, sound
+// and input libraries it depends on. In the desktop app, which links SDL,
+// opening it again finds the library already loaded.
 #include <SDL.h>
 #include <SDL_mixer.h>
+
+#include <mutex>
 
 #include "platform/mixer_runtime.h"
 #include "platform/shared_library.h"
@@ -16,13 +24,59 @@ SharedLibrary& MixerLibrary() {
   return *lib;
 }
 
+SharedLibrary& SdlLibrary() {
+  static SharedLibrary* lib = new SharedLibrary({"libSDL2-2.0.so.0"});
+  return *lib;
+}
+
+namespace {
+
+// Why the mixer could not be reached, for when SDL cannot hold the text.
+std::mutex g_missMutex;
+std::string g_miss;
+
+}  // namespace
+
+bool SdlInitAudio(std::string* error) {
+  static const auto init = SdlLibrary().Function<decltype(&::SDL_InitSubSystem)>("SDL_InitSubSystem");
+  if (!init) {
+    const std::string why = SdlLibrary().error();
+    *error = "SDL2 is not available (" + (why.empty() ? std::string("a function is missing") : why) + ")";
+    return false;
+  }
+  if (init(SDL_INIT_AUDIO) != 0) {
+    *error = MixerError();
+    return false;
+  }
+  return true;
+}
+
+void SdlQuitAudio() {
+  static const auto quit = SdlLibrary().Function<decltype(&::SDL_QuitSubSystem)>("SDL_QuitSubSystem");
+  if (quit) quit(SDL_INIT_AUDIO);
+}
+
+std::string MixerError() {
+  static const auto get = SdlLibrary().Function<decltype(&::SDL_GetError)>("SDL_GetError");
+  if (get) return get();
+  std::lock_guard<std::mutex> hold(g_missMutex);
+  return g_miss;
+}
+
 }  // namespace engine
 
 namespace {
 
 int Missing() {
   const std::string why = engine::MixerLibrary().error();
-  SDL_SetError("SDL2_mixer is not available (%s)", why.empty() ? "a function is missing" : why.c_str());
+  const std::string text = "SDL2_mixer is not available (" + (why.empty() ? std::string("a function is missing") : why) + ")";
+  static const auto set = engine::SdlLibrary().Function<decltype(&::SDL_SetError)>("SDL_SetError");
+  if (set) {
+    set("%s", text.c_str());
+  } else {
+    std::lock_guard<std::mutex> hold(engine::g_missMutex);
+    engine::g_miss = text;
+  }
   return -1;
 }
 

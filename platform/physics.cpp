@@ -123,6 +123,16 @@ class World {
   void Sync();
   template <class F>
   void Query(const AABB& box, int mask, F&& visit);
+  // One query over several boxes: BeginVisits() once, then VisitBox() for
+  // each; a collider is visited at most once across them, as
+  // visit(collider, its bounds).
+  void BeginVisits() {
+    SyncIfNeeded();
+    ++stamp_;
+  }
+  template <class F>
+  void VisitBox(const AABB& box, int mask, F&& visit);
+  float cellSize() const { return usedCell_; }
 
   void SetCellSize(float s) {
     cellSize_ = std::max(0.05f, s);
@@ -152,7 +162,16 @@ class World {
   bool Place(Collider2D* c, bool clampToGrid);
   void Unplace(Collider2D* c);
 
-  std::vector<std::vector<Collider2D*>> cells_;
+  // What a query reads of each collider in a cell, kept in the cell itself
+  // (a query looks at many entries and casts against few): the bounds as
+  // of the last sync, which are where the collider was placed, and its
+  // place in the visit marks.
+  struct Entry {
+    AABB bounds;
+    int index;
+    Collider2D* collider;
+  };
+  std::vector<std::vector<Entry>> cells_;
   std::vector<Collider2D*> moved_;  // scratch of Sync
   // Per collider (by Index), the query that last visited it: one dense array,
   // not a field in each collider, so a query writes a few pages only (a
@@ -198,7 +217,7 @@ void World::Unplace(Collider2D* c) {
   for (int y = cells.y0; y <= cells.y1; ++y)
     for (int x = cells.x0; x <= cells.x1; ++x) {
       auto& cell = cells_[static_cast<size_t>(y) * cols_ + x];
-      cell.erase(std::find(cell.begin(), cell.end(), c));
+      cell.erase(std::find_if(cell.begin(), cell.end(), [c](const Entry& e) { return e.collider == c; }));
     }
   cells.x1 = cells.x0 - 1;
   cells.y1 = cells.y0 - 1;
@@ -224,7 +243,7 @@ bool World::Place(Collider2D* c, bool clampToGrid) {
   auto cells = PhysicsAccess::CellsOf(*c);
   cells.x0 = x0, cells.x1 = x1, cells.y0 = y0, cells.y1 = y1;
   for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x) cells_[static_cast<size_t>(y) * cols_ + x].push_back(c);
+    for (int x = x0; x <= x1; ++x) cells_[static_cast<size_t>(y) * cols_ + x].push_back({b, PhysicsAccess::Index(*c), c});
   return true;
 }
 
@@ -257,7 +276,12 @@ void World::BuildGrid() {
 
 template <class F>
 void World::Query(const AABB& box, int mask, F&& visit) {
-  SyncIfNeeded();
+  BeginVisits();
+  VisitBox(box, mask, [&](Collider2D* c, const AABB&) { visit(c); });
+}
+
+template <class F>
+void World::VisitBox(const AABB& box, int mask, F&& visit) {
   if (cols_ == 0) return;
   int x0 = static_cast<int>(std::floor((box.min.x - origin_.x) / usedCell_));
   int x1 = static_cast<int>(std::floor((box.max.x - origin_.x) / usedCell_));
@@ -267,16 +291,18 @@ void World::Query(const AABB& box, int mask, F&& visit) {
   y0 = std::max(y0, 0);
   x1 = std::min(x1, cols_ - 1);
   y1 = std::min(y1, rows_ - 1);
-  ++stamp_;
   for (int y = y0; y <= y1; ++y) {
     for (int x = x0; x <= x1; ++x) {
-      for (Collider2D* c : cells_[static_cast<size_t>(y) * cols_ + x]) {
-        int& visited = visited_[static_cast<size_t>(PhysicsAccess::Index(*c))];
+      for (const Entry& e : cells_[static_cast<size_t>(y) * cols_ + x]) {
+        int& visited = visited_[static_cast<size_t>(e.index)];
         if (visited == stamp_) continue;
+        // Marked only once it meets a box: one outside this box may still
+        // meet a later box of the same query.
+        if (!e.bounds.Overlaps(box)) continue;
         visited = stamp_;
+        Collider2D* c = e.collider;
         if (!(mask & (1 << c->gameObject()->layer))) continue;
-        if (!c->worldShape().bounds.Overlaps(box)) continue;
-        visit(c);
+        visit(c, e.bounds);
       }
     }
   }
@@ -579,26 +605,39 @@ std::optional<RaycastHit2D> Physics2D::CastAgainst(const Collider2D& c, Vec2 ori
   return CastPolygon(mc, s.vertices, o, d, L, radius);
 }
 
-void Physics2D::CircleCastAll(Vec2 origin, float radius, Vec2 direction, float distance, int layerMask,
-                              std::vector<RaycastHit2D>& out) {
-  out.clear();
-  Vec2 dir = direction.Normalized();
-  float len = std::max(0.0f, distance);
-  Vec2 end = origin + dir * len;
-  AABB box{{std::min(origin.x, end.x) - radius, std::min(origin.y, end.y) - radius},
-           {std::max(origin.x, end.x) + radius, std::max(origin.y, end.y) + radius}};
+namespace {
+
+// The order casts report their hits in: by distance, ties in creation order.
+bool HitBefore(const RaycastHit2D& a, const RaycastHit2D& b) {
+  if (a.distance != b.distance) return a.distance < b.distance;
+  return a.collider->GetInstanceID() < b.collider->GetInstanceID();
+}
+
+// A circle swept along a segment, and the test that skips colliders it
+// cannot reach.
+struct Sweep {
+  // Far above the casts' rounding, so no reachable collider is ever skipped.
+  static constexpr double kMargin = 1e-3;
+
+  Sweep(Vec2 origin, float radius, Vec2 direction, float distance)
+      : origin(origin), radius(radius), dir(direction.Normalized()), len(std::max(0.0f, distance)) {}
+
+  // The box the circle covers between `from` and `to` along the sweep.
+  AABB Box(float from, float to, float grow) const {
+    const Vec2 a = origin + dir * from, b = origin + dir * to;
+    const float r = radius + grow;
+    return {{std::min(a.x, b.x) - r, std::min(a.y, b.y) - r}, {std::max(a.x, b.x) + r, std::max(a.y, b.y) + r}};
+  }
+
   // A collider whose bounds, grown by the radius, the swept segment misses
   // cannot be hit (a contact's centre lies on the segment and within the
   // radius of the shape); skipping those keeps a long, fast sweep from
-  // casting against everything in its box. The margin is far above the
-  // casts' rounding, so no hit is ever skipped.
-  constexpr double kMargin = 1e-3;
-  const double ox = origin.x, oy = origin.y, dx = dir.x, dy = dir.y;
-  const double reach = static_cast<double>(radius) + kMargin;
-  auto missed = [&](const AABB& b) {
+  // casting against everything in its box.
+  bool Misses(const AABB& b) const {
+    const double reach = static_cast<double>(radius) + kMargin;
     double t0 = -kMargin, t1 = static_cast<double>(len) + kMargin;
     const double lo[2] = {b.min.x - reach, b.min.y - reach}, hi[2] = {b.max.x + reach, b.max.y + reach};
-    const double o[2] = {ox, oy}, d[2] = {dx, dy};
+    const double o[2] = {origin.x, origin.y}, d[2] = {dir.x, dir.y};
     for (int k = 0; k < 2; ++k) {
       if (d[k] == 0) {
         if (o[k] < lo[k] || o[k] > hi[k]) return true;
@@ -611,15 +650,69 @@ void Physics2D::CircleCastAll(Vec2 origin, float radius, Vec2 direction, float d
       if (t0 > t1) return true;
     }
     return false;
-  };
-  World::Get().Query(box, layerMask, [&](Collider2D* c) {
-    if (missed(c->worldShape().bounds)) return;
-    if (auto hit = CastAgainst(*c, origin, radius, dir, len)) out.push_back(*hit);
-  });
-  std::sort(out.begin(), out.end(), [](const RaycastHit2D& a, const RaycastHit2D& b) {
-    if (a.distance != b.distance) return a.distance < b.distance;
-    return a.collider->GetInstanceID() < b.collider->GetInstanceID();
-  });
+  }
+
+  // The hit against `c` (whose synced bounds are `bounds`), if any: the
+  // same cast whichever query asks.
+  void Cast(Collider2D* c, const AABB& bounds, std::vector<RaycastHit2D>& out) const {
+    if (Misses(bounds)) return;
+    if (auto hit = Physics2D::CastAgainst(*c, origin, radius, dir, len)) out.push_back(*hit);
+  }
+
+  Vec2 origin;
+  float radius;
+  Vec2 dir;
+  float len;
+};
+
+}  // namespace
+
+void Physics2D::CircleCastAll(Vec2 origin, float radius, Vec2 direction, float distance, int layerMask,
+                              std::vector<RaycastHit2D>& out) {
+  out.clear();
+  const Sweep sweep(origin, radius, direction, distance);
+  World& world = World::Get();
+  world.BeginVisits();
+  world.VisitBox(sweep.Box(0, sweep.len, 0), layerMask,
+                 [&](Collider2D* c, const AABB& bounds) { sweep.Cast(c, bounds, out); });
+  std::sort(out.begin(), out.end(), HitBefore);
+}
+
+const RaycastHit2D* Physics2D::CircleCastFirst(Vec2 origin, float radius, Vec2 direction, float distance,
+                                               int layerMask, HitFilter accept, std::vector<RaycastHit2D>& scratch) {
+  // The sweep is walked a stretch at a time from its start. After a
+  // stretch ending at `to`, every collider met with its contact centre up
+  // to `to` has been cast against (its bounds lie within the radius of that
+  // centre, inside the stretch's box), so the hits found so far are all the
+  // hits at distances up to `to`, in the order CircleCastAll reports them.
+  // The first one there that `accept` takes is CircleCastAll's first; hits
+  // farther on can only come after it. A fast sweep over a crowded board
+  // thus casts against what lies near its start, not against its whole box.
+  std::vector<RaycastHit2D>& found = scratch;
+  found.clear();
+  const Sweep sweep(origin, radius, direction, distance);
+  World& world = World::Get();
+  world.BeginVisits();
+  const float stretch = std::max(world.cellSize(), 2 * radius);
+  size_t checked = 0;  // hits of `found` (sorted) already refused
+  for (float from = 0;;) {
+    float to = from + stretch;
+    const bool last = !(to < sweep.len - stretch * 0.25f);  // no sliver of a last stretch
+    if (last) to = sweep.len;
+    const size_t before = found.size();
+    world.VisitBox(sweep.Box(from, to, static_cast<float>(Sweep::kMargin)), layerMask,
+                   [&](Collider2D* c, const AABB& bounds) { sweep.Cast(c, bounds, found); });
+    if (found.size() != before) {
+      std::sort(found.begin() + static_cast<std::ptrdiff_t>(checked), found.end(), HitBefore);
+    }
+    for (; checked < found.size(); ++checked) {
+      const RaycastHit2D& hit = found[checked];
+      if (!last && !(hit.distance <= to)) break;  // a nearer hit may still be found
+      if (accept(hit)) return &hit;
+    }
+    if (last) return nullptr;
+    from = to;
+  }
 }
 
 std::vector<RaycastHit2D> Physics2D::CircleCastAll(Vec2 origin, float radius, Vec2 direction, float distance,

@@ -17,6 +17,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/math.h"
@@ -141,6 +142,22 @@ struct RaycastHit2D {
   Collider2D* collider = nullptr;
 };
 
+// A view of a callable taking a hit and answering whether it counts (it is
+// not copied: it must outlive the call it is passed to).
+class HitFilter {
+ public:
+  template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, HitFilter>>>
+  HitFilter(F&& f)  // NOLINT: made from lambdas at the call
+      : object_(static_cast<const void*>(&f)), call_([](const void* o, const RaycastHit2D& h) -> bool {
+          return (*static_cast<std::remove_reference_t<F>*>(const_cast<void*>(o)))(h);
+        }) {}
+  bool operator()(const RaycastHit2D& hit) const { return call_(object_, hit); }
+
+ private:
+  const void* object_;
+  bool (*call_)(const void*, const RaycastHit2D&);
+};
+
 class Physics2D {
  public:
   // Every collider on the mask met by the moving circle, sorted by distance
@@ -151,6 +168,11 @@ class Physics2D {
   // Same, into a caller-owned buffer (no allocation once it has grown).
   static void CircleCastAll(Vec2 origin, float radius, Vec2 direction, float distance, int layerMask,
                             std::vector<RaycastHit2D>& out);
+  // The first hit of CircleCastAll's list that `accept` takes (null when
+  // none does), found without casting against what lies beyond it: the
+  // sweep is searched from its start outwards. The hit lives in `scratch`.
+  static const RaycastHit2D* CircleCastFirst(Vec2 origin, float radius, Vec2 direction, float distance,
+                                             int layerMask, HitFilter accept, std::vector<RaycastHit2D>& scratch);
   static std::optional<RaycastHit2D> CircleCast(Vec2 origin, float radius, Vec2 direction, float distance,
                                                 int layerMask = LayerMask::kAll);
   static std::optional<RaycastHit2D> Raycast(Vec2 origin, Vec2 direction, float distance,

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <system_error>
 
@@ -22,6 +23,11 @@ struct ResourceState {
   fs::path root;  // empty: environment and build defaults
   std::vector<fs::path> extraRoots;
   std::map<std::string, std::string> overrides;
+  // Files found missing from a shipped root (one of the build's own asset
+  // folders, not a folder named by the environment or a caller): those do
+  // not change while the game runs, and the pools ask for the same absent
+  // templates for every object they make.
+  std::set<std::string> shippedMisses;
 };
 
 ResourceState& State() {
@@ -59,13 +65,27 @@ bool CheckPath(const std::string& path) {
   return false;
 }
 
+struct Root {
+  fs::path dir;
+  bool shipped = false;  // the build's folder or the one beside the executable
+};
+
 // A root from the environment, else the build's folder when it exists
 // (null when the build names none), else a folder beside the executable.
-fs::path RootFrom(const char* envName, const char* buildDir, const char* besideExecutable) {
-  if (const char* env = std::getenv(envName); env != nullptr && env[0] != '\0') return env;
-  std::error_code ec;
-  if (buildDir != nullptr && fs::is_directory(buildDir, ec)) return buildDir;
-  return ExecutableDir() / besideExecutable;
+// Which of the last two it is, is looked up once.
+Root RootFrom(const char* envName, const char* buildDir, const char* besideExecutable) {
+  if (const char* env = std::getenv(envName); env != nullptr && env[0] != '\0') return {env, false};
+  static std::mutex once;
+  static std::map<std::string, fs::path> chosen;  // by the environment variable's name
+  std::lock_guard<std::mutex> lock(once);
+  auto it = chosen.find(envName);
+  if (it == chosen.end()) {
+    std::error_code ec;
+    fs::path dir = buildDir != nullptr && fs::is_directory(buildDir, ec) ? fs::path(buildDir)
+                                                                         : ExecutableDir() / besideExecutable;
+    it = chosen.emplace(envName, std::move(dir)).first;
+  }
+  return {it->second, true};
 }
 
 #ifdef BV_DEFAULT_ASSETS_DIR
@@ -79,16 +99,22 @@ constexpr const char* kBuildGenerated = BV_GENERATED_ASSETS_DIR;
 constexpr const char* kBuildGenerated = nullptr;
 #endif
 
-fs::path DefaultRoot() { return RootFrom("BRICKVOLLEY_ASSETS", kBuildAssets, "assets"); }
-fs::path GeneratedRoot() { return RootFrom("BRICKVOLLEY_GENERATED_ASSETS", kBuildGenerated, "generated-assets"); }
+Root DefaultRoot() { return RootFrom("BRICKVOLLEY_ASSETS", kBuildAssets, "assets"); }
+Root GeneratedRoot() { return RootFrom("BRICKVOLLEY_GENERATED_ASSETS", kBuildGenerated, "generated-assets"); }
 
 // Caller holds the mutex.
-std::vector<fs::path> SearchRoots(const ResourceState& s) {
-  std::vector<fs::path> roots;
-  roots.push_back(s.root.empty() ? DefaultRoot() : s.root);
-  for (const fs::path& extra : s.extraRoots) roots.push_back(extra);
+std::vector<Root> SearchRootsOf(const ResourceState& s) {
+  std::vector<Root> roots;
+  roots.push_back(s.root.empty() ? DefaultRoot() : Root{s.root, false});
+  for (const fs::path& extra : s.extraRoots) roots.push_back({extra, false});
   roots.push_back(GeneratedRoot());
   return roots;
+}
+
+std::vector<fs::path> SearchRoots(const ResourceState& s) {
+  std::vector<fs::path> dirs;
+  for (Root& r : SearchRootsOf(s)) dirs.push_back(std::move(r.dir));
+  return dirs;
 }
 
 enum class Found { Missing, Text, Unreadable };
@@ -102,11 +128,15 @@ Found Find(ResourceState& s, const std::string& path, std::string* text) {
       return Found::Text;
     }
   }
-  for (const fs::path& root : SearchRoots(s)) {
+  for (const Root& root : SearchRootsOf(s)) {
     for (const char* ext : kExtensions) {
-      fs::path file = root / (path + ext);
+      fs::path file = root.dir / (path + ext);
+      if (root.shipped && s.shippedMisses.count(file.native())) continue;
       std::error_code ec;
-      if (!fs::is_regular_file(file, ec)) continue;
+      if (!fs::is_regular_file(file, ec)) {
+        if (root.shipped) s.shippedMisses.insert(file.native());
+        continue;
+      }
       if (text == nullptr) return Found::Text;
       std::ifstream in(file, std::ios::binary);
       std::ostringstream content;
@@ -149,7 +179,7 @@ void Resources::SetRoot(const fs::path& dir) {
 fs::path Resources::Root() {
   ResourceState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
-  return s.root.empty() ? DefaultRoot() : s.root;
+  return s.root.empty() ? DefaultRoot().dir : s.root;
 }
 
 void Resources::AddRoot(const fs::path& dir) {

@@ -14,7 +14,9 @@ int NextInstanceId() {
 }
 Vec2 Rotate(Vec2 v, float degrees) {
   float r = degrees * kDeg2Rad;
-  float c = std::cos(r), s = std::sin(r);
+  // Most objects never turn: the cosine and sine of a zero angle are 1 and
+  // that zero itself (its sign kept), so the result is the same bits.
+  float c = r == 0 ? 1.0f : std::cos(r), s = r == 0 ? r : std::sin(r);
   return {v.x * c - v.y * s, v.x * s + v.y * c};
 }
 }  // namespace

@@ -9,11 +9,13 @@
 // is really destroyed.
 #include <algorithm>
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/math.h"
@@ -220,6 +222,36 @@ class Component : public Object {
   int registryIndex_[3] = {-1, -1, -1};
 };
 
+namespace detail {
+// dynamic_cast<T*>(c), remembered per concrete type of component: whether a
+// type is a T, and where the T sits in it, never change, while the cast
+// walks the type's bases on every call (and components are looked up all
+// the time: layout, input, the game's own code). A small table per T and
+// thread, keyed by the component's dynamic type; a type missing from it is
+// cast for real and remembered.
+template <class T>
+T* ComponentCast(Component* c) {
+  if constexpr (std::is_same_v<T, Component>) {
+    return c;
+  } else {
+    struct Entry {
+      const std::type_info* type = nullptr;
+      std::ptrdiff_t offset = 0;  // of the T within the component
+      bool isT = false;
+    };
+    static thread_local Entry table[16];
+    const std::type_info* type = &typeid(*c);
+    const auto key = reinterpret_cast<std::uintptr_t>(type);
+    Entry& e = table[((key >> 4) ^ (key >> 9)) & 15];
+    char* base = reinterpret_cast<char*>(c);
+    if (e.type == type) return e.isT ? reinterpret_cast<T*>(base + e.offset) : nullptr;
+    T* t = dynamic_cast<T*>(c);
+    e = {type, t ? reinterpret_cast<char*>(t) - base : 0, t != nullptr};
+    return t;
+  }
+}
+}  // namespace detail
+
 // The per-frame callbacks, in the order they run in a frame.
 enum class UpdatePass : uint8_t { Fixed = 0, Update = 1, Late = 2 };
 
@@ -279,7 +311,7 @@ class GameObject : public Object {
   T* GetComponent() const {
     for (auto& c : components_)
       if (!c->destroyPending_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = detail::ComponentCast<T>(c.get())) return t;
     return nullptr;
   }
   template <class T>
@@ -287,7 +319,7 @@ class GameObject : public Object {
     std::vector<T*> out;
     for (auto& c : components_)
       if (!c->destroyPending_)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = detail::ComponentCast<T>(c.get())) out.push_back(t);
     return out;
   }
   template <class T>

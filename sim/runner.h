@@ -22,4 +22,11 @@ struct RunResult {
 
 RunResult Run(const Scenario& scenario);
 
+// Run() for a process that exits right after reporting: the scene is left
+// standing rather than taken apart object by object (a quarter of a short
+// run), unless the scenario started a server, which is stopped as usual.
+// `leftStanding` says which; when true the caller ends the process without
+// running destructors (std::_Exit after flushing its output).
+RunResult RunToExit(const Scenario& scenario, bool& leftStanding);
+
 }  // namespace sim

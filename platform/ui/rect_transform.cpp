@@ -215,8 +215,13 @@ Canvas* Canvas::Of(const GameObject* object) {
 }
 
 bool Canvas::isRootCanvas() const {
-  GameObject* p = gameObject()->parent();
-  return !p || !Of(p);
+  const uint64_t now = StructureVersion();
+  if (rootCheckedAt_ != now) {
+    GameObject* p = gameObject()->parent();
+    isRoot_ = !p || !Of(p);
+    rootCheckedAt_ = now;
+  }
+  return isRoot_;
 }
 
 Canvas* Canvas::rootCanvas() {
@@ -318,9 +323,9 @@ void Canvas::ForceUpdateCanvases() {
   for (Canvas* c : AwakeCanvases()) {
     GameObject* o = c->gameObject();
     if (c->destroyPending() || !o->activeInHierarchy() || o->destroyPending()) continue;
-    bool nested = false;
-    for (GameObject* p = o->parent(); p && !nested; p = p->parent()) nested = p->GetComponent<Canvas>() != nullptr;
-    if (!nested) tops.emplace_back(c);
+    // Nested: a canvas object above it (isRootCanvas() asks the same, and
+    // keeps the answer while the tree's shape stands still).
+    if (c->isRootCanvas()) tops.emplace_back(c);
   }
   for (auto& c : tops)
     if (c) c->UpdateLayout();
@@ -331,9 +336,15 @@ void Canvas::ForceUpdateCanvases() {
 float CanvasScaler::ComputeScaleFactor(Vec2 screen) const {
   if (uiScaleMode == ScaleMode::ConstantPixelSize) return scaleFactor;
   if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1;
+  if (hasLast_ && last_.mode == uiScaleMode && detail::SameBits(last_.reference, referenceResolution) &&
+      detail::SameBits(last_.screen, screen) && detail::SameBits(last_.match, matchWidthOrHeight))
+    return last_.result;
   float logW = std::log2(screen.x / referenceResolution.x);
   float logH = std::log2(screen.y / referenceResolution.y);
-  return std::exp2(Lerp(logW, logH, Clamp01(matchWidthOrHeight)));
+  const float result = std::exp2(Lerp(logW, logH, Clamp01(matchWidthOrHeight)));
+  last_ = {uiScaleMode, referenceResolution, screen, matchWidthOrHeight, result};
+  hasLast_ = true;
+  return result;
 }
 
 // ---------------------------------------------------------------- CanvasGroup

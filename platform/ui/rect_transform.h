@@ -146,6 +146,10 @@ class Canvas : public Component {
   // StructureVersion() when this root last refreshed its tree: until the
   // shape changes again, refreshing it finds every rect where it is.
   uint64_t laidOutAt_ = 0;
+  // Whether a canvas sits above this one, as of a StructureVersion() (the
+  // answer depends on the tree's shape alone, and layout asks every frame).
+  mutable uint64_t rootCheckedAt_ = 0;
+  mutable bool isRoot_ = false;
 };
 
 // Picks the root canvas's scale factor.
@@ -159,6 +163,17 @@ class CanvasScaler : public Component {
   float scaleFactor = 1;  // ConstantPixelSize
 
   float ComputeScaleFactor(Vec2 screen) const;
+
+ private:
+  // The last answer and what it was computed from (layout asks every frame,
+  // and the logarithms cost more than the comparison).
+  struct Computed {
+    ScaleMode mode;
+    Vec2 reference, screen;
+    float match, result;
+  };
+  mutable Computed last_{};
+  mutable bool hasLast_ = false;
 };
 
 // Fades and blocks a subtree.

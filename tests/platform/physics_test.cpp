@@ -198,6 +198,58 @@ TEST_F(PhysicsTest, BroadPhaseAgreesWithBruteForce) {
   Physics2D::SetCellSize(1.0f);
 }
 
+// CircleCastFirst searches the sweep from its start and stops early; what
+// it answers must be the first hit of the whole CircleCastAll list that the
+// filter takes, for filters that take the first hit, none, only far hits,
+// only some colliders, or one layer.
+TEST_F(PhysicsTest, CastFirstIsTheFirstHitOfCastAllTheFilterTakes) {
+  Random::InitState(5);
+  for (int row = 0; row < 12; ++row)
+    for (int col = 0; col < 11; ++col)
+      if (Random::Range(0, 3) != 0)
+        Box({-3.5f + col * 0.7f, -3 + row * 0.7f}, {0.66f, 0.66f}, Random::Range(0, 2) ? 0.0f : 30.0f);
+  Box({-3.95f, 0}, {0.1f, 20}, 0, "Bound");
+  Box({3.95f, 0}, {0.1f, 20}, 0, "Bound");
+  Box({0, 7}, {8, 0.1f}, 0, "Bound");
+  Physics2D::SetCellSize(0.7f);
+  Physics2D::SyncTransforms();
+  const int bound = LayerMask::NameToLayer("Bound");
+  struct Filter {
+    const char* name;
+    std::function<bool(const RaycastHit2D&)> accept;
+  } filters[] = {
+      {"every hit", [](const RaycastHit2D&) { return true; }},
+      {"no hit", [](const RaycastHit2D&) { return false; }},
+      {"hits past 2.5", [](const RaycastHit2D& h) { return h.distance > 2.5f; }},
+      {"odd instance ids", [](const RaycastHit2D& h) { return h.collider->GetInstanceID() % 2 != 0; }},
+      {"walls only", [bound](const RaycastHit2D& h) { return h.collider->gameObject()->layer == bound; }},
+  };
+  std::vector<RaycastHit2D> all, scratch;
+  for (const Filter& f : filters) {
+    for (int i = 0; i < 300; ++i) {
+      Vec2 o{Random::Range(-3.9f, 3.9f), Random::Range(-4.0f, 6.5f)};
+      float a = Random::Range(0.0f, 2 * kPi);
+      Vec2 d{std::cos(a), std::sin(a)};
+      float len = i % 10 == 0 ? 0.0f : Random::Range(0.0f, 12.0f);
+      Physics2D::CircleCastAll(o, 0.1307f, d, len, LayerMask::kAll, all);
+      const RaycastHit2D* want = nullptr;
+      for (const RaycastHit2D& h : all)
+        if (f.accept(h)) {
+          want = &h;
+          break;
+        }
+      const RaycastHit2D* got = Physics2D::CircleCastFirst(o, 0.1307f, d, len, LayerMask::kAll, f.accept, scratch);
+      ASSERT_EQ(got == nullptr, want == nullptr) << f.name << ", cast " << i;
+      if (!want) continue;
+      EXPECT_EQ(got->collider, want->collider) << f.name << ", cast " << i;
+      EXPECT_EQ(got->distance, want->distance) << f.name << ", cast " << i;
+      ExpectVec(got->point, want->point, 0);
+      ExpectVec(got->normal, want->normal, 0);
+    }
+  }
+  Physics2D::SetCellSize(1.0f);
+}
+
 // Independent oracle: bisection on the exact distance from the moving centre
 // to a rotated box, for random casts from every side.
 TEST_F(PhysicsTest, CastTravelMatchesBisectedDistanceFunction) {

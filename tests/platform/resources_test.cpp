@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 #include "platform/log.h"
 #include "tests/support/temp_dir.h"
@@ -93,6 +94,40 @@ TEST_F(ResourcesTest, FileChangesShowOnTheNextLoad) {
   EXPECT_EQ(Resources::LoadText("t"), "one");
   Put("t.txt", "two");
   EXPECT_EQ(Resources::LoadText("t"), "two");
+}
+
+// Only the build's own asset folders are taken as unchanging: a file that
+// appears in a folder a caller or the environment names is found on the
+// next load, even after a load that missed it.
+TEST_F(ResourcesTest, AFileAddedAfterAMissIsFoundInRootsTheCallerNames) {
+  const fs::path extra = dir_ / "extra";
+  const fs::path env = dir_ / "env";
+  const fs::path generated = dir_ / "generated";
+  bvtest::ScopedEnv generatedEnv("BRICKVOLLEY_GENERATED_ASSETS", generated.string());
+  Resources::AddRoot(extra);
+  struct Case {
+    const char* name;
+    fs::path dir;
+    bool viaEnvironment;  // the assets root from BRICKVOLLEY_ASSETS instead of SetRoot
+  } cases[] = {
+      {"late/root", root_, false},
+      {"late/extra", extra, false},
+      {"late/generated", generated, false},
+      {"late/env", env, true},
+  };
+  for (const Case& c : cases) {
+    std::optional<bvtest::ScopedEnv> assetsEnv;
+    if (c.viaEnvironment) {
+      assetsEnv.emplace("BRICKVOLLEY_ASSETS", env.string());
+      Resources::SetRoot("");
+    }
+    EXPECT_EQ(Resources::LoadText(c.name), std::nullopt) << c.name;
+    fs::create_directories((c.dir / c.name).parent_path());
+    std::ofstream(c.dir / (std::string(c.name) + ".json"), std::ios::binary) << c.name;
+    EXPECT_EQ(Resources::LoadText(c.name), c.name) << c.name;
+    Resources::SetRoot(root_);
+  }
+  Resources::RemoveRoot(extra);
 }
 
 TEST_F(ResourcesTest, RootComesFromTheCallThenTheEnvironment) {

@@ -214,6 +214,35 @@ TEST_F(SceneTest, HooksRunInTheirPhases) {
   EXPECT_EQ(order, (Calls{"fixed", "update", "late", "end"}));
 }
 
+// A hook may add or remove hooks while its phase runs: one removed is not
+// run (even later in the same pass), one added runs from the next pass on,
+// and every pass runs a phase's hooks in the order they were added.
+TEST_F(SceneTest, HooksAddedOrRemovedDuringAPhaseTakeEffectAsTheyShould) {
+  std::vector<std::string> order;
+  auto& e = Engine::Instance();
+  int late = 0, added = 0;
+  const int first = e.AddHook(FramePhase::Update, [&] {
+    order.push_back("first");
+    if (late != 0) {
+      e.RemoveHook(late);
+      late = 0;
+      added = e.AddHook(FramePhase::Update, [&] { order.push_back("added"); });
+    }
+  });
+  const int middle = e.AddHook(FramePhase::Update, [&] { order.push_back("middle"); });
+  late = e.AddHook(FramePhase::Update, [&] { order.push_back("late"); });
+  e.Step(0.02);
+  EXPECT_EQ(order, (Calls{"first", "middle"}));
+  order.clear();
+  e.Step(0.02);
+  EXPECT_EQ(order, (Calls{"first", "middle", "added"}));
+  order.clear();
+  e.RemoveHook(middle);
+  e.Step(0.02);
+  EXPECT_EQ(order, (Calls{"first", "added"}));
+  for (int id : {first, added}) e.RemoveHook(id);
+}
+
 TEST_F(SceneTest, TransformComposesThroughParents) {
   GameObject* parent = GameObject::Create("p");
   parent->transform().localPosition({10, 5});

@@ -40,9 +40,45 @@ TEST(CanvasScalerTest, ScaleFollowsMatchBetweenWidthAndHeight) {
     s.matchWidthOrHeight = c.match;
     EXPECT_NEAR(s.ComputeScaleFactor({c.w, c.h}), c.scale, 1e-4f) << c.w << "x" << c.h << " match " << c.match;
   }
+  // The same screen and match against another reference resolution.
+  s.matchWidthOrHeight = 0;
+  EXPECT_NEAR(s.ComputeScaleFactor({540, 960}), 0.5f, 1e-4f);
+  s.referenceResolution = {540, 960};
+  EXPECT_NEAR(s.ComputeScaleFactor({540, 960}), 1, 1e-4f);
   s.uiScaleMode = CanvasScaler::ScaleMode::ConstantPixelSize;
   s.scaleFactor = 2;
   EXPECT_EQ(s.ComputeScaleFactor({100, 100}), 2);
+}
+
+// Whether a canvas is a root (laid out over the whole screen) or draws
+// within the canvas above it follows every change of the tree: moving it
+// under a canvas or out again, a canvas added to or removed from an object
+// above it.
+TEST_F(UITest, ACanvasIsARootExactlyWhileNoCanvasIsAboveIt) {
+  Screen::SetSize(540, 960);
+  GameObject* holder = CreateUIObject("holder", nullptr);
+  GameObject* inner = CreateUIObject("inner", holder);
+  auto* canvas = inner->AddComponent<Canvas>();
+  auto* rt = inner->GetComponent<RectTransform>();
+  auto laidOutAsRoot = [&] {
+    rt->sizeDelta({10, 10});
+    Canvas::ForceUpdateCanvases();
+    return std::fabs(rt->rect().width - 540) < 1e-3f;  // a root's rect is the screen
+  };
+  EXPECT_TRUE(canvas->isRootCanvas());
+  EXPECT_TRUE(laidOutAsRoot());
+  holder->SetParent(root, false);
+  EXPECT_FALSE(canvas->isRootCanvas());
+  EXPECT_FALSE(laidOutAsRoot());
+  holder->SetParent(nullptr, false);
+  EXPECT_TRUE(canvas->isRootCanvas());
+  EXPECT_TRUE(laidOutAsRoot());
+  auto* above = holder->AddComponent<Canvas>();
+  EXPECT_FALSE(canvas->isRootCanvas());
+  EXPECT_FALSE(laidOutAsRoot());
+  DestroyImmediate(above);
+  EXPECT_TRUE(canvas->isRootCanvas());
+  EXPECT_TRUE(laidOutAsRoot());
 }
 
 TEST_F(UITest, RootCanvasCoversTheScreenInReferenceUnits) {
