@@ -64,6 +64,16 @@ inline uint64_t structureVersion = 1;
 inline uint64_t StructureVersion() { return detail::structureVersion; }
 inline void StructureChanged() { ++detail::structureVersion; }
 
+// Counts changes of what a walk down the tree meets: the shape as above, and
+// besides an object made, switched on or off, or moved among its siblings.
+// A list of the active objects in tree order may be kept while it stands
+// still (enabled flags and transforms are not counted: read them afresh).
+namespace detail {
+inline uint64_t treeChanges = 0;
+}
+inline uint64_t TreeVersion() { return detail::structureVersion + detail::treeChanges; }
+inline void TreeChanged() { ++detail::treeChanges; }
+
 namespace detail {
 inline uint64_t transformStamp = 0;
 inline uint64_t NextTransformStamp() { return ++transformStamp; }
