@@ -5,6 +5,7 @@
 // pending order, and with the server gone play goes on.
 #include <gtest/gtest.h>
 
+#include "tests/sim/map_text.h"
 #include "tests/sim/server_flow_fixture.h"
 
 namespace {
@@ -13,14 +14,7 @@ using nlohmann::json;
 
 // One block of life 500 straight above the launch point, ten rows from the
 // floor: every shot ends its turn with a board advance, far from danger.
-std::string Map() {
-  std::string type = "0,0,0,0,0,2,0,0,0,0,0,", life = "0,0,0,0,0,500,0,0,0,0,0,";
-  for (int row = 1; row < 10; ++row) {
-    type += "0,0,0,0,0,0,0,0,0,0,0,";
-    life += "0,0,0,0,0,0,0,0,0,0,0,";
-  }
-  return "[map]=type=" + type + "=life=" + life;
-}
+std::string Map() { return simtest::Map(10, {{0, 5, 2, 500}}); }
 
 json Scenario(const json& redPacket, const std::string& network = "loadSeconds=0.5;rewardSeconds=2") {
   json red = {{"isOpenRedEnvelope", true},       {"isAbroad", true},

@@ -15,6 +15,7 @@
 #include "screens/gold_windows.h"
 #include "screens/player_data_manager.h"
 #include "screens/wheel_window.h"
+#include "tests/sim/map_text.h"
 #include "tests/sim/server_flow_fixture.h"
 #include "ui/game_ui_manager.h"
 
@@ -23,14 +24,7 @@ namespace {
 using nlohmann::json;
 
 // One block of life 500 above the launch point: every shot ends its turn.
-std::string Map() {
-  std::string type = "0,0,0,0,0,2,0,0,0,0,0,", life = "0,0,0,0,0,500,0,0,0,0,0,";
-  for (int row = 1; row < 10; ++row) {
-    type += "0,0,0,0,0,0,0,0,0,0,0,";
-    life += "0,0,0,0,0,0,0,0,0,0,0,";
-  }
-  return "[map]=type=" + type + "=life=" + life;
-}
+std::string Map() { return simtest::Map(10, {{0, 5, 2, 500}}); }
 
 json Scenario(const json& server, const json& config = json::object()) {
   // No red-packet offers get in the way (the server makes none).

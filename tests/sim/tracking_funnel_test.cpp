@@ -12,6 +12,7 @@
 #include "platform/child_process.h"
 #include "sim/game_session.h"
 #include "sim/scenario.h"
+#include "tests/sim/map_text.h"
 
 namespace {
 
@@ -19,14 +20,7 @@ using nlohmann::json;
 
 // One block of life 500 straight above the launch point: every shot ends
 // its turn with a board advance, far from danger.
-std::string Map() {
-  std::string type = "0,0,0,0,0,2,0,0,0,0,0,", life = "0,0,0,0,0,500,0,0,0,0,0,";
-  for (int row = 1; row < 10; ++row) {
-    type += "0,0,0,0,0,0,0,0,0,0,0,";
-    life += "0,0,0,0,0,0,0,0,0,0,0,";
-  }
-  return "[map]=type=" + type + "=life=" + life;
-}
+std::string Map() { return simtest::Map(10, {{0, 5, 2, 500}}); }
 
 json Record(bool published) {
   json red = {{"isOpenRedEnvelope", true},     {"isAbroad", false},
