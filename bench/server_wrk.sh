@@ -10,6 +10,7 @@
 #
 #   bench/server_wrk.sh [BUILD_DIR]     (default build/release)
 #   DURATION=10 ROUNDS=5 CONNECTIONS="16 64 256" bench/server_wrk.sh
+#   ENDPOINTS="login look" bench/server_wrk.sh     (any of login look config event)
 #
 # Needs wrk, nginx and taskset (installed with apt-get when run as root).
 # Traffic goes to 127.0.0.1 only; every run is bounded by DURATION.
@@ -19,6 +20,7 @@ BUILD_DIR=${1:-build/release}
 DURATION=${DURATION:-5}
 ROUNDS=${ROUNDS:-3}
 CONNECTIONS=${CONNECTIONS:-16 64 256}
+ENDPOINTS=${ENDPOINTS:-login look config event}
 SERVER="$BUILD_DIR/server/brickvolley-server"
 need() {
   command -v "$1" >/dev/null 2>&1 && return 0
@@ -177,7 +179,7 @@ cell() {  # $1 name, $2 connections -> appends "rps p99ms" lines to the cell fil
 r=1
 while [ $r -le "$ROUNDS" ]; do
   for c in $CONNECTIONS; do
-    for name in login look config event; do cell "$name" "$c"; done
+    for name in $ENDPOINTS; do cell "$name" "$c"; done
   done
   r=$((r + 1))
 done
@@ -191,7 +193,7 @@ median() {  # column $1 of file $2 (or, with $1 = ratio, server/nginx of each li
 echo "wrk: 2 threads, ${DURATION}s per run, $ROUNDS rounds (medians); server (2 event-loop threads) and nginx (2 workers) on cores 0-1, wrk on 2-3"
 printf '| %-12s | %5s | %12s | %9s | %12s | %9s | %5s |\n' endpoint conns "server req/s" "p99 ms" "nginx req/s" "p99 ms" ratio
 printf '|%s|%s|%s|%s|%s|%s|%s|\n' -------------- ------- -------------- ----------- -------------- ----------- -------
-for name in login look config event; do
+for name in $ENDPOINTS; do
   for c in $CONNECTIONS; do
     f="$WORK/cell_${name}_$c"
     case $name in look) label=look-ad ;; config) label=/config ;; event) label=report/event ;; *) label=$name ;; esac

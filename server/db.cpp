@@ -18,6 +18,13 @@ struct ThreadDb {
 };
 thread_local ThreadDb t_db;
 
+// The snapshot ReadKept leaves open on this thread, and whose it is.
+struct KeptSnapshot {
+  const Database* owner = nullptr;
+  std::unique_ptr<DbConnection> conn;
+};
+thread_local KeptSnapshot t_kept;
+
 // Large enough that a burst of clients shares one fsync, small enough that
 // the first of them is not kept waiting long behind the rest.
 constexpr std::size_t kMaxGroup = 512;
@@ -275,6 +282,51 @@ bool Database::Read(const std::function<void()>& work) {
   ReturnReader(std::move(conn));
   return true;
 }
+
+bool Database::ReadKept(const std::function<void()>& work) {
+  if (t_db.reader == this || t_db.group == this) {
+    work();
+    return true;
+  }
+  if (t_kept.conn && t_kept.owner != this) return Read(work);
+  if (!t_kept.conn) {
+    std::unique_ptr<DbConnection> conn = BorrowReader();
+    conn->Begin();  // a connection that cannot begin is dropped with the exception
+    t_kept = {this, std::move(conn)};
+  }
+  ThreadDb saved = t_db;
+  t_db.reader = this;
+  t_db.readConn = t_kept.conn.get();
+  try {
+    work();
+  } catch (const NeedsWrite&) {
+    // Nothing was written (a snapshot refuses writes before they start): it
+    // stays good for the next reads.
+    t_db = saved;
+    return false;
+  } catch (...) {
+    t_db = saved;
+    EndKept();
+    throw;
+  }
+  t_db = saved;
+  return true;
+}
+
+void Database::EndKept() {
+  if (!t_kept.conn || t_kept.owner != this) return;
+  std::unique_ptr<DbConnection> conn = std::move(t_kept.conn);
+  t_kept.owner = nullptr;
+  try {
+    conn->Commit();
+  } catch (...) {
+    conn->Rollback();
+    return;  // dropped: a connection that cannot end a read is not reused
+  }
+  ReturnReader(std::move(conn));
+}
+
+bool Database::HoldsKept() const { return t_kept.conn && t_kept.owner == this; }
 
 std::unique_ptr<DbConnection> Database::BorrowReader() {
   {

@@ -105,6 +105,18 @@ class Database {
   // Returns false, with nothing done, when the work tried to write.
   bool Read(const std::function<void()>& work);
 
+  // Like Read, but the snapshot stays open after the work, and the next
+  // ReadKept calls on this thread run on it too, until EndKept() on this
+  // thread. Only for work that all arrived before the snapshot was taken
+  // (an event loop ends it at the end of the turn in which it took it: the
+  // requests it then handles were read before), so that each is still
+  // answered as of a moment after it arrived. Beginning and ending a
+  // snapshot is most of the cost of a short read.
+  bool ReadKept(const std::function<void()>& work);
+  void EndKept();
+  // Whether this thread keeps a snapshot of this database open.
+  bool HoldsKept() const;
+
   // Queues `work` for the writer's next group; `done` runs on the syncer
   // thread once that group is durable (null) or failed (the exception of the
   // work, or the group's commit or sync error). Never blocks on the disk.

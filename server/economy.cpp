@@ -1,6 +1,7 @@
 #include "server/economy.h"
 
 #include <charconv>
+#include "server/reply_text.h"
 #include "server/reports.h"
 
 #include <algorithm>
@@ -31,8 +32,9 @@ std::string Clip(const std::string& s, std::size_t n) { return s.size() <= n ? s
 
 // Replies are scanned by the client for "TIPS" before they are parsed; a JSON
 // reply must never contain it or the client would show it as a toast.
-std::string JsonReply(const GCBase& reply) {
-  std::string text = reply.ToText();
+template <class Message>
+std::string JsonReply(Written<Message>& reply) {
+  std::string text = reply.Text();
   if (text.find("TIPS") != std::string::npos) throw std::logic_error("reply would be read as a toast");
   return text;
 }
@@ -161,6 +163,23 @@ const char* kUserColumns =
     "id, device_udid, cash_cents, gold, packets_opened, packet_waiting, next_offer_at, quota_day, packets_today, "
     "bubbles_today, spins_today, gold_entries_today, gold_list, secret_hash";
 constexpr size_t kSecretColumn = 13;
+// After the user's columns, what a repeated login compares (from column 14).
+const char* kSeenColumns = ", last_login_at, app_version, game_package, channel_id";
+
+const std::string& UserById() {
+  static const std::string sql = std::string("SELECT ") + kUserColumns + " FROM users WHERE id = ?";
+  return sql;
+}
+const std::string& LoginUserById() {
+  static const std::string sql = std::string("SELECT ") + kUserColumns + kSeenColumns + " FROM users WHERE id = ?";
+  return sql;
+}
+// A user row by id, locked where the backend locks rows.
+std::vector<DbRow> QueryUser(DbTransaction& tx, const std::string& sql, std::int64_t id) {
+  const char* lock = tx.LockRows();
+  if (*lock) return tx.Query(sql + lock, {id});
+  return tx.Query(sql, {id});
+}
 }
 
 Economy::Economy(Database& db, EconomyRules rules, std::vector<WheelPrize> prizes, Clock clock, std::uint64_t seed)
@@ -235,12 +254,15 @@ Economy::User Economy::Authenticate(DbTransaction& tx, std::int64_t userId, cons
   // User id 0 is what the game sends until its first login reply is in: the
   // request is for the device's own user.
   if (userId == 0) userId = DeviceUser(tx, caller, clock_());
-  auto rows = tx.Query(std::string("SELECT ") + kUserColumns + " FROM users WHERE id = ?" + tx.LockRows(), {userId});
+  return Admit(tx, QueryUser(tx, UserById(), userId), caller);
+}
+
+Economy::User Economy::Admit(DbTransaction& tx, const std::vector<DbRow>& rows, const Caller& caller) {
   // The same answer for "no such user" and "not your user": the id space is
   // not something to probe.
   if (rows.empty() || rows[0].Text(1) != caller.device) throw HttpError(403, "user does not belong to this device");
-  CheckSecret(tx, userId, rows[0], kSecretColumn, caller);
   const DbRow& r = rows[0];
+  CheckSecret(tx, r.Int(0), r, kSecretColumn, caller);
   User u;
   u.id = r.Int(0);
   u.device = r.Text(1);
@@ -348,32 +370,26 @@ std::string Economy::Login(const CGLogin& req, const Caller& caller) {
   std::string body;
   db_.Transact([&](DbTransaction& tx) {
     std::int64_t now = clock_();
-    std::int64_t id = 0;
-    // What a repeated login compares comes with the owner check.
-    const char* kSeen = "SELECT last_login_at, app_version, game_package, channel_id, device_udid FROM users WHERE id = ?";
-    std::vector<DbRow> seen;
-    if (req.userID > 0) {
-      seen = tx.Query(kSeen, {req.userID});
-      if (!seen.empty() && seen[0].Text(4) == caller.device) id = req.userID;
-    }
+    // One read: the user's row with what a repeated login compares.
+    std::vector<DbRow> rows;
+    if (req.userID > 0) rows = QueryUser(tx, LoginUserById(), req.userID);
     // User id 0 (a fresh install), an id this server does not know, or one
     // that belongs to another installation (the installation id was made
     // anew, or the preferences were copied): the device decides. Another
     // installation's user is never handed out.
-    if (id == 0) {
-      id = DeviceUser(tx, caller, now);
-      seen = tx.Query(kSeen, {id});
-    }
-    User u = Authenticate(tx, id, caller);
+    if (rows.empty() || rows[0].Text(1) != caller.device)
+      rows = QueryUser(tx, LoginUserById(), DeviceUser(tx, caller, now));
+    User u = Admit(tx, rows, caller);
+    const DbRow& seen = rows[0];
     // A repeated login changes nothing worth a durable commit: the login
     // time is refreshed at most once a minute.
-    if (seen.empty() || now - seen[0].Int(0) >= 60'000 || seen[0].Text(1) != req.appversion ||
-        seen[0].Text(2) != caller.gamePackage || seen[0].Text(3) != req.channelId)
+    if (now - seen.Int(14) >= 60'000 || seen.Text(15) != req.appversion || seen.Text(16) != caller.gamePackage ||
+        seen.Text(17) != req.channelId)
       tx.Exec("UPDATE users SET last_login_at = ?, app_version = ?, game_package = ?, channel_id = ? WHERE id = ?",
-              {now, req.appversion, caller.gamePackage, req.channelId, id});
+              {now, req.appversion, caller.gamePackage, req.channelId, u.id});
     RollDay(tx, u, now);
     if (ParseIntList(u.goldList).empty()) NewGoldList(tx, u);
-    GCLogin reply;
+    Written<GCLogin> reply;
     reply.id = WireInt(u.id);
     reply.hasRedPacket = u.packetWaiting;
     reply.sumCash = CentsToFloat(u.cash);
@@ -393,7 +409,7 @@ std::string Economy::LookAd(const CGLookAd& req, const Caller& caller) {
     std::int64_t now = clock_();
     User u = Authenticate(tx, req.userID, caller);
     RollDay(tx, u, now);
-    GCLookAd reply;
+    Written<GCLookAd> reply;
     if (u.packetWaiting) {
       reply.hasRedPacket = true;
     } else if (u.packetsToday < rules_.packetDailyCap && now >= u.nextOfferAt) {
@@ -423,7 +439,7 @@ std::string Economy::OpenPacket(const CGCash& req, const Caller& caller) {
         "UPDATE users SET packet_waiting = 0, packets_opened = ?, packets_today = packets_today + 1, "
         "next_offer_at = ? WHERE id = ?",
         {opened, now + interval, u.id});
-    GCCash reply;
+    Written<GCCash> reply;
     reply.redMoney = CentsToFloat(amount);
     reply.sumCash = CentsToFloat(u.cash);
     reply.hasRedPacket = false;
@@ -442,7 +458,7 @@ std::string Economy::CashTrigger(const CGCashTrigger& req, const Caller& caller)
   db_.Transact([&](DbTransaction& tx) {
     std::int64_t now = clock_();
     User u = Authenticate(tx, req.userID, caller);
-    GCCashTrigger reply;
+    Written<GCCashTrigger> reply;
     reply.surplusCash = CentsToFloat(u.cash);
     const auto& tiers = rules_.withdrawTiersCents;
     if (std::find(tiers.begin(), tiers.end(), cents) == tiers.end()) {
@@ -474,7 +490,7 @@ std::string Economy::CashRecord(const CGCashRecord& req, const Caller& caller) {
     // No withdrawal yet: an empty reply, which the client drops, rather than
     // a record dated 1970.
     if (rows.empty()) return;
-    GCCashRecord reply;
+    Written<GCCashRecord> reply;
     reply.uuid = rows[0].Text(0);
     reply.cashNum = WireInt(rows[0].Int(1) / 100);
     reply.createTime = std::to_string(rows[0].Int(2));
@@ -503,7 +519,7 @@ std::string Economy::GoldList(const CGGoldList& req, const Caller& caller) {
       tx.Exec("UPDATE users SET gold_entries_today = ? WHERE id = ?", {u.goldEntriesToday, u.id});
     }
     NewGoldList(tx, u);
-    GCGoldList reply;
+    Written<GCGoldList> reply;
     reply.currentGold = WireInt(u.gold);
     reply.goldList = ParseIntList(u.goldList);
     body = JsonReply(reply);
@@ -519,7 +535,7 @@ std::string Economy::GoldCash(const CGGoldCash& req, const Caller& caller) {
   db_.Transact([&](DbTransaction& tx) {
     std::int64_t now = clock_();
     User u = Authenticate(tx, req.userID, caller);
-    GCGoldCash reply;
+    Written<GCGoldCash> reply;
     if (req.cashId != 1) {
       reply.TIP = "Unknown withdrawal option.";
     } else if (req.account.empty() || req.realName.empty()) {
@@ -552,7 +568,7 @@ std::string Economy::Bubble(const CGBubble& req, const Caller& caller) {
       body = Tips("No bubbles left today.");
       return;
     }
-    GCBubble reply;
+    Written<GCBubble> reply;
     int gold = UniformInt(rules_.bubbleGoldMin, rules_.bubbleGoldMax);
     Change(tx, u, "gold", "bubble", gold, caller.ref, now);
     ++u.bubblesToday;
@@ -592,7 +608,7 @@ std::string Economy::TurnTable(const CGTurnTableTrigger& req, const Caller& call
     }
     ++u.spinsToday;
     tx.Exec("UPDATE users SET spins_today = ? WHERE id = ?", {u.spinsToday, u.id});
-    GCTurnTableTrigger reply;
+    Written<GCTurnTableTrigger> reply;
     reply.areaID = static_cast<std::int32_t>(slot + 1);
     reply.currentGold = WireInt(u.gold);
     reply.surplusTurntableNum = WireInt(std::max<std::int64_t>(0, rules_.wheelDailySpins - u.spinsToday));

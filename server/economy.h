@@ -85,6 +85,9 @@ class Economy {
  private:
   struct User;
   User Authenticate(DbTransaction& tx, std::int64_t userId, const Caller& caller);
+  // The user of a row read by id (the user's columns first), once it is the
+  // caller's own.
+  User Admit(DbTransaction& tx, const std::vector<DbRow>& rows, const Caller& caller);
   void CheckSecret(DbTransaction& tx, std::int64_t userId, const DbRow& row, size_t hashColumn, const Caller& caller);
   std::int64_t DeviceUser(DbTransaction& tx, const Caller& caller, std::int64_t nowMs);
   std::int64_t Day(std::int64_t nowMs) const;

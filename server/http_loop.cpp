@@ -26,10 +26,13 @@ using tcp = net::ip::tcp;
 
 namespace {
 
+// Header names are ASCII; the C locale's tolower is a call per byte.
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
 bool IEquals(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   return true;
 }
 
@@ -120,6 +123,12 @@ std::optional<std::string> FindParam(const std::string& query, const std::string
 
 std::string HttpRequest::Param(const std::string& name) const { return FindParam(query, name).value_or(""); }
 bool HttpRequest::HasParam(const std::string& name) const { return FindParam(query, name).has_value(); }
+
+namespace {
+// The loop that runs on this thread, and its context.
+thread_local const HttpLoop::Impl* t_loop = nullptr;
+thread_local net::io_context* t_loopContext = nullptr;
+}  // namespace
 
 class SessionBase {
  public:
@@ -331,9 +340,11 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
       std::shared_ptr<Session> self;
     };
     auto outstanding = std::make_shared<Outstanding>(Outstanding{net::make_work_guard(ctx_), this->shared_from_this()});
+    // A reply made on this loop's thread (a read) is written at once; one
+    // from another thread (the writer's) is queued to the loop.
     loop_.handler(req, [outstanding](HttpResponse r) {
       std::shared_ptr<Session> self = outstanding->self;
-      net::post(self->ctx_, [self, r = std::move(r)]() mutable { self->Write(std::move(r)); });
+      net::dispatch(self->ctx_, [self, r = std::move(r)]() mutable { self->Write(std::move(r)); });
     });
   }
 
@@ -528,15 +539,19 @@ int HttpLoop::Listen(const std::string& host, int port, bool operatorListener) {
 }
 
 void HttpLoop::Run() {
-  auto runOne = [](net::io_context& ctx) {
+  auto runOne = [this](net::io_context& ctx) {
+    t_loop = impl_.get();
+    t_loopContext = &ctx;
     for (;;) {
       try {
         ctx.run();
-        return;
+        break;
       } catch (const std::exception& e) {
         ServerLog::Error("event_loop", {{"error", e.what()}});
       }
     }
+    t_loop = nullptr;
+    t_loopContext = nullptr;
   };
   std::vector<std::thread> threads;
   for (size_t i = 1; i < impl_->contexts.size(); ++i)
@@ -564,6 +579,12 @@ void HttpLoop::Stop() {
   for (auto& s : live) s->StopIfIdle();
   live.clear();
   for (auto& g : impl_->guards) g.reset();
+}
+
+bool HttpLoop::AfterThisTurn(std::function<void()> fn) {
+  if (t_loop != impl_.get() || !t_loopContext) return false;
+  net::post(*t_loopContext, std::move(fn));
+  return true;
 }
 
 std::uint64_t HttpLoop::CutCount(Cut c) const { return impl_->cuts[static_cast<int>(c)].load(); }

@@ -93,6 +93,12 @@ class HttpLoop {
   void Stop();
   bool tls() const;
 
+  // Queues `fn` on the calling thread's loop behind everything already
+  // queued there: it runs at the end of this turn of the loop, after the
+  // requests already read. False, with nothing queued, on a thread that is
+  // not one of this loop's.
+  bool AfterThisTurn(std::function<void()> fn);
+
   std::uint64_t CutCount(Cut c) const;
   std::int64_t OpenConnections() const;
 

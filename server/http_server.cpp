@@ -22,11 +22,14 @@ std::int64_t MonotonicMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// Sixteen hex digits.
 std::string NewRef() {
   thread_local std::mt19937_64 rng{std::random_device{}()};
-  char buf[20];
-  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(rng()));
-  return buf;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::uint64_t v = rng();
+  std::string out(16, '0');
+  for (int i = 15; i >= 0; --i, v >>= 4) out[static_cast<size_t>(i)] = kHex[v & 15];
+  return out;
 }
 
 HttpResponse Refusal(int status, const std::string& message) {
@@ -244,7 +247,11 @@ void RewardServer::Handle(HttpRequest& req, HttpLoop::Reply reply) {
   ++inFlight_;
   // A page of a listed origin may read the answers (the web build); the
   // browser refuses them to every other page.
-  std::string corsOrigin = CorsAllows(settings_.corsOrigins, req.Header("Origin")) ? req.Header("Origin") : "";
+  std::string corsOrigin;
+  if (!settings_.corsOrigins.empty()) {
+    std::string origin = req.Header("Origin");
+    if (CorsAllows(settings_.corsOrigins, origin)) corsOrigin = std::move(origin);
+  }
   // Every answer goes through here: reference header, metrics, access log.
   Reply finish = [this, ex, corsOrigin, reply = std::move(reply)](HttpResponse res) {
     --inFlight_;
@@ -331,8 +338,9 @@ HttpResponse FromError(std::exception_ptr e, Metrics& metrics, const std::string
   }
 }
 
-HttpResponse RewardReply(const std::string& reply) {
-  return Text(reply, reply.rfind("TIPS", 0) == 0 ? "text/plain; charset=utf-8" : "application/json");
+HttpResponse RewardReply(std::string reply) {
+  const char* type = reply.rfind("TIPS", 0) == 0 ? "text/plain; charset=utf-8" : "application/json";
+  return Text(std::move(reply), type);
 }
 
 }  // namespace
@@ -351,18 +359,22 @@ void RewardServer::HandleReward(const std::string& path, const HttpRequest& req,
   logUser = request->userID;
   std::string secret = req.Header("installsecret");
   if (!secret.empty() && !PlausibleSecret(secret)) return reply(Refusal(400, "malformed installsecret header"));
-  Caller caller{req.Header("deviceudid"), req.Header("gamePackage"), "", secret};
-  caller.ref = req.ref;
-  auto run = std::make_shared<std::function<std::string()>>(
-      [this, request, caller]() { return economy_.Handle(*request, caller); });
+  Caller caller{req.Header("deviceudid"), req.Header("gamePackage"), req.ref, std::move(secret)};
   // Most requests only read (a repeated login, an offer that is not due):
   // they are answered from a snapshot here, with no write lock and no sync.
   // Work that writes goes to the writer's next group and is answered once
   // that group is durable.
-  auto out = std::make_shared<std::string>();
+  std::string out;
+  auto work = [&] { out = economy_.Handle(*request, caller); };
   try {
-    if (db_.Read([&] { *out = (*run)(); })) {
-      db_.WhenDurable(db_.VisibleSeq(), [reply, out] { reply(RewardReply(*out)); });
+    // The reads of one turn of the loop share a snapshot: every request
+    // handled in the turn was read before the first took it.
+    bool read = db_.HoldsKept() || loop_->AfterThisTurn([this] { db_.EndKept(); }) ? db_.ReadKept(work)
+                                                                                  : db_.Read(work);
+    if (read) {
+      db_.WhenDurable(db_.VisibleSeq(), [reply = std::move(reply), out = std::move(out)]() mutable {
+        reply(RewardReply(std::move(out)));
+      });
       return;
     }
   } catch (...) {
@@ -371,7 +383,7 @@ void RewardServer::HandleReward(const std::string& path, const HttpRequest& req,
     return;
   }
   auto result = std::make_shared<std::string>();
-  db_.Submit([run, result] { *result = (*run)(); },
+  db_.Submit([this, request, caller = std::move(caller), result] { *result = economy_.Handle(*request, caller); },
              [this, result, path, reply](std::exception_ptr e) {
                reply(e ? FromError(e, metrics_, path) : RewardReply(*result));
              });

@@ -36,6 +36,7 @@ class SqliteTx final : public DbTransaction {
       if (rc != SQLITE_ROW) Fail(st, "step");
       DbRow row;
       int n = sqlite3_column_count(st);
+      row.cells.reserve(static_cast<size_t>(n));
       for (int i = 0; i < n; ++i) {
         switch (sqlite3_column_type(st, i)) {
           case SQLITE_INTEGER: row.cells.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(st, i))); break;

@@ -118,3 +118,34 @@ TEST(GroupCommit, ReadsTakeNoWriteAndStopAtTheFirstWrite) {
   EXPECT_EQ(db->Stats().groups, base.groups) << "no commit for reads";
   EXPECT_EQ(Count(*db, "SELECT v FROM t"), 7);
 }
+
+// A kept snapshot: the reads of one turn of the event loop share it; a write
+// committed meanwhile shows only in the snapshot of the next turn; a write
+// tried inside leaves it usable; a failure ends it.
+TEST(GroupCommit, KeptSnapshotIsSharedUntilItsTurnEnds) {
+  TempDir dir;
+  auto db = server::OpenSqlite(dir / "g.db");
+  Schema(*db);
+  db->Transact([](server::DbTransaction& tx) { tx.Exec("INSERT INTO t VALUES (1, 7)"); });
+  auto value = [&] {
+    std::int64_t v = -1;
+    EXPECT_TRUE(db->ReadKept([&] { db->Transact([&](server::DbTransaction& tx) { v = tx.Query("SELECT v FROM t").at(0).Int(0); }); }));
+    return v;
+  };
+  EXPECT_FALSE(db->HoldsKept());
+  EXPECT_EQ(value(), 7);
+  EXPECT_TRUE(db->HoldsKept());
+  db->Transact([](server::DbTransaction& tx) { tx.Exec("UPDATE t SET v = 8"); });
+  EXPECT_EQ(value(), 7) << "the same snapshot within the turn";
+  EXPECT_FALSE(db->ReadKept([&] { db->Transact([](server::DbTransaction& tx) { tx.Exec("UPDATE t SET v = 9"); }); }));
+  EXPECT_TRUE(db->HoldsKept()) << "a refused write leaves the snapshot usable";
+  EXPECT_EQ(value(), 7);
+  db->EndKept();
+  EXPECT_FALSE(db->HoldsKept());
+  EXPECT_EQ(value(), 8) << "the next turn sees what was committed";
+  EXPECT_THROW(db->ReadKept([&] { db->Transact([](server::DbTransaction& tx) { tx.Query("SELECT nothing FROM nowhere"); }); }),
+               server::DbError);
+  EXPECT_FALSE(db->HoldsKept()) << "a failed read ends the snapshot";
+  db->EndKept();  // nothing kept: nothing to do
+  EXPECT_EQ(Count(*db, "SELECT v FROM t"), 8);
+}
