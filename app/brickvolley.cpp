@@ -128,8 +128,12 @@ class PlayDriver {
  public:
   static constexpr int kSettleFrames = 60;  // the level loads and the preview closes
   static constexpr int kLevel = 400;
+  static constexpr uint64_t kSeed = 1;
 
   static void Build() {
+    // One seed: the same board and the same volleys on every run, so runs
+    // compare (and a run always gets to play).
+    engine::Random::InitState(kSeed);
     engine::PlayerPrefs::UseMemoryStore();
     PlayerDataManager::Instance().PlayerMaxLevel(kLevel);
     game_scene::Build({.holdStartUpChoice = true, .startConfigLoader = false});
@@ -305,6 +309,7 @@ int main(int argc, char** argv) {
       if (scripted) GameAutoplayStep(frame);
     };
     if (options.headless && options.frames < 0) options.frames = 60;
+    options.loadingColor = game_scene::kOpeningColor;
     const int code = engine::RunApp(options, build, perFrame);
     serverUp.wait();  // no scene was built: the start still finishes first
     if (serverStart.joinable()) serverStart.detach();

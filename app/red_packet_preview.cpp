@@ -19,6 +19,7 @@
 #include "reward/red_envelope_manager.h"
 #include "reward/red_packet_triggers.h"
 #include "screens/game_scene.h"
+#include "screens/main_game_window.h"
 #include "screens/player_data_manager.h"
 
 namespace {
@@ -105,6 +106,8 @@ int main(int argc, char** argv) {
     if (frame == 60 && panel == "haveOpen") core->WaitOpenHandler();
     if (frame == 30 && panel == "badges") game_scene::CloseWindow("MapPreviewWindow");
     if (frame == 60 && panel == "badges") {
+      // Pick-ups come in play, after the first touch, which ends level 1's tutorial.
+      if (MainGameWindow* hud = MainGameWindow::Instance()) hud->OnInputEventHandle(InputType::Down);
       // Pick-ups arriving: the red-packet badge parks, the diamond one slides in and out.
       if (GetRedPacketShowPlane* red = GetRedPacketShowPlane::Instance()) red->ShowIconEffect(2);
       if (GetDiamondShowPlane* diamonds = GetDiamondShowPlane::Instance()) diamonds->ShowIconEffect(5);

@@ -4,7 +4,8 @@
 #   - frame work, 99th percentile, scrolling the level map and in play,
 #     against a bare renderer (clear, one full-screen texture, 200 sprites)
 #     in the same 540 x 960 window;
-#   - start-up to the first frame presented, against the start of --help
+#   - start-up to the first frame presented (the loading picture) and to
+#     the first frame of the game's scene, against the start of --help
 #     (process start to exit: the loader's work for the same binary).
 # Runs of the anchor and the game alternate; each figure is the median over
 # the runs.
@@ -59,18 +60,21 @@ play=$(printf '%s\n' "${play_p99[@]}" | median)
 
 # Start-up: the default windowed game (its own server included) for one
 # frame, and --help, alternating.
-help_ms=() first_ms=()
+help_ms=() first_ms=() scene_ms=()
 for ((i = 1; i <= starts; i++)); do
   out=$("$clock" "$game" --help 2>>"$log")
   help_ms+=("$(awk '/^launch_clock: started/ {s=$3} /^launch_clock: exited/ {e=$3} END {printf "%.2f", (e-s)/1e6}' <<<"$out")")
   out=$("$clock" "$game" --size "$size" --frames 1 --stats 2>>"$log")
   first_ms+=("$(awk '/^launch_clock: started/ {s=$3} /first frame presented at steady clock/ {f=$(NF-1)} END {printf "%.2f", (f-s)/1e6}' <<<"$out")")
+  scene_ms+=("$(awk '/^launch_clock: started/ {s=$3} /first scene frame presented at steady clock/ {f=$(NF-1)} END {printf "%.2f", (f-s)/1e6}' <<<"$out")")
 done
 help=$(printf '%s\n' "${help_ms[@]}" | median)
 first=$(printf '%s\n' "${first_ms[@]}" | median)
+scene=$(printf '%s\n' "${scene_ms[@]}" | median)
 
 printf '\n| window figure (median of %s runs) | game | anchor | ratio | target |\n' "$runs"
 printf '|---|---|---|---|---|\n'
 printf '| frame work p99, scrolling the level map | %s ms | %s ms (bare renderer) | %s | <= 1.2 |\n' "$scroll" "$bare" "$(ratio "$scroll" "$bare")"
 printf '| frame work p99, in play (level 400) | %s ms | %s ms (bare renderer) | %s | <= 1.2 |\n' "$play" "$bare" "$(ratio "$play" "$bare")"
 printf '| start to first frame (median of %s) | %s ms | %s ms (--help) | %s | first frame <= 60 ms |\n' "$starts" "$first" "$help" "$(ratio "$first" "$help")"
+printf '| start to first frame of the game scene (median of %s) | %s ms | %s ms (--help) | %s | |\n' "$starts" "$scene" "$help" "$(ratio "$scene" "$help")"

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -191,9 +192,97 @@ void HeadlessAudioBackend::Update() {
 
 namespace {
 
+// Tracks voices until the device opens, then hands them over to it and
+// forwards everything; ids of voices started before keep working.
+class DeferredAudioBackend : public AudioBackend {
+ public:
+  const char* name() const override { return device_ ? device_->name() : tracker_.name(); }
+
+  int Play(AudioClip& clip, float volume, bool loop) override {
+    if (device_) return device_->Play(clip, volume, loop);
+    const int id = tracker_.Play(clip, volume, loop);
+    // A copy: the caller's clip may be gone by the time the device opens.
+    waiting_[id] = std::make_shared<AudioClip>(clip.name(), clip.file(), clip.length(), clip.frequency(), clip.channels());
+    return id;
+  }
+  void Stop(int voice) override {
+    if (Tracked(voice)) {
+      tracker_.Stop(voice);
+      waiting_.erase(voice);
+    } else if (device_) {
+      device_->Stop(OnDevice(voice));
+      moved_.erase(voice);
+    }
+  }
+  void SetPaused(int voice, bool paused) override {
+    if (Tracked(voice)) tracker_.SetPaused(voice, paused);
+    else if (device_) device_->SetPaused(OnDevice(voice), paused);
+  }
+  void SetVolume(int voice, float volume) override {
+    if (Tracked(voice)) tracker_.SetVolume(voice, volume);
+    else if (device_) device_->SetVolume(OnDevice(voice), volume);
+  }
+  bool IsActive(int voice) override {
+    if (Tracked(voice)) return tracker_.IsActive(voice);
+    return device_ && device_->IsActive(OnDevice(voice));
+  }
+  void StopAll() override {
+    tracker_.StopAll();
+    waiting_.clear();
+    moved_.clear();
+    if (device_) device_->StopAll();
+  }
+  void Update() override {
+    if (device_) {
+      device_->Update();
+      return;
+    }
+    tracker_.Update();
+    std::erase_if(waiting_, [this](const auto& w) { return !tracker_.IsActive(w.first); });
+  }
+
+  // Once: the device, and every voice still sounding started on it.
+  void Open(const Audio::DeviceOpener& open) {
+    if (opened_) return;
+    opened_ = true;
+    std::string error;
+    std::unique_ptr<AudioBackend> device = open ? open(&error) : MakeDeviceAudioBackend(&error);
+    if (!device) {
+      Log::Info("Audio: no audio device (" + (error.empty() ? std::string("unknown error") : error) +
+                "), sounds are tracked without output");
+      return;  // the tracking goes on
+    }
+    for (const HeadlessAudioBackend::VoiceState& v : tracker_.Voices()) {
+      auto clip = waiting_.find(v.id);
+      if (clip == waiting_.end()) continue;
+      const int id = device->Play(*clip->second, v.volume, v.loop);
+      if (id == 0) continue;
+      if (v.paused) device->SetPaused(id, true);
+      moved_[v.id] = id;
+    }
+    tracker_.StopAll();
+    waiting_.clear();
+    device_ = std::move(device);
+  }
+
+ private:
+  bool Tracked(int voice) const { return !device_ && waiting_.count(voice) > 0; }
+  int OnDevice(int voice) const {
+    auto it = moved_.find(voice);
+    return it == moved_.end() ? voice : it->second;
+  }
+
+  HeadlessAudioBackend tracker_;
+  std::map<int, std::shared_ptr<AudioClip>> waiting_;  // tracked voice -> its clip
+  std::map<int, int> moved_;                            // tracked voice -> its voice on the device
+  std::unique_ptr<AudioBackend> device_;
+  bool opened_ = false;
+};
+
 struct AudioState {
   std::unique_ptr<AudioBackend> backend;
   bool hooked = false;
+  bool held = false;
 };
 
 AudioState& State() {
@@ -218,6 +307,7 @@ void Hook() {
 std::unique_ptr<AudioBackend> Choose() {
   const char* env = std::getenv("BRICKVOLLEY_AUDIO");
   if (env != nullptr && std::string(env) == "headless") return std::make_unique<HeadlessAudioBackend>();
+  if (State().held) return std::make_unique<DeferredAudioBackend>();
   std::string error;
   if (auto device = MakeDeviceAudioBackend(&error)) return device;
   Log::Info("Audio: no audio device (" + error + "), sounds are tracked without output");
@@ -248,6 +338,13 @@ HeadlessAudioBackend& Audio::UseHeadless() {
 }
 
 HeadlessAudioBackend* Audio::Headless() { return dynamic_cast<HeadlessAudioBackend*>(State().backend.get()); }
+
+void Audio::HoldDevice(bool on, DeviceOpener open) {
+  AudioState& s = State();
+  s.held = on;
+  if (on) return;
+  if (auto* deferred = dynamic_cast<DeferredAudioBackend*>(s.backend.get())) deferred->Open(open);
+}
 
 std::shared_ptr<AudioClip> Audio::LoadClip(const std::string& path) {
   std::optional<std::filesystem::path> file = Resources::FindFile(path, {".wav", ".ogg"});

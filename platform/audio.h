@@ -150,6 +150,17 @@ class Audio {
   // The backend when it is the headless one, else null.
   static HeadlessAudioBackend* Headless();
 
+  // While held, the backend chosen on first use tracks voices as the headless
+  // one does and opens no device: the windowed app holds it until its first
+  // frame is up, since opening a device and loading the mixer take longer
+  // than that frame. Releasing opens the device (through `open`, by default
+  // MakeDeviceAudioBackend) and moves the voices still sounding onto it,
+  // each from its start (at that moment, the music the game opened with);
+  // the sources' voice ids keep controlling them. Without a device the
+  // tracking goes on, as it does when none can be opened.
+  using DeviceOpener = std::function<std::unique_ptr<AudioBackend>(std::string* error)>;
+  static void HoldDevice(bool on, DeviceOpener open = {});
+
   // Loads a clip by resource path ("Sounds/click"). Null when there is no such
   // clip (nothing logged: callers decide) or the file is not a readable
   // WAV/Ogg (an error logged).

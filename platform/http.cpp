@@ -90,6 +90,20 @@ struct Transfer {
   }
 };
 
+// Transfer ids, shared by the waiting and the started ones.
+uint64_t g_nextId = 1;
+
+// Transfers sent while held: nothing of libcurl is touched until release.
+struct Waiting {
+  bool held = false;
+  bool hooked = false;
+  std::vector<std::pair<uint64_t, std::unique_ptr<Transfer>>> transfers;
+};
+Waiting& Waiters() {
+  static Waiting* w = new Waiting();
+  return *w;
+}
+
 class Multi {
  public:
   static Multi& Get() {
@@ -105,9 +119,8 @@ class Multi {
   // nothing never loads it).
   static Multi* IfMade() { return Made().load(std::memory_order_acquire); }
 
-  HttpHandle Add(std::unique_ptr<Transfer> t) {
+  HttpHandle Add(uint64_t id, std::unique_ptr<Transfer> t) {
     Hook();
-    uint64_t id = transfers_.NextId();
     if (!t->Prepare()) {
       t->response.error = "could not create a transfer";
       transfers_.Finish(id, std::move(t));
@@ -199,22 +212,47 @@ HttpHandle Http::Send(HttpRequest request, Done done) {
   auto t = std::make_unique<Transfer>();
   t->request = std::move(request);
   t->done = std::move(done);
-  return Multi::Get().Add(std::move(t));
+  const uint64_t id = g_nextId++;
+  Waiting& w = Waiters();
+  if (w.held) {
+    w.transfers.emplace_back(id, std::move(t));
+    return {id};
+  }
+  return Multi::Get().Add(id, std::move(t));
 }
 
 void Http::Cancel(HttpHandle handle) {
+  auto& waiting = Waiters().transfers;
+  std::erase_if(waiting, [&](const auto& w) { return w.first == handle.id; });
   if (Multi* m = Multi::IfMade()) m->Cancel(handle.id);
 }
+
 void Http::Poll() {
   if (Multi* m = Multi::IfMade()) m->Poll();
 }
+
 size_t Http::InFlight() {
   Multi* m = Multi::IfMade();
-  return m ? m->InFlight() : 0;
+  return Waiters().transfers.size() + (m ? m->InFlight() : 0);
 }
+
 bool Http::WaitForTransfers(double maxSeconds) {
   Multi* m = Multi::IfMade();
-  return m ? m->Settle(maxSeconds) : true;
+  const bool settled = !m || m->Settle(maxSeconds);
+  return settled && Waiters().transfers.empty();
+}
+
+void Http::Hold(bool on) {
+  Waiting& w = Waiters();
+  if (!w.hooked) {
+    w.hooked = true;
+    Engine::Instance().AddResetHook([] { Waiters().transfers.clear(); });
+  }
+  w.held = on;
+  if (on) return;
+  auto release = std::move(w.transfers);
+  w.transfers.clear();
+  for (auto& [id, t] : release) Multi::Get().Add(id, std::move(t));
 }
 
 HttpResponse Http::SendBlocking(const HttpRequest& request) {

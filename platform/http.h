@@ -70,6 +70,12 @@ class Http {
   // loop calls it every frame; tools without a loop may call it themselves.
   static void Poll();
   static size_t InFlight();
+  // While held, new transfers wait, in the order they were sent, instead of
+  // starting; releasing starts them. The windowed app holds them until its
+  // first frame is up, so loading the HTTP library and opening connections
+  // do not delay that frame. A waiting transfer counts as in flight, Cancel
+  // drops it, and an engine reset drops every waiting one. Main thread.
+  static void Hold(bool on);
   // Blocks up to `maxSeconds` of real time until every transfer has finished
   // (the headless runner, so that answers arrive on the same frame however
   // fast the machine is). Their callbacks still run at the next Poll(), on

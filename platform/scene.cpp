@@ -169,6 +169,7 @@ GameObject* GameObject::Create(const std::string& name, GameObject* parent) {
   std::unique_ptr<GameObject> obj(new GameObject(name));
   GameObject* raw = obj.get();
   raw->parent_ = parent;
+  TreeChanged();
   if (parent)
     parent->children_.push_back(std::move(obj));
   else
@@ -198,6 +199,7 @@ void GameObject::SetSiblingIndex(int index) {
   index = std::clamp(index, 0, static_cast<int>(list.size()) - 1);
   auto self = list.take(static_cast<size_t>(from));
   list.insert(static_cast<size_t>(index), std::move(self));
+  TreeChanged();
 }
 
 void GameObject::SetAsLastSibling() { SetSiblingIndex(static_cast<int>(SiblingList().size()) - 1); }
@@ -255,6 +257,7 @@ void GameObject::SetActive(bool on) {
   if (activeSelf_ == on) return;
   bool wasActive = activeInHierarchy();
   activeSelf_ = on;
+  TreeChanged();
   bool nowActive = activeInHierarchy();
   if (wasActive != nowActive) PropagateActive(nowActive);
 }

@@ -78,6 +78,16 @@ void StructureChanged(const GameObject* object);
 // StructureVersion() at the last change counted in the tree of `object`.
 uint64_t TreeChangedAt(const GameObject* object);
 
+// Counts changes of what a walk down the tree meets: the shape as above, and
+// besides an object made, switched on or off, or moved among its siblings.
+// A list of the active objects in tree order may be kept while it stands
+// still (enabled flags and transforms are not counted: read them afresh).
+namespace detail {
+inline uint64_t treeChanges = 0;
+}
+inline uint64_t TreeVersion() { return detail::structureVersion + detail::treeChanges; }
+inline void TreeChanged() { ++detail::treeChanges; }
+
 namespace detail {
 inline uint64_t transformStamp = 0;
 inline uint64_t NextTransformStamp() { return ++transformStamp; }

@@ -32,6 +32,11 @@ bool OpenWindow(const std::string& name);
 bool CloseWindow(const std::string& name);
 bool IsWindowRegistered(const std::string& name);
 
+// The colour the game's first frames show (the HUD's mask as level 1 loads):
+// the windowed app's loading picture, so the start leads into the game
+// without a flash of another colour.
+inline constexpr int kOpeningColor = 0x0B1030;
+
 struct Options {
   // Keep the director's start-up choice until BrickManager::RunStartUpChoice().
   bool holdStartUpChoice = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #include <unordered_set>
 #include <vector>
 
@@ -249,12 +250,49 @@ void SyncRayBeam(GameObject& o, const EffectVisual& effect, float elapsed) {
 struct Walk {
   std::unordered_set<const GameObject*> dots;
   const GameObject* ghost = nullptr;
+  std::vector<GameObject*>* seen = nullptr;  // the objects synced, in order
 
   void Visit(GameObject& o) {
     if (!o.activeSelf() || o.destroyPending()) return;
     // UI trees (windows, lists) hold no world objects; skipping them keeps
     // the walk to the board's size.
-    if (o.GetComponent<engine::RectTransform>()) return;
+    if (!OnlySprites(o) && o.GetComponent<engine::RectTransform>()) return;
+    if (seen) seen->push_back(&o);
+    Sync(o);
+    for (const auto& c : o.children()) Visit(*c);
+  }
+
+  void Sync(GameObject& o) {
+    // Most of the board is plain sprites (the parts drawn for blocks, balls
+    // and effects): none of the kinds below, so no need to ask for each.
+    if (OnlySprites(o))
+      VisitPlain(o);
+    else
+      VisitKinds(o);
+  }
+
+  static bool OnlySprites(const GameObject& o) {
+    for (const auto& c : o.components()) {
+      const engine::Component& component = *c;
+      if (typeid(component) != typeid(SpriteRenderer)) return false;
+    }
+    return true;
+  }
+
+  // What only a plain object can be: an aim dot, the ghost ball, a gift.
+  void VisitPlain(GameObject& o) {
+    if (dots.count(&o)) {
+      const float d = sweep::kBallRadius;
+      Renderer(o, "Sprites/aim_dot", {d, d}, kAimDot);
+    } else if (&o == ghost) {
+      const float d = 2 * sweep::kBallRadius;
+      Renderer(o, "Sprites/ghost_ball", {d, d}, kGhostBall);
+    } else if (o.name() == "giftEffect" && o.parent() && o.parent()->GetComponent<Block>()) {
+      Renderer(o, "Sprites/block_gift", {kCell * 1.08f, kCell * 1.08f}, kGift);
+    }
+  }
+
+  void VisitKinds(GameObject& o) {
     if (auto* graphic = o.GetComponent<BlockGraphic>()) {
       SyncBlockGraphic(o, *graphic);
     } else if (auto* sprite = o.GetComponent<BlockSprite>()) {
@@ -282,16 +320,9 @@ struct Walk {
       if (effect->beam) SyncRayBeam(o, *effect, timer ? timer->destroyCount : 0);
     } else if (auto* score = o.GetComponent<ScoreText>()) {
       SyncScorePopUp(o, *score);
-    } else if (dots.count(&o)) {
-      const float d = sweep::kBallRadius;
-      Renderer(o, "Sprites/aim_dot", {d, d}, kAimDot);
-    } else if (&o == ghost) {
-      const float d = 2 * sweep::kBallRadius;
-      Renderer(o, "Sprites/ghost_ball", {d, d}, kGhostBall);
-    } else if (o.name() == "giftEffect" && o.parent() && o.parent()->GetComponent<Block>()) {
-      Renderer(o, "Sprites/block_gift", {kCell * 1.08f, kCell * 1.08f}, kGift);
+    } else {
+      VisitPlain(o);
     }
-    for (const auto& c : o.children()) Visit(*c);
   }
 };
 
@@ -349,10 +380,27 @@ void Sync(GameObject& root) {
 }
 
 void SyncScene() {
+  // The objects a walk syncs, kept while the tree stands still: every block
+  // holds dozens of inactive parts (one per block type), and stepping past
+  // them each frame costs more than the syncing.
+  static std::vector<GameObject*> seen;
+  static uint64_t seenAt = 0;
+  static const engine::Scene* seenIn = nullptr;
   Walk w = MakeWalk();
-  std::vector<GameObject*> roots;
-  for (const auto& r : engine::Scene::Current().roots()) roots.push_back(r.get());
-  for (GameObject* r : roots) w.Visit(*r);
+  const uint64_t before = engine::TreeVersion();
+  if (seenAt == before && seenIn == &engine::Scene::Current()) {
+    for (GameObject* o : seen)
+      if (o->activeSelf() && !o->destroyPending()) w.Sync(*o);
+  } else {
+    seen.clear();
+    w.seen = &seen;
+    std::vector<GameObject*> roots;
+    for (const auto& r : engine::Scene::Current().roots()) roots.push_back(r.get());
+    for (GameObject* r : roots) w.Visit(*r);
+  }
+  // Syncing made or switched parts: the next frame walks the tree again.
+  seenAt = engine::TreeVersion() == before ? before : 0;
+  seenIn = &engine::Scene::Current();
 }
 
 void GameVisuals::OnEnable() {

@@ -16,6 +16,7 @@
 #include "platform/random.h"
 #include "sim/game_session.h"
 #include "sim/scenario.h"
+#include "sim/trial_memory.h"
 
 namespace sim {
 
@@ -98,6 +99,19 @@ bool SameOutcome(const ShotOutcome& a, const ShotOutcome& b) {
          a.ballsGained == b.ballsGained && a.lifeNearFloor == b.lifeNearFloor;
 }
 
+// One trial shot from the state the process is in; what it did. Every
+// object it makes is gone when it returns, so nothing it owns outlives a
+// rewind of the memory.
+__attribute__((noinline)) ShotOutcome RunTrial(GameSession& session, const BoardState& before, bool pressed,
+                                               double angle, double frameSeconds) {
+  std::string error;
+  ShotOutcome o;
+  if (frameSeconds > 0) session.SetFrameSeconds(frameSeconds);
+  if (pressed ? session.FinishShot(angle, error) : session.Shoot(angle, error)) o = Measure(before, session.State());
+  o.flightSeconds = session.LastFlightSeconds();
+  return o;
+}
+
 // A candidate being tried in a forked copy.
 struct Child {
   pid_t pid = -1;
@@ -125,11 +139,7 @@ bool Spawn(GameSession& session, const BoardState& before, bool pressed, double 
   }
   if (pid == 0) {
     close(fds[0]);
-    std::string error;
-    ShotOutcome o;
-    if (frameSeconds > 0) session.SetFrameSeconds(frameSeconds);
-    if (pressed ? session.FinishShot(angle, error) : session.Shoot(angle, error)) o = Measure(before, session.State());
-    o.flightSeconds = session.LastFlightSeconds();
+    const ShotOutcome o = RunTrial(session, before, pressed, angle, frameSeconds);
     WriteAll(fds[1], &o, sizeof o);
     _exit(0);
   }
@@ -141,6 +151,114 @@ bool Spawn(GameSession& session, const BoardState& before, bool pressed, double 
                    std::chrono::milliseconds(static_cast<long long>(options.childTimeoutSeconds * 1000));
   return true;
 }
+
+// ------------------------------------------------------------ trials in place
+
+// What the parent asks a turn's copy, and what the copy answers.
+struct TrialRequest {
+  double angle = 0;
+  double frameSeconds = 0;
+  int pressed = 0;
+};
+enum class Rewound : int { Yes, NoSnapshot, No };
+struct TrialReply {
+  ShotOutcome outcome;
+  Rewound rewound = Rewound::Yes;
+  char why[200] = {};
+};
+
+// The process cannot take trials in place (the first copy could not mark
+// its memory): every later trial forks. Said once on stderr.
+bool g_inPlaceRefused = false;
+
+// A turn's copy: forked once the turn's shot is pressed, it marks its
+// memory, then for each request plays the trial, puts its memory back and
+// answers. It leaves when the parent closes the pipe (or a rewind failed).
+[[noreturn]] void ServeTrials(GameSession& session, const BoardState& before, int in, int out, bool check) {
+  if (check) trial_memory::EnableCheck(__builtin_frame_address(0));
+  std::string why;
+  const bool marked = trial_memory::Adopt(why);
+  TrialRequest request;
+  while (ReadAll(in, &request, sizeof request)) {
+    TrialReply reply;
+    if (!marked) {
+      reply.rewound = Rewound::NoSnapshot;
+      std::snprintf(reply.why, sizeof reply.why, "%s", why.c_str());
+      WriteAll(out, &reply, sizeof reply);
+      _exit(0);
+    }
+    reply.outcome = RunTrial(session, before, request.pressed != 0, request.angle, request.frameSeconds);
+    const char* failed = nullptr;
+    if (!trial_memory::Rewind(failed) || (check && !trial_memory::Check(failed))) {
+      reply.rewound = Rewound::No;
+      std::snprintf(reply.why, sizeof reply.why, "%s", failed ? failed : "");
+    }
+    WriteAll(out, &reply, sizeof reply);
+    if (reply.rewound != Rewound::Yes) _exit(0);
+  }
+  _exit(0);
+}
+
+struct TurnCopy {
+  pid_t pid = -1;
+  int toCopy = -1, fromCopy = -1;
+};
+
+void Close(TurnCopy& c, bool kill_) {
+  if (c.pid < 0) return;
+  if (kill_) kill(c.pid, SIGKILL);
+  close(c.toCopy);
+  close(c.fromCopy);
+  waitpid(c.pid, nullptr, 0);
+  c = TurnCopy{};
+}
+
+bool Start(TurnCopy& c, GameSession& session, const BoardState& before, bool check) {
+  int down[2], up[2];
+  if (pipe(down) != 0) return false;
+  if (pipe(up) != 0) {
+    close(down[0]);
+    close(down[1]);
+    return false;
+  }
+  std::fflush(nullptr);
+  // The record of the memory is brought up to date right before the fork:
+  // the copy takes it as the state it puts back after each trial.
+  std::string why;
+  if (!trial_memory::Keep(why)) {
+    std::fprintf(stderr, "brickvolley-bot: trials are forked one by one: %s\n", why.c_str());
+    g_inPlaceRefused = true;
+    for (int fd : {down[0], down[1], up[0], up[1]}) close(fd);
+    return false;
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(down[1]);
+    close(up[0]);
+    ServeTrials(session, before, down[0], up[1], check);
+  }
+  close(down[0]);
+  close(up[1]);
+  if (pid < 0) {
+    close(down[1]);
+    close(up[0]);
+    return false;
+  }
+  c = {pid, down[1], up[0]};
+  return true;
+}
+
+// The copies of one turn: made when its first trial is asked for, ended
+// when the turn's search is over (the parent then plays its shot). They
+// are killed, not asked to leave: each holds the others' pipes.
+struct TurnCopies {
+  std::vector<TurnCopy> copies;
+  void CloseAll() {
+    for (TurnCopy& c : copies) Close(c, true);
+    copies.clear();
+  }
+  ~TurnCopies() { CloseAll(); }
+};
 
 ShotOutcome Collect(Child& child, bool timedOut) {
   ShotOutcome o;
@@ -164,6 +282,115 @@ ShotOutcome Collect(Child& child, bool timedOut) {
 // Trials whose volley flew too long, or whose copy had to be killed, are
 // recorded in `result` (for turn `turn`).
 // `before`: the board before the shot began; `pressed` as for Spawn.
+std::vector<ShotOutcome> TryAll(GameSession& session, const BoardState& before, bool pressed,
+                                const std::vector<double>& angles, const BotOptions& options, LevelResult& result,
+                                int turn, double frameSeconds);
+
+bool InPlace(const BotOptions& options) {
+  return options.trials != BotOptions::Trials::Fork && CanTrialInPlace() && !g_inPlaceRefused;
+}
+
+// TryAll in the turn's copies, each taking its trials in place: the same
+// outcomes in the same order (a candidate after the earliest win is not
+// started, or its outcome is dropped, so it stays "not ok"). A copy that
+// cannot mark its memory turns in-place trials off for the process, and the
+// trial is forked instead; one whose rewind failed is replaced.
+std::vector<ShotOutcome> TryInPlace(TurnCopies& turnCopies, GameSession& session, const BoardState& before,
+                                    bool pressed, const std::vector<double>& angles, const BotOptions& options,
+                                    LevelResult& result, int turn, double frameSeconds) {
+  std::vector<ShotOutcome> outcomes(angles.size());
+  const size_t jobs = static_cast<size_t>(options.jobs < 1 ? 1 : options.jobs);
+  std::vector<TurnCopy>& copies = turnCopies.copies;
+  if (copies.size() < jobs) copies.resize(jobs);
+  struct Busy {
+    size_t copy, index;
+    std::chrono::steady_clock::time_point deadline;
+  };
+  std::vector<Busy> busy;
+  std::vector<bool> isBusy(copies.size(), false);
+  size_t next = 0, end = angles.size();
+  const auto limit = std::chrono::milliseconds(static_cast<long long>(options.childTimeoutSeconds * 1000));
+  auto finish = [&](size_t index, const ShotOutcome& got) {
+    outcomes[index] = got;
+    if (got.flightSeconds > kLongVolleySeconds) result.longVolleys.push_back({turn, angles[index], got.flightSeconds, true});
+    if (got.won) end = std::min(end, index + 1);
+  };
+  while (next < end || !busy.empty()) {
+    for (size_t k = 0; k < copies.size() && next < end; ++k) {
+      if (isBusy[k]) continue;
+      TurnCopy& c = copies[k];
+      TrialRequest request{angles[next], frameSeconds, pressed ? 1 : 0};
+      if (c.pid < 0 && !Start(c, session, before, options.checkTrials)) {
+        if (g_inPlaceRefused) break;  // the rest are forked one by one, below
+        ++next;  // a copy that cannot be made leaves its outcome "not ok"
+        continue;
+      }
+      if (!WriteAll(c.toCopy, &request, sizeof request)) {
+        Close(c, true);
+        ++next;
+        continue;
+      }
+      ++result.trials;
+      busy.push_back({k, next++, std::chrono::steady_clock::now() + limit});
+      isBusy[k] = true;
+    }
+    if (g_inPlaceRefused && busy.empty()) {
+      // The rest the old way.
+      if (next < end) {
+        std::vector<double> rest(angles.begin() + static_cast<long>(next), angles.begin() + static_cast<long>(end));
+        std::vector<ShotOutcome> got = TryAll(session, before, pressed, rest, options, result, turn, frameSeconds);
+        for (size_t k = 0; k < got.size(); ++k) finish(next + k, got[k]);
+      }
+      break;
+    }
+    if (busy.empty()) continue;
+    std::vector<pollfd> fds;
+    for (const Busy& b : busy) fds.push_back({copies[b.copy].fromCopy, POLLIN, 0});
+    auto now = std::chrono::steady_clock::now();
+    auto soonest = busy.front().deadline;
+    for (const Busy& b : busy) soonest = std::min(soonest, b.deadline);
+    int wait = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(soonest - now).count());
+    poll(fds.data(), fds.size(), wait < 0 ? 0 : wait + 1);
+    now = std::chrono::steady_clock::now();
+    for (size_t i = busy.size(); i-- > 0;) {
+      const Busy b = busy[i];
+      const bool ready = fds[i].revents != 0;
+      if (!ready && now < b.deadline) continue;
+      busy.erase(busy.begin() + static_cast<long>(i));
+      isBusy[b.copy] = false;
+      TurnCopy& c = copies[b.copy];
+      TrialReply reply;
+      if (!ready) {  // past its time limit: the copy goes, the outcome stays "not ok"
+        ++result.trialsKilled;
+        Close(c, true);
+        continue;
+      }
+      if (!ReadAll(c.fromCopy, &reply, sizeof reply)) {
+        Close(c, true);
+        continue;
+      }
+      if (reply.rewound == Rewound::NoSnapshot) {
+        std::fprintf(stderr, "brickvolley-bot: trials are forked one by one: %s\n", reply.why);
+        g_inPlaceRefused = true;
+        Close(c, true);
+        --result.trials;  // TryAll counts it again
+        finish(b.index, TryAll(session, before, pressed, {angles[b.index]}, options, result, turn, frameSeconds).front());
+        continue;
+      }
+      ++result.trialsInPlace;
+      if (reply.rewound == Rewound::No) {
+        std::fprintf(stderr, "brickvolley-bot: level %d turn %d: a trial's memory was not put back (%s); its copy is replaced\n",
+                     result.level, turn, reply.why);
+        ++result.rewindsFailed;
+        Close(c, true);
+      }
+      finish(b.index, reply.outcome);
+    }
+  }
+  for (size_t i = end; i < outcomes.size(); ++i) outcomes[i] = ShotOutcome{};
+  return outcomes;
+}
+
 std::vector<ShotOutcome> TryAll(GameSession& session, const BoardState& before, bool pressed,
                                 const std::vector<double>& angles, const BotOptions& options, LevelResult& result,
                                 int turn, double frameSeconds) {
@@ -225,20 +452,28 @@ std::vector<Choice> Ranked(const std::vector<double>& angles, const std::vector<
   return ranked;
 }
 
-// The turn being searched: the board before it and whether the session
-// has begun the shot (every trial then starts from that press).
+// The turn being searched: the board before it, whether the session
+// has begun the shot (every trial then starts from that press), and the
+// copies that take its trials in place.
 struct Turn {
   int number = 0;
   BoardState before;
   bool pressed = false;
+  TurnCopies* copies = nullptr;
 };
+
+// The trials of one turn, in place or forked one by one.
+std::vector<ShotOutcome> TryTurn(GameSession& session, const Turn& t, const std::vector<double>& angles,
+                                 const BotOptions& options, LevelResult& result, double frameSeconds) {
+  if (t.copies && InPlace(options))
+    return TryInPlace(*t.copies, session, t.before, t.pressed, angles, options, result, t.number, frameSeconds);
+  return TryAll(session, t.before, t.pressed, angles, options, result, t.number, frameSeconds);
+}
 
 // One turn's search: the fixed candidates, or coarse to fine.
 std::vector<Choice> Search(GameSession& session, const Turn& t, const BotOptions& options, LevelResult& result) {
   const double frame = options.trialFrameSeconds;
-  auto tryAll = [&](const std::vector<double>& angles) {
-    return TryAll(session, t.before, t.pressed, angles, options, result, t.number, frame);
-  };
+  auto tryAll = [&](const std::vector<double>& angles) { return TryTurn(session, t, angles, options, result, frame); };
   if (!options.angles.empty()) return Ranked(options.angles, tryAll(options.angles));
   const SearchPlan plan = DefaultSearch();
   std::vector<double> tried = plan.coarse;
@@ -276,8 +511,7 @@ Choice Verified(GameSession& session, const Turn& t, const std::vector<Choice>& 
   std::vector<Choice> replayed;
   for (size_t k = 0; k < ranked.size() && k < kMaxReplays; ++k) {
     if (!ranked[k].outcome.ok) break;
-    Choice c{ranked[k].angle,
-             TryAll(session, t.before, t.pressed, {ranked[k].angle}, options, result, t.number, 0).front()};
+    Choice c{ranked[k].angle, TryTurn(session, t, {ranked[k].angle}, options, result, 0).front()};
     if (c.outcome.ok && c.outcome.shot && !c.outcome.lost) return c;
     replayed.push_back(c);
   }
@@ -302,7 +536,8 @@ LevelResult PlayLevel(int level, const BotOptions& options, const std::function<
   for (int turn = 1; turn <= options.turnLimit && state.started && !state.won; ++turn) {
     std::vector<Choice> ranked;
     Choice choice;
-    Turn t{turn, state, false};
+    TurnCopies copies;
+    Turn t{turn, state, false, &copies};
     if (options.randomAim) {
       choice.angle = -kMaxAimDegrees + 2 * kMaxAimDegrees * engine::UniformUnit(aim);
     } else {
@@ -314,6 +549,7 @@ LevelResult PlayLevel(int level, const BotOptions& options, const std::function<
       t.pressed = options.trialFrameSeconds <= 0 && session.BeginShot(refused);
       ranked = Search(session, t, options, result);
       choice = Verified(session, t, ranked, options, result);
+      copies.CloseAll();  // the copies go before the shot is played
     }
     BoardState before = state;
     const bool shot =
@@ -334,6 +570,8 @@ LevelResult PlayLevel(int level, const BotOptions& options, const std::function<
   Finish(result, session.State());
   return result;
 }
+
+bool CanTrialInPlace() { return trial_memory::Available(); }
 
 TurnReport TurnAfter(int turn, double angle, const BoardState& before, const BoardState& after) {
   return {turn, angle, before.blocks - after.blocks, after.score,

@@ -1,9 +1,15 @@
 #pragma once
 // The level-validation bot: plays a level through the real game core, one
-// turn at a time. At each turn it tries candidate angles, each in a forked
-// copy of the process (the game's managers are process-wide, so a copy is
-// the only way to try a shot without disturbing the game), reads back what
-// the shot did, picks the best by Rate() and then plays that shot itself.
+// turn at a time. At each turn it tries candidate angles in copies of the
+// process (the game's managers are process-wide, so a copy is the only way
+// to try a shot without disturbing the game), reads back what each shot
+// did, picks the best by Rate() and then plays that shot itself.
+// How the copies are made (TrialMode): where the program's allocator keeps
+// the heap in one arena (brickvolley-bot's release build) a turn forks one
+// copy per job, and each copy takes trial after trial from a memory
+// snapshot of itself, putting back after each the pages it wrote
+// (sim/trial_memory.h); elsewhere (the sanitizer builds, the tests, a kernel
+// without the write tracking) every trial is a fork of its own.
 // The search is coarse to fine: a coarse fan of angles, then finer angles
 // around the best few. The copies run at the game's frame length unless
 // told to run longer frames (cheaper, but with the windows' timers they
@@ -32,6 +38,14 @@ struct BotOptions {
   // trial plays exactly the shot the game will (longer frames are cheaper
   // but foretell the real shot less often with the windows' timers).
   double trialFrameSeconds = 0;
+  // How trials are taken back: Auto takes them in place from a memory
+  // snapshot when the allocator and the kernel allow it, else forks each;
+  // Fork always forks each; Memory is Auto that says so when it cannot.
+  enum class Trials { Auto, Fork, Memory };
+  Trials trials = Trials::Auto;
+  // After each trial taken in place, compare every writable mapping with
+  // the snapshot (slow; a rewind that missed anything is counted).
+  bool checkTrials = false;
   // A player who does not look ahead: each turn one aim drawn uniformly from
   // the aimable range (from the seed and the level), no trials. What such
   // play earns measures how much the stars ask for.
@@ -120,7 +134,12 @@ struct LevelResult {
   std::string error;  // set when the level could not be played at all
   std::vector<LongVolley> longVolleys;  // shots and trials that flew too long
   int trialsKilled = 0;     // candidate copies killed at their time limit (flight unknown)
+  int trialsInPlace = 0;    // of `trials`, taken back in place from a memory snapshot
+  int rewindsFailed = 0;    // in-place trials not put back exactly (or whose check failed)
 };
+
+// Whether this process can take trials in place (the arena allocator is in).
+bool CanTrialInPlace();
 
 struct BoardState;  // sim/game_session.h
 // What a turn did, for onTurn callbacks: the board before and after it.

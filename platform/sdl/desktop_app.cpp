@@ -11,7 +11,9 @@
 #include <thread>
 
 #include "platform/application.h"
+#include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/http.h"
 #include "platform/log.h"
 #include "platform/sdl/sdl_fonts.h"
 #include "platform/sdl/sdl_renderer.h"
@@ -195,6 +197,58 @@ bool SavePng(SDL_Renderer* r, const std::string& file) {
   SDL_FreeSurface(s);
   return ok;
 }
+
+// The loading picture: a plain window showing the screen in one colour,
+// letterboxed as the game draws it, put up through the window system's own
+// image (no GL: loading Mesa's software driver alone takes longer than a
+// start should). The game's window opens hidden and replaces it with its
+// first frame. Null when the platform cannot show it this way.
+SDL_Window* OpenLoadingWindow(const AppOptions& o) {
+  SDL_Window* w = SDL_CreateWindow("Brick Volley", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.windowWidth,
+                                   o.windowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!w) return nullptr;
+  // A surface in memory, not one SDL would put in a GL texture.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_Surface* s = SDL_GetWindowSurface(w);
+  SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+  bool ok = s != nullptr;
+  if (ok) {
+    const float scale = std::min(static_cast<float>(s->w) / static_cast<float>(o.screenWidth),
+                                 static_cast<float>(s->h) / static_cast<float>(o.screenHeight));
+    const int sw = static_cast<int>(std::lround(static_cast<float>(o.screenWidth) * scale));
+    const int sh = static_cast<int>(std::lround(static_cast<float>(o.screenHeight) * scale));
+    SDL_Rect screen{(s->w - sw) / 2, (s->h - sh) / 2, sw, sh};
+    const auto c = static_cast<Uint32>(o.loadingColor);
+    ok = SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0)) == 0 &&
+         SDL_FillRect(s, &screen, SDL_MapRGB(s->format, (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF)) == 0 &&
+         SDL_UpdateWindowSurface(w) == 0;
+  }
+  if (!ok) {
+    SDL_DestroyWindow(w);
+    return nullptr;
+  }
+  return w;
+}
+
+// The window an event is for (0 for events of no window).
+Uint32 EventWindow(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_WINDOWEVENT: return e.window.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return e.button.windowID;
+    case SDL_MOUSEMOTION: return e.motion.windowID;
+    case SDL_MOUSEWHEEL: return e.wheel.windowID;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return e.key.windowID;
+    case SDL_TEXTINPUT: return e.text.windowID;
+    case SDL_TEXTEDITING: return e.edit.windowID;
+    default: return 0;
+  }
+}
+
+long long SteadyNs(WallClock::time_point t) {
+  return static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count());
+}
 }  // namespace
 
 bool DisplayAvailable() {
@@ -223,10 +277,23 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
     std::fprintf(stderr, "no display (%s): running headless\n", SDL_GetError());
     return RunHeadless(o, build, perFrame, onExit);
   }
-  SDL_Window* win = SDL_CreateWindow("Brick Volley", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.windowWidth,
-                                     o.windowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  SDL_Window* loading = o.loadingColor >= 0 ? OpenLoadingWindow(o) : nullptr;
+  const WallClock::time_point loadingShown = loading ? WallClock::now() : WallClock::time_point{};
+  // Behind a loading picture the game's window opens hidden, ready for GL
+  // (so the renderer need not make it again), and shows with its first frame.
+  const Uint32 windowFlags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  SDL_Window* win = nullptr;
+  if (loading) win = SDL_CreateWindow("Brick Volley", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.windowWidth,
+                                      o.windowHeight, windowFlags | SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (loading && !win)  // no GL here: the renderer will be SDL's own
+    win = SDL_CreateWindow("Brick Volley", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.windowWidth,
+                           o.windowHeight, windowFlags | SDL_WINDOW_HIDDEN);
+  if (!loading)
+    win = SDL_CreateWindow("Brick Volley", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.windowWidth,
+                           o.windowHeight, windowFlags);
   if (!win) {
     std::fprintf(stderr, "cannot open a window (%s): running headless\n", SDL_GetError());
+    if (loading) SDL_DestroyWindow(loading);
     SDL_Quit();
     return RunHeadless(o, build, perFrame, onExit);
   }
@@ -243,6 +310,7 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
     std::fprintf(stderr, "cannot create a renderer: %s\n", SDL_GetError());
     fonts.Close();
     SDL_DestroyWindow(win);
+    if (loading) SDL_DestroyWindow(loading);
     SDL_Quit();
     return 1;
   }
@@ -277,6 +345,10 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
   int code = 0;
   {
     sdl::Renderer renderer(ren, haveFonts ? &fonts : nullptr);
+    // Nothing the first frame draws needs the network or the sound device:
+    // both start once it is up.
+    Http::Hold(true);
+    Audio::HoldDevice(true);
     build();
     EventSystem& es = EventSystem::Current();
     FrameStats stats;
@@ -284,6 +356,7 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
     auto last = WallClock::now();
     auto next = last;
     WallClock::time_point firstPresented{};
+    const Uint32 loadingId = loading ? SDL_GetWindowID(loading) : 0;
     bool textInputOn = false;
     int frameCount = 0;
     for (int frame = 0; o.frames < 0 || frame < o.frames; ++frame) {
@@ -296,6 +369,7 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
       SDL_Event e;
       auto screenPoint = [&](int x, int y) { return Vec2{static_cast<float>(x), static_cast<float>(o.screenHeight - y)}; };
       while (SDL_PollEvent(&e)) {
+        if (loadingId != 0 && EventWindow(e) == loadingId) continue;  // the loading picture's own
         switch (e.type) {
           case SDL_QUIT: Application::Quit(); break;
           case SDL_WINDOWEVENT:
@@ -372,8 +446,17 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
         else
           code = 1;
       }
+      if (frame == 0 && loading) SDL_ShowWindow(win);
       SDL_RenderPresent(ren);
-      if (frame == 0) firstPresented = WallClock::now();
+      if (frame == 0) {
+        firstPresented = WallClock::now();
+        if (loading) {
+          SDL_DestroyWindow(loading);
+          loading = nullptr;
+        }
+        Http::Hold(false);
+        Audio::HoldDevice(false);
+      }
       if (counted) stats.workSeconds.push_back(std::chrono::duration<double>(WallClock::now() - start).count());
 
       // Follow the game's wish about the screen saver.
@@ -400,14 +483,19 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
       std::printf("%s; renderer %s, %dx%d pixels\n", stats.Report().c_str(), info.name ? info.name : "?", w, h);
       std::printf("textures made: %d, text runs rendered: %d (in %d frames)\n", renderer.texturesMade(),
                   renderer.textsRendered(), frameCount);
-      // On the steady clock, so a launcher can set it against when it started us.
+      // On the steady clock, so a launcher can set them against when it
+      // started us: the first picture in a window (the loading picture when
+      // there is one), then the first frame of the scene.
       std::printf("start-up: first frame presented at steady clock %lld ns\n",
-                  static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                             firstPresented.time_since_epoch()).count()));
+                  SteadyNs(loadingShown != WallClock::time_point{} ? loadingShown : firstPresented));
+      std::printf("start-up: first scene frame presented at steady clock %lld ns\n", SteadyNs(firstPresented));
     }
     if (onExit) onExit();
     Engine::Instance().Reset();  // objects go before the renderer and fonts they may reference
   }
+  if (loading) SDL_DestroyWindow(loading);  // no frame was drawn
+  Http::Hold(false);
+  Audio::HoldDevice(false);
   FontMetrics::Install(nullptr);
   fonts.Close();
   Application::InstallClipboard({}, {});

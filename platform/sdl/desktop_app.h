@@ -20,6 +20,10 @@ struct AppOptions {
   int statsSkipFrames = 0;    // frames at the start left out of the stats (a scene settling)
   int windowWidth = 540, windowHeight = 960;
   int screenWidth = 1080, screenHeight = 1920;  // the logical screen the UI lays out on
+  // With a window: 0xRRGGBB of a loading picture shown the moment the window
+  // exists (the screen in that colour, letterboxed), before the GL driver
+  // loads and the scene builds; -1: none, the window shows the first frame.
+  int loadingColor = -1;
   std::string error;          // set by ParseAppOptions on bad arguments
   bool help = false;
 };
@@ -52,7 +56,10 @@ bool DisplayAvailable();
 // Runs the loop; `build` creates the scene once the backend is ready,
 // `perFrame` runs before each frame, `onExit` after the last one while the
 // scene still exists. Returns the process exit code. Runs headless (with a
-// note) when no display is available or none can be opened.
+// note) when no display is available or none can be opened. With a window,
+// HTTP transfers and the audio device are held (Http::Hold,
+// Audio::HoldDevice) from before `build` until the first frame of the scene
+// is presented: neither is needed to draw it.
 int RunApp(const AppOptions& options, const std::function<void()>& build,
            const std::function<void(int frame)>& perFrame = {}, const std::function<void()>& onExit = {});
 

@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -282,38 +283,13 @@ void Renderer::Geometry(const DrawCmd& cmd, const Source& src, int height, const
     batchTex_ = src.tex;
   }
   const int base = static_cast<int>(vertices_.size());
-  Vec2 ax, ay;
-  if (cmd.vertices.size() == 4) {
-    ax = (cmd.vertices[3].pos - cmd.vertices[0].pos).Normalized();
-    ay = (cmd.vertices[1].pos - cmd.vertices[0].pos).Normalized();
-  }
-  // A text texture is wider than the laid-out run when the measured advance and
-  // the rendered pixels differ by rounding; map the run's quad onto the
-  // texture's own size so glyphs are never squeezed.
-  float uMax = 1;
-  if (text && text->w > 0 && cmd.vertices.size() == 4) {
-    float quadW = Vec2::Distance(cmd.vertices[0].pos, cmd.vertices[3].pos);
-    float pad = expand ? expand->x : 0;
-    float texW = static_cast<float>(text->w);
-    if (quadW + 2 * pad > 0) uMax = texW / (quadW + 2 * pad);
-  }
+  const bool quad = cmd.vertices.size() == 4 && (expand || text);
+  std::array<Vec2, 4> corners{};
+  if (quad) corners = TexturedQuad(cmd, expand ? *expand : Vec2{}, text ? static_cast<float>(text->w) : 0);
   const float du = src.u1 - src.u0, dv = src.v1 - src.v0;
   for (size_t i = 0; i < cmd.vertices.size(); ++i) {
     const DrawVertex& d = cmd.vertices[i];
-    Vec2 p = d.pos;
-    if (expand && cmd.vertices.size() == 4) {
-      float sx = (i == 0 || i == 1) ? -1.0f : 1.0f, sy = (i == 1 || i == 2) ? 1.0f : -1.0f;
-      p = p + ax * (sx * expand->x) + ay * (sy * expand->y);
-    }
-    if (text && cmd.vertices.size() == 4 && (i == 2 || i == 3)) {
-      // Stretch the right edge out to the texture's real width.
-      Vec2 left = i == 2 ? cmd.vertices[1].pos : cmd.vertices[0].pos;
-      if (expand) {
-        float sy = i == 2 ? 1.0f : -1.0f;
-        left = left + ax * -expand->x + ay * (sy * expand->y);
-      }
-      p = left + (p - left) * uMax;
-    }
+    const Vec2 p = quad ? corners[i] : d.pos;
     const Color& c = colorOverride ? *colorOverride : d.color;
     vertices_.push_back({{p.x, static_cast<float>(height) - p.y},
                          {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)},

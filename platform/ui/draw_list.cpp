@@ -9,6 +9,21 @@
 
 namespace engine {
 
+std::array<Vec2, 4> TexturedQuad(const DrawCmd& cmd, Vec2 grow, float textureWidth) {
+  const auto& v = cmd.vertices;
+  const Vec2 ax = (v[3].pos - v[0].pos).Normalized(), ay = (v[1].pos - v[0].pos).Normalized();
+  // Left and right corners pushed out along the run, bottom and top across it.
+  std::array<Vec2, 4> out = {v[0].pos - ax * grow.x - ay * grow.y, v[1].pos - ax * grow.x + ay * grow.y,
+                             v[2].pos + ax * grow.x + ay * grow.y, v[3].pos + ax * grow.x - ay * grow.y};
+  const float width = Vec2::Distance(v[0].pos, v[3].pos) + 2 * grow.x;
+  if (textureWidth > 0 && width > 0) {
+    const float stretch = textureWidth / width;
+    out[2] = out[1] + (out[2] - out[1]) * stretch;
+    out[3] = out[0] + (out[3] - out[0]) * stretch;
+  }
+  return out;
+}
+
 // ---------------------------------------------------------------- collection
 
 namespace {
@@ -157,11 +172,28 @@ struct SpriteItem {
   size_t sequence;
 };
 
-void CollectSprites(GameObject* o, std::vector<SpriteItem>& out) {
+void CollectSprites(GameObject* o, std::vector<SpriteRenderer*>& out) {
   if (!o->activeSelf() || o->destroyPending()) return;
-  for (auto* s : o->GetComponents<SpriteRenderer>())
-    if (s->enabled()) out.push_back({s, out.size()});
+  for (const auto& c : o->components())
+    if (!c->destroyPending())
+      if (auto* s = dynamic_cast<SpriteRenderer*>(c.get())) out.push_back(s);
   for (auto& ch : o->children()) CollectSprites(ch.get(), out);
+}
+
+// The sprites on active objects in tree order, enabled or not. Found again
+// only when the tree changed: the board keeps dozens of inactive parts under
+// every block, and walking past them each frame is most of the cost.
+const std::vector<SpriteRenderer*>& SceneSprites() {
+  static std::vector<SpriteRenderer*> sprites;
+  static uint64_t foundAt = 0;
+  static const Scene* foundIn = nullptr;
+  if (foundAt != TreeVersion() || foundIn != &Scene::Current()) {
+    sprites.clear();
+    for (auto& r : Scene::Current().roots()) CollectSprites(r.get(), sprites);
+    foundAt = TreeVersion();
+    foundIn = &Scene::Current();
+  }
+  return sprites;
 }
 std::map<int, std::function<void()>>& PreDrawHooks() {
   static std::map<int, std::function<void()>> hooks;
@@ -188,7 +220,8 @@ void BuildDrawList(DrawList& out) {
   out.clearColor = cam ? cam->backgroundColor : Color{0, 0, 0, 1};
   if (cam) {
     std::vector<SpriteItem> sprites;
-    for (auto& r : Scene::Current().roots()) CollectSprites(r.get(), sprites);
+    for (SpriteRenderer* s : SceneSprites())
+      if (s->enabled()) sprites.push_back({s, sprites.size()});
     std::stable_sort(sprites.begin(), sprites.end(), [](const SpriteItem& a, const SpriteItem& b) {
       if (a.sprite->sortingLayer != b.sprite->sortingLayer) return a.sprite->sortingLayer < b.sprite->sortingLayer;
       return a.sprite->sortingOrder < b.sprite->sortingOrder;

@@ -3,6 +3,7 @@
 // y up): world sprites through the main camera first, then every canvas in
 // (sortingLayer, sortingOrder, scene order), each canvas's graphics in scene
 // order. Built headless; the SDL backend only rasterises it.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -43,6 +44,14 @@ struct DrawCmd {
   Rect clip;  // screen pixels
   int objectId = 0;
 };
+
+// Where a quad's corners (bottom-left, top-left, top-right, bottom-right) go
+// when it is drawn with a texture: grown by `grow` on every side (a text
+// outline's border), and with `textureWidth` > 0 (a text run's texture, in
+// pixels) its right edge moved along the run so the grown quad is exactly
+// that wide. The laid-out advance and the rasterised run differ by rounding,
+// and glyphs must never be squeezed. Only for commands of 4 vertices.
+std::array<Vec2, 4> TexturedQuad(const DrawCmd& cmd, Vec2 grow, float textureWidth);
 
 struct DrawList {
   Color clearColor{0, 0, 0, 1};

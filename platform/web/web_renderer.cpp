@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/log.h"
@@ -194,35 +195,12 @@ void Renderer::Geometry(const DrawCmd& cmd, GLuint tex, const Color* colorOverri
     batchTex_ = tex;
   }
   const int base = static_cast<int>(vertices_.size());
-  Vec2 ax, ay;
-  if (cmd.vertices.size() == 4) {
-    ax = (cmd.vertices[3].pos - cmd.vertices[0].pos).Normalized();
-    ay = (cmd.vertices[1].pos - cmd.vertices[0].pos).Normalized();
-  }
-  // The measured advance and the rasterised run may differ by rounding:
-  // the run's quad is stretched to the texture's own width, so glyphs are
-  // never squeezed (as the desktop does).
-  float uMax = 1;
-  if (text && text->w > 0 && cmd.vertices.size() == 4) {
-    const float quadW = Vec2::Distance(cmd.vertices[0].pos, cmd.vertices[3].pos);
-    const float pad = expand ? expand->x : 0;
-    if (quadW + 2 * pad > 0) uMax = static_cast<float>(text->w) / (quadW + 2 * pad);
-  }
+  const bool quad = cmd.vertices.size() == 4 && (expand || text);
+  std::array<Vec2, 4> corners{};
+  if (quad) corners = TexturedQuad(cmd, expand ? *expand : Vec2{}, text ? static_cast<float>(text->w) : 0);
   for (size_t i = 0; i < cmd.vertices.size(); ++i) {
     const DrawVertex& d = cmd.vertices[i];
-    Vec2 p = d.pos;
-    if (expand && cmd.vertices.size() == 4) {
-      const float sx = (i == 0 || i == 1) ? -1.0f : 1.0f, sy = (i == 1 || i == 2) ? 1.0f : -1.0f;
-      p = p + ax * (sx * expand->x) + ay * (sy * expand->y);
-    }
-    if (text && cmd.vertices.size() == 4 && (i == 2 || i == 3)) {
-      Vec2 left = i == 2 ? cmd.vertices[1].pos : cmd.vertices[0].pos;
-      if (expand) {
-        const float sy = i == 2 ? 1.0f : -1.0f;
-        left = left + ax * -expand->x + ay * (sy * expand->y);
-      }
-      p = left + (p - left) * uMax;
-    }
+    const Vec2 p = quad ? corners[i] : d.pos;
     const Color& c = colorOverride ? *colorOverride : d.color;
     vertices_.push_back({p.x, p.y, d.uv.x, d.uv.y, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)});
   }

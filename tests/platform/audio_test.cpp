@@ -9,6 +9,7 @@
 #include "tests/support/wav.h"
 
 using engine::Audio;
+using engine::AudioBackend;
 using engine::AudioFileInfo;
 using engine::AudioSource;
 using engine::Engine;
@@ -230,3 +231,79 @@ TEST_F(AudioSourceTest, AMissingClipPlaysNothing) {
 }
 
 }  // namespace
+
+// Held, nothing opens a device: voices are tracked as headless ones are.
+// Released, the device gets the voices still sounding (and only those), in
+// their state, and the sources' ids go on reaching them there.
+TEST_F(AudioSourceTest, AHeldDeviceOpensOnReleaseWithTheVoicesStillSounding) {
+  bvtest::ScopedEnv audio("BRICKVOLLEY_AUDIO", std::nullopt);
+  Audio::SetBackend(nullptr);
+  Audio::HoldDevice(true);
+  auto* effects = GameObject::Create("effects")->AddComponent<AudioSource>();
+  auto* voice = GameObject::Create("voice")->AddComponent<AudioSource>();
+  source_->clip = Audio::LoadClip("Sounds/music");
+  source_->loop = true;
+  source_->volume(0.8f);
+  source_->Play();
+  effects->PlayOneShot(Audio::LoadClip("Sounds/tenth"));  // over before the release
+  voice->PlayOneShot(Audio::LoadClip("Sounds/half"));
+  voice->Pause();
+  Frames(0.2);
+  EXPECT_TRUE(source_->isPlaying());
+  EXPECT_FALSE(effects->isPlaying());
+  EXPECT_EQ(Audio::Backend().name(), std::string("headless"));
+
+  HeadlessAudioBackend* device = nullptr;
+  int opened = 0;
+  Audio::HoldDevice(false, [&](std::string*) {
+    ++opened;
+    auto d = std::make_unique<HeadlessAudioBackend>();
+    device = d.get();
+    return d;
+  });
+  ASSERT_EQ(opened, 1);
+  ASSERT_NE(device, nullptr);
+  ASSERT_EQ(device->played().size(), 2u);
+  EXPECT_EQ(device->played()[0].clip, "Sounds/music");
+  EXPECT_TRUE(device->played()[0].loop);
+  EXPECT_FLOAT_EQ(device->played()[0].volume, 0.8f);
+  EXPECT_EQ(device->played()[1].clip, "Sounds/half");
+  auto voices = device->Voices();
+  ASSERT_EQ(voices.size(), 2u);
+  EXPECT_FALSE(voices[0].paused);
+  EXPECT_TRUE(voices[1].paused);
+
+  source_->volume(0.25f);
+  EXPECT_FLOAT_EQ(device->Voices()[0].volume, 0.25f);
+  voice->UnPause();
+  EXPECT_TRUE(voice->isPlaying());
+  source_->Stop();
+  ASSERT_EQ(device->Voices().size(), 1u);
+  EXPECT_EQ(device->Voices()[0].clip, "Sounds/half");
+  effects->PlayOneShot(Audio::LoadClip("Sounds/tenth"));
+  EXPECT_EQ(device->played().back().clip, "Sounds/tenth");
+  Audio::HoldDevice(false, [&](std::string*) {
+    ++opened;
+    return nullptr;
+  });
+  EXPECT_EQ(opened, 1);  // opened once
+}
+
+TEST_F(AudioSourceTest, AHeldDeviceThatCannotOpenKeepsTrackingTheVoices) {
+  bvtest::ScopedEnv audio("BRICKVOLLEY_AUDIO", std::nullopt);
+  Audio::SetBackend(nullptr);
+  Audio::HoldDevice(true);
+  source_->clip = Audio::LoadClip("Sounds/half");
+  source_->Play();
+  LogCapture log;
+  Audio::HoldDevice(false, [](std::string* error) {
+    *error = "no such device";
+    return std::unique_ptr<AudioBackend>();
+  });
+  EXPECT_TRUE(log.ContainsSubstring("Audio: no audio device (no such device)"));
+  EXPECT_TRUE(source_->isPlaying());
+  Frames(0.45);
+  EXPECT_TRUE(source_->isPlaying());
+  Frames(0.1);
+  EXPECT_FALSE(source_->isPlaying());
+}

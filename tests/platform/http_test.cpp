@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/engine.h"
 #include "platform/http.h"
@@ -153,6 +155,59 @@ TEST_F(HttpTest, CancelledTransferNeverCallsBack) {
   PumpUntil(other);
   EXPECT_TRUE(other);
   EXPECT_FALSE(called);
+}
+
+// Held transfers reach no server until released; a cancelled one never
+// does, and an engine reset drops the waiting ones.
+TEST_F(HttpTest, HeldTransfersWaitUntilReleased) {
+  LocalServer<httplib::Server> local;
+  std::mutex mutex;
+  std::vector<std::string> seen;
+  local.server().Post("/x", [&](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard<std::mutex> lock(mutex);
+    seen.push_back(req.body);
+    res.set_content(req.body, "text/plain");
+  });
+  const int port = local.Start();
+  auto seenCount = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return seen.size();
+  };
+  std::vector<std::string> answers;
+  auto send = [&](const std::string& body) {
+    return Http::Send({"POST", Url(port, "/x"), body, {}, 5}, [&](const HttpResponse& r) { answers.push_back(r.body); });
+  };
+  Http::Hold(true);
+  send("a");
+  HttpHandle b = send("b");
+  send("c");
+  Http::Cancel(b);
+  for (int i = 0; i < 20; ++i) {
+    Engine::Instance().Step(1.0 / 60);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(seenCount(), 0u);
+  EXPECT_TRUE(answers.empty());
+  EXPECT_EQ(Http::InFlight(), 2u);
+
+  Http::Hold(false);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (answers.size() < 2 && std::chrono::steady_clock::now() < until) {
+    Engine::Instance().Step(1.0 / 60);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::sort(answers.begin(), answers.end());
+  EXPECT_EQ(answers, (std::vector<std::string>{"a", "c"}));
+  EXPECT_EQ(seenCount(), 2u);
+
+  Http::Hold(true);
+  send("d");
+  Engine::Instance().Reset();
+  Http::Hold(false);
+  EXPECT_EQ(Http::InFlight(), 0u);
+  for (int i = 0; i < 20; ++i) Engine::Instance().Step(1.0 / 60);
+  EXPECT_EQ(answers.size(), 2u);
+  EXPECT_EQ(seenCount(), 2u);
 }
 
 TEST_F(HttpTest, BlockingSendWorksFromAWorkerThread) {

@@ -1,4 +1,5 @@
 // Rich text, text layout with the fallback metrics, image fill, draw list order.
+#include <array>
 #include <cmath>
 
 #include "platform/camera.h"
@@ -144,6 +145,86 @@ TEST(ImageFillTest, FillPolygonsCoverTheFilledShare) {
   img.fillOrigin = 0;
   img.fillAmount(0.25f);
   for (Vec2 q : img.FillPolygon()) EXPECT_LE(q.x, 0.5f + 1e-6f);
+}
+
+// A textured quad grows by its outline border first, then its right edge
+// moves out so the grown quad is as wide as the texture, along the run's own
+// direction (a rotated label stretches along its rotation).
+TEST(TexturedQuadTest, GrowsThenStretchesToTheTextureWidthAlongTheRun) {
+  auto quad = [](Vec2 origin, Vec2 along, Vec2 across, float w, float h) {
+    DrawCmd cmd;
+    cmd.kind = DrawKind::Text;
+    for (Vec2 p : {origin, origin + across * h, origin + along * w + across * h, origin + along * w})
+      cmd.vertices.push_back({p, {}, {1, 1, 1, 1}});
+    return cmd;
+  };
+  struct Case {
+    const char* what;
+    DrawCmd cmd;
+    Vec2 grow;
+    float textureWidth;
+    std::array<Vec2, 4> corners;  // bottom-left, top-left, top-right, bottom-right
+  } cases[] = {
+      {"as laid out", quad({10, 5}, {1, 0}, {0, 1}, 100, 20), {}, 0, {{{10, 5}, {10, 25}, {110, 25}, {110, 5}}}},
+      {"outline border", quad({10, 5}, {1, 0}, {0, 1}, 100, 20), {2, 3}, 0, {{{8, 2}, {8, 28}, {112, 28}, {112, 2}}}},
+      {"wider texture", quad({10, 5}, {1, 0}, {0, 1}, 100, 20), {}, 104, {{{10, 5}, {10, 25}, {114, 25}, {114, 5}}}},
+      {"narrower texture", quad({10, 5}, {1, 0}, {0, 1}, 100, 20), {}, 90, {{{10, 5}, {10, 25}, {100, 25}, {100, 5}}}},
+      // The outline texture is the run plus its border on both sides.
+      {"border and texture", quad({10, 5}, {1, 0}, {0, 1}, 100, 20), {2, 2}, 110, {{{8, 3}, {8, 27}, {118, 27}, {118, 3}}}},
+      {"run going up", quad({50, 50}, {0, 1}, {-1, 0}, 40, 10), {1, 1}, 50, {{{51, 49}, {39, 49}, {39, 99}, {51, 99}}}},
+  };
+  for (const Case& c : cases) {
+    const std::array<Vec2, 4> got = TexturedQuad(c.cmd, c.grow, c.textureWidth);
+    for (size_t i = 0; i < 4; ++i) {
+      EXPECT_NEAR(got[i].x, c.corners[i].x, 1e-4f) << c.what << ", corner " << i;
+      EXPECT_NEAR(got[i].y, c.corners[i].y, 1e-4f) << c.what << ", corner " << i;
+    }
+  }
+}
+
+// The world's sprites are found again whenever the tree changes between two
+// frames: objects switched off and on, made, moved among their siblings or
+// destroyed, and renderers disabled, all show in the very next frame.
+TEST_F(UITest, DrawListFollowsEveryChangeOfTheWorldTree) {
+  GameObject::Create("cam")->AddComponent<Camera>();
+  GameObject* board = GameObject::Create("board");
+  auto sprite = [&](const char* name) {
+    GameObject* o = GameObject::Create(name, board);
+    auto* r = o->AddComponent<SpriteRenderer>();
+    r->sprite = std::string("Sprites/") + name;
+    r->size = {1, 1};
+    return o;
+  };
+  GameObject* a = sprite("a");
+  GameObject* b = sprite("b");
+  DrawList dl;
+  auto drawn = [&] {
+    BuildDrawList(dl);
+    std::string out;
+    for (const DrawCmd& c : dl.commands) out += c.sprite.substr(8);
+    return out;
+  };
+  EXPECT_EQ(drawn(), "ab");
+  EXPECT_EQ(drawn(), "ab");  // nothing changed
+  a->SetActive(false);
+  EXPECT_EQ(drawn(), "b");
+  a->SetActive(true);
+  EXPECT_EQ(drawn(), "ab");
+  board->SetActive(false);
+  EXPECT_EQ(drawn(), "");
+  board->SetActive(true);
+  GameObject* c = sprite("c");
+  EXPECT_EQ(drawn(), "abc");
+  c->SetSiblingIndex(0);
+  EXPECT_EQ(drawn(), "cab");
+  b->GetComponent<SpriteRenderer>()->enabled(false);
+  EXPECT_EQ(drawn(), "ca");
+  b->GetComponent<SpriteRenderer>()->enabled(true);
+  DestroyImmediate(a);
+  EXPECT_EQ(drawn(), "cb");
+  GameObject::Create("empty", c);  // a part with nothing to draw yet...
+  c->children()[0]->AddComponent<SpriteRenderer>()->sprite = "Sprites/d";  // ...then something
+  EXPECT_EQ(drawn(), "cdb");
 }
 
 TEST_F(UITest, DrawListOrdersWorldThenCanvasesAndCarriesClipsAndFades) {

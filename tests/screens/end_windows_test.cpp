@@ -329,6 +329,25 @@ TEST_F(EndWindowsTest, WinShowsTheStarsAFractionOfASecondApart) {
   EXPECT_EQ(shown(), (V{true, true, false, true, true, false}));
 }
 
+// Three stars shown, glows and all: none of them reaches the level label
+// above them.
+TEST_F(EndWindowsTest, TheStarsLeaveTheLevelLabelClear) {
+  stars = 3;
+  auto w = GameUIManager::GetInstance()->OpenUI<GameWinWindow>();
+  auto* ctrl = w->Ctrl<GameWinCtrl>();
+  ASSERT_NE(ctrl, nullptr);
+  Frames(3.0);  // every star in and settled
+  auto bounds = [](engine::GameObject* o) { return o->GetComponent<engine::RectTransform>()->WorldBounds(); };
+  const engine::Rect label = bounds(ctrl->levelText->gameObject());
+  for (engine::GameObject* star :
+       {ctrl->star1Img, ctrl->star2Img, ctrl->star3Img, ctrl->star1Effect, ctrl->star2Effect, ctrl->star3Effect}) {
+    ASSERT_TRUE(star->activeInHierarchy());
+    SCOPED_TRACE(star->parent()->name() + "/" + star->name());
+    const engine::Rect both = engine::Rect::Intersect(label, bounds(star));
+    EXPECT_TRUE(both.width <= 0 || both.height <= 0) << both.width << " x " << both.height;
+  }
+}
+
 TEST_F(EndWindowsTest, WinButtons) {
   struct Case {
     const char* name;

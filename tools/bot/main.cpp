@@ -34,7 +34,7 @@ const char* kUsage =
     "usage: brickvolley-bot [--levels 1-1240] [--extra-balls N] [--report FILE.md] [--chart FILE.png]\n"
     "                       [--jobs N] [--level-jobs N] [--seed N] [--turn-limit N] [--no-zero] [--quiet]\n"
     "                       [--trial-frame SECONDS] [--exhaustive] [--random-aim] [--turns]\n"
-    "                       [--star-scores FILE]\n"
+    "                       [--star-scores FILE] [--trials auto|fork|memory] [--check-trials]\n"
     "       brickvolley-bot --person N [--levels ...] [--aim-noise DEGREES] [--rescue-props N] [--level-jobs N]\n"
     "                       [--seed N] [--turn-limit N] [--extra-balls N] [--report FILE.md] [--quiet]\n"
     "       brickvolley-bot --replot REPORT.md [--chart FILE.png] [--turn-limit N] [--star-scores FILE]\n"
@@ -51,6 +51,12 @@ const char* kUsage =
     "measure of how much the stars ask); --turns: print every turn;\n"
     "--star-scores: write \"level score\" of every level won with the default\n"
     "record, the table brickvolley-levelgen sets the star multipliers from.\n"
+    "--trials: how a trial shot is taken back: memory forks one copy a turn per\n"
+    "job, which takes trial after trial and puts its memory back after each\n"
+    "(the pages the trial wrote); fork forks a copy per trial; auto (default)\n"
+    "is memory where this build and the kernel allow it, else fork.\n"
+    "--check-trials: after each trial taken back in place, compare all of the\n"
+    "copy's writable memory with its state before the trial (slow).\n"
     "--person N: instead, the person-like bot plays each level N times from its\n"
     "start (aim read off the aim line, a hand error of --aim-noise degrees, 3 by\n"
     "default, no look-ahead, up to --rescue-props destroy-row props an attempt,\n"
@@ -75,12 +81,19 @@ struct Cost {
   long turns = 0, trials = 0, foretold = 0;
   long longShots = 0, longTrials = 0, killed = 0;  // volleys over kLongVolleySeconds; copies killed
   double longest = 0;                              // the longest such volley, game seconds
+  long inPlace = 0, rewindsFailed = 0;             // trials taken back in place; of them, not put back exactly
   double wall = 0;                                 // seconds from the first level's start
   int processes = 0;                               // levels at once x trial copies a level
   std::string Time() const {
     char buf[160];
     std::snprintf(buf, sizeof buf, "%.1f min of wall time with up to %d processes at once (%.1f min on 2 cores at this CPU time)",
                   wall / 60, processes, cpu / 2 / 60);
+    return buf;
+  }
+  std::string Trials() const {
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "%ld of %ld trial shots taken back in place from a memory snapshot, %ld not put back exactly",
+                  inPlace, trials, rewindsFailed);
     return buf;
   }
   std::string Volleys() const {
@@ -196,6 +209,7 @@ bool WriteReport(const std::string& path, const std::string& command, const std:
       << "\n";
   out << "- Cost: " << cost.Describe() << "\n";
   out << "- Time: " << cost.Time() << "\n";
+  out << "- Trials: " << cost.Trials() << "\n";
   out << "- Long volleys: " << cost.Volleys() << "\n";
   if (!chart.empty()) out << "- Chart: `" << chart << "` (turns needed against level number)\n";
   out << "- A level still unfinished at the turn limit counts as a loss.\n";
@@ -309,6 +323,7 @@ struct Wire {
   // Both passes together: shots and trials that flew too long, killed copies, the longest flight.
   int longShots, longTrials, killed;
   double longest;
+  int inPlace, rewindsFailed;  // both passes
 };
 
 // Adds up a level's long volleys (both passes) into the run's cost.
@@ -355,7 +370,7 @@ Row Play(int level, const sim::BotOptions& options, const sim::BotOptions* zero)
 Wire ToWire(const Row& r) {
   Wire w{};
   w = {r.main.level, r.main.won, r.main.turns, r.main.score, r.main.stars, r.main.trials, r.main.foretold,
-       r.hasZero, r.zero.won, r.zero.turns, r.zero.score, r.zero.stars, r.zero.trials, r.zero.foretold, {}, 0, 0, 0, 0};
+       r.hasZero, r.zero.won, r.zero.turns, r.zero.score, r.zero.stars, r.zero.trials, r.zero.foretold, {}, 0, 0, 0, 0, 0, 0};
   std::string e = !r.main.error.empty() ? r.main.error : r.zero.error;
   std::strncpy(w.error, e.c_str(), sizeof w.error - 1);
   long shots = 0, trials = 0, killed = 0;
@@ -366,6 +381,8 @@ Wire ToWire(const Row& r) {
   w.longTrials = static_cast<int>(trials);
   w.killed = static_cast<int>(killed);
   w.longest = longest;
+  w.inPlace = r.main.trialsInPlace + r.zero.trialsInPlace;
+  w.rewindsFailed = r.main.rewindsFailed + r.zero.rewindsFailed;
   return w;
 }
 
@@ -378,6 +395,8 @@ Row FromWire(const Wire& w) {
   for (int k = 0; k < w.longShots; ++k) r.main.longVolleys.push_back({0, 0, w.longest, false});
   for (int k = 0; k < w.longTrials; ++k) r.main.longVolleys.push_back({0, 0, w.longest, true});
   r.main.trialsKilled = w.killed;
+  r.main.trialsInPlace = w.inPlace;
+  r.main.rewindsFailed = w.rewindsFailed;
   return r;
 }
 
@@ -482,6 +501,14 @@ int main(int argc, char** argv) {
     } else if (a == "--rescue-props" && hasValue) {
       if (!Int(argv[++i], 0, 1000, v)) return bad("--rescue-props takes a number 0-1000");
       person.options.rescueProps = v;
+    } else if (a == "--trials" && hasValue) {
+      const std::string mode = argv[++i];
+      if (mode == "auto") options.trials = sim::BotOptions::Trials::Auto;
+      else if (mode == "fork") options.trials = sim::BotOptions::Trials::Fork;
+      else if (mode == "memory") options.trials = sim::BotOptions::Trials::Memory;
+      else return bad("--trials takes auto, fork or memory");
+    } else if (a == "--check-trials") {
+      options.checkTrials = true;
     } else if (a == "--random-aim") {
       options.randomAim = true;
     } else if (a == "--trial-frame" && hasValue) {
@@ -523,6 +550,11 @@ int main(int argc, char** argv) {
   }
   auto levels = sim::ParseLevels(levelsText, LevelManager::MaxLevel, error);
   if (!levels) return bad(error);
+  if (options.trials == sim::BotOptions::Trials::Memory && !sim::CanTrialInPlace()) {
+    std::fprintf(stderr, "brickvolley-bot: --trials memory: this build's allocator does not keep the heap in one arena "
+                         "(a sanitizer build); use --trials fork\n");
+    return 2;
+  }
   if (person.attempts > 0) {
     person.options.extraBalls = options.extraBalls;
     person.options.seed = options.seed;
@@ -566,6 +598,8 @@ int main(int argc, char** argv) {
       cost.turns += r->turns;
       cost.trials += r->trials;
       cost.foretold += r->foretold;
+      cost.inPlace += r->trialsInPlace;
+      cost.rewindsFailed += r->rewindsFailed;
       CountVolleys(*r, cost.longShots, cost.longTrials, cost.killed, cost.longest);
     }
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -588,7 +622,7 @@ int main(int argc, char** argv) {
     std::printf("%d of %zu levels won with 0 extra balls\n", zeroWins, rows.size());
   }
   std::printf("stars with %s: %s\n", mainBalls.c_str(), StarTally(rows).c_str());
-  std::printf("%s\n%s\n", cost.Describe().c_str(), cost.Time().c_str());
+  std::printf("%s\n%s\n%s\n", cost.Describe().c_str(), cost.Time().c_str(), cost.Trials().c_str());
   std::printf("long volleys: %s\n", cost.Volleys().c_str());
   return lost == 0 ? 0 : 1;
 }
