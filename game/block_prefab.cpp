@@ -118,9 +118,8 @@ engine::GameObject* CreateBlockView(float localPitch) {
   engine::GameObject* view = engine::GameObject::Create("Block");
   engine::GameObject* gift = engine::GameObject::Create("giftEffect", view);
   gift->SetActive(false);
-  for (int type = 1; type <= BlockType::Block10x1; ++type) {
-    if (BlockType::IsDefined(type)) MakeGraphic(view, type, localPitch);
-  }
+  static const std::vector<int> types = BlockType::DefinedBetween(1, BlockType::Block10x1);
+  for (int type : types) MakeGraphic(view, type, localPitch);
   auto* block = view->AddComponent<Block>();
   block->giftEffect = gift;
   return view;

@@ -116,6 +116,13 @@ BlockTraits BlockType::Traits(int type) {
 
 bool BlockType::IsDefined(int type) { return Find(type) != nullptr; }
 
+std::vector<int> BlockType::DefinedBetween(int first, int last) {
+  std::vector<int> out;
+  for (const Entry& e : kCatalogue)
+    if (e.id >= first && e.id <= last) out.push_back(e.id);
+  return out;
+}
+
 std::string BlockType::Name(int type) {
   const Entry* e = Find(type);
   return e ? e->name : "";

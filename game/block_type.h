@@ -3,6 +3,7 @@
 // Types are plain ints because the level files store them as numbers and a
 // file may hold ids this build does not know (those take the defaults).
 #include <string>
+#include <vector>
 
 // Extent of a block type. The names are historical: `rowOffset` is the width
 // in columns (growing right from the anchor) and `columnOffset` the height in
@@ -94,6 +95,10 @@ struct BlockType {
   // Whether the id is in the catalogue, and its name there ("" otherwise);
   // the level tools use these to flag unknown ids in map files.
   static bool IsDefined(int type);
+  // Every defined type from `first` to `last`, in increasing order (what
+  // IsDefined() says of each number between them, without asking a
+  // thousand numbers).
+  static std::vector<int> DefinedBetween(int first, int last);
   static std::string Name(int type);
   // The multi-cell blocks (ids 102 to 1001).
   static bool IsMultiCell(int type);

@@ -142,6 +142,24 @@ size_t ChildList::Find(const GameObject* o) const {
   return size();
 }
 
+// ---------------------------------------------------------------- tree changes
+
+namespace {
+const GameObject* TopOf(const GameObject* o) {
+  while (o->parent()) o = o->parent();
+  return o;
+}
+}  // namespace
+
+void StructureChanged(const GameObject* object) {
+  ++detail::structureVersion;
+  if (object) const_cast<GameObject*>(TopOf(object))->treeChangedAt_ = detail::structureVersion;
+}
+
+uint64_t TreeChangedAt(const GameObject* object) {
+  return std::max(TopOf(object)->treeChangedAt_, detail::everyTreeChangedAt);
+}
+
 // ---------------------------------------------------------------- GameObject
 
 GameObject::GameObject(const std::string& name) : name_(name), transform_(this) {}
@@ -199,11 +217,12 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
   Vec3 worldScale = transform_.lossyScale();
   bool wasActive = activeInHierarchy();
 
-  StructureChanged();
+  StructureChanged(this);  // the tree it leaves
   ChildList& from = SiblingList();
   std::unique_ptr<GameObject> self = from.take(from.Find(this));
   parent_ = newParent;
   SiblingList().push_back(std::move(self));
+  StructureChanged(this);  // and the one it joins
 
   if (worldPositionStays) {
     transform_.position(worldPos);
@@ -266,7 +285,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->gameObject_ = this;
   components_.push_back(std::move(c));
-  StructureChanged();
+  StructureChanged(this);
   Scene::Current().Register(raw);
   if (activeInHierarchy() && !destroyPending_) Scene::Current().AwakeAndEnable(raw);
 }
@@ -283,7 +302,7 @@ void Destroy(GameObject* object) {
     for (auto& ch : o->children_) mark(ch.get());
   };
   mark(object);
-  StructureChanged();
+  StructureChanged(object);
   scene.pendingObjects_.push_back(object);
 }
 
@@ -292,7 +311,7 @@ void Destroy(Component* component) {
   Scene& scene = Scene::Current();
   if (!scene.isPlaying()) return DestroyImmediate(component);
   component->destroyPending_ = true;
-  StructureChanged();
+  StructureChanged(component->gameObject());
   scene.pendingComponents_.push_back(component);
 }
 
@@ -433,23 +452,26 @@ void Scene::KillTokens(GameObject* o) {
 void Scene::DestroyObjectNow(GameObject* o) {
   Ref<GameObject> alive(o);
   o->destroyPending_ = true;
-  StructureChanged();
+  StructureChanged(o);
   DisableTree(o);
   if (!alive) return;
   DestroyCallbacks(o);
   if (!alive) return;
   KillTokens(o);
+  // The tree it leaves, unless it was a tree of its own (gone with it).
+  const GameObject* left = o->parent() ? TopOf(o) : nullptr;
   ChildList& list = o->SiblingList();
   if (const size_t at = list.Find(o); at < list.size()) {
     std::unique_ptr<GameObject> doomed = list.take(at);  // frees the subtree here
   }
-  StructureChanged();  // again: the destruction callbacks may have cached what is freed now
+  StructureChanged(left);  // again: the destruction callbacks may have cached what is freed now
 }
 
 void Scene::DestroyComponentNow(Component* c) {
   Ref<Component> alive(c);
+  GameObject* const owner = c->gameObject_;  // outlives the component freed below
   c->destroyPending_ = true;
-  StructureChanged();
+  StructureChanged(owner);
   SetLiveEnabled(c, false);
   if (!alive) return;
   if (c->awoken_) {
@@ -467,7 +489,7 @@ void Scene::DestroyComponentNow(Component* c) {
       break;
     }
   }
-  StructureChanged();
+  StructureChanged(owner);
 }
 
 void Scene::ProcessDestroyed() {

@@ -62,7 +62,21 @@ namespace detail {
 inline uint64_t structureVersion = 1;
 }
 inline uint64_t StructureVersion() { return detail::structureVersion; }
-inline void StructureChanged() { ++detail::structureVersion; }
+namespace detail {
+// The version at which a change tied to no one object was last counted:
+// every tree counts as changed then.
+inline uint64_t everyTreeChangedAt = 1;
+}  // namespace detail
+inline void StructureChanged() {
+  ++detail::structureVersion;
+  detail::everyTreeChangedAt = detail::structureVersion;
+}
+// The same, for a change within the tree of `object` (its topmost ancestor
+// and everything below): what is derived from another tree stays valid.
+// Null counts the change without tying it to a tree (one that went away).
+void StructureChanged(const GameObject* object);
+// StructureVersion() at the last change counted in the tree of `object`.
+uint64_t TreeChangedAt(const GameObject* object);
 
 // Counts changes of what a walk down the tree meets: the shape as above, and
 // besides an object made, switched on or off, or moved among its siblings.
@@ -364,6 +378,10 @@ class GameObject : public Object {
   std::vector<std::unique_ptr<Component>> components_;
   bool activeSelf_ = true;
   bool persistent_ = false;
+  // On a topmost object: StructureVersion() at the last change in its tree.
+  uint64_t treeChangedAt_ = 0;
+  friend void StructureChanged(const GameObject* object);
+  friend uint64_t TreeChangedAt(const GameObject* object);
 };
 
 // Destroy at the end of the frame (immediately when the loop is not playing).

@@ -133,7 +133,7 @@ void RectTransform::ReanchorAfterChange() {
 void RectTransform::Change(Vec2& field, Vec2 v) {
   Refresh();  // settle the reference first, so the change keeps the anchored position
   field = v;
-  StructureChanged();
+  StructureChanged(gameObject());
   ReanchorAfterChange();
 }
 void RectTransform::anchorMin(Vec2 v) { Change(anchorMin_, v); }
@@ -146,7 +146,7 @@ void RectTransform::Stretch() {
   anchorMin_ = {0, 0};
   anchorMax_ = {1, 1};
   sizeDelta_ = {0, 0};
-  StructureChanged();
+  StructureChanged(gameObject());
   ReanchorAfterChange();
   anchoredPosition({0, 0});
 }
@@ -186,7 +186,7 @@ bool RectTransform::ContainsWorldPoint(Vec2 world) const {
 }
 
 void RectTransform::DriveAsCanvasRoot(Vec2 canvasSize) {
-  if (anchorMin_ != Vec2{0.5f, 0.5f} || anchorMax_ != Vec2{0.5f, 0.5f} || sizeDelta_ != canvasSize) StructureChanged();
+  if (anchorMin_ != Vec2{0.5f, 0.5f} || anchorMax_ != Vec2{0.5f, 0.5f} || sizeDelta_ != canvasSize) StructureChanged(gameObject());
   anchorMin_ = anchorMax_ = {0.5f, 0.5f};
   sizeDelta_ = canvasSize;
   hasReference_ = true;
@@ -272,7 +272,7 @@ const std::vector<Canvas*>& Canvas::AllAwake() { return AwakeCanvases(); }
 void Canvas::Awake() {
   EnsureRect(gameObject());
   AwakeCanvases().push_back(this);
-  StructureChanged();
+  StructureChanged(gameObject());
   // Layout runs once a frame after Update, so LateUpdate code (scroll views,
   // input fields) and the drawing see rects that match this frame's changes.
   static bool hooked = false;
@@ -303,16 +303,17 @@ void Canvas::UpdateLayout() {
   t.rotation(0);
   Vec3 ps = t.parent() ? t.parent()->lossyScale() : Vec3::One();
   t.localScale({ps.x != 0 ? worldScale / ps.x : worldScale, ps.y != 0 ? worldScale / ps.y : worldScale, 1});
-  // Refreshing moves rects only after a change of the shape; most frames
-  // (balls flying, tweens, texts) have none.
-  if (laidOutAt_ == StructureVersion()) return;
+  // Refreshing moves rects only after a change of the shape of this
+  // canvas's tree; most frames (balls flying, tweens, texts) have none, and
+  // most changes (blocks, effects, sounds) are in trees without a canvas.
+  if (laidOutAt_ >= TreeChangedAt(gameObject())) return;
   RefreshTree(gameObject());
   laidOutAt_ = StructureVersion();
 }
 
 void Canvas::OnDestroy() {
   std::erase(AwakeCanvases(), this);
-  StructureChanged();
+  StructureChanged(gameObject());
 }
 
 void Canvas::ForceUpdateCanvases() {

@@ -125,3 +125,15 @@ TEST(BlockType, OnlyTheFiveDestroyTypesHaveAnAction) {
 }
 
 }  // namespace
+
+// The block view builds a graphic for each defined type: the list it walks
+// must be exactly the numbers IsDefined() accepts, in order.
+TEST(BlockTypeCatalogue, DefinedBetweenListsWhatIsDefinedInOrder) {
+  const std::pair<int, int> ranges[] = {{1, BlockType::Block10x1}, {0, 0}, {2, 150}, {900, 2000}, {5, 4}};
+  for (auto [first, last] : ranges) {
+    std::vector<int> want;
+    for (int type = first; type <= last; ++type)
+      if (BlockType::IsDefined(type)) want.push_back(type);
+    EXPECT_EQ(BlockType::DefinedBetween(first, last), want) << first << ".." << last;
+  }
+}

@@ -298,6 +298,33 @@ TEST_F(UITest, KeptRectsFollowEveryChangeAboveThem) {
   }
 }
 
+// A canvas refreshes its tree only after a change in that tree (changes
+// elsewhere, the board's blocks or the effects, leave it be). A subtree
+// built outside any canvas and moved in is such a change: it is placed by
+// its anchors at the next layout, and follows its new parent from then on,
+// while objects made and destroyed in other trees meanwhile change nothing.
+TEST_F(UITest, ARectMovedIntoACanvassTreeIsLaidOutThere) {
+  GameObject* loose = GameObject::Create("loose");
+  GameObject* holder = CreateUIObject("holder", loose);
+  holder->GetComponent<RectTransform>()->Stretch();
+  auto* badge = Widget("badge", holder, {0, 0}, {100, 100});
+  badge->rectTransform()->SetAnchors({1, 1}, {1, 1});
+  for (int i = 0; i < 2; ++i) Engine::Instance().Step(1.0 / 60);
+  holder->SetParent(root, false);
+  holder->GetComponent<RectTransform>()->anchoredPosition({0, 0});
+  for (int i = 0; i < 3; ++i) {
+    GameObject* elsewhere = GameObject::Create("elsewhere");
+    CreateUIObject("child", elsewhere);
+    Engine::Instance().Step(1.0 / 60);
+    Destroy(elsewhere);
+  }
+  ExpectRect(ScreenRectOf(badge->gameObject()), 1080 - 50, 1920 - 50, 100, 100);
+  holder->GetComponent<RectTransform>()->sizeDelta({-200, -200});
+  Engine::Instance().Step(1.0 / 60);
+  ExpectRect(ScreenRectOf(badge->gameObject()), 1080 - 100 - 50, 1920 - 100 - 50, 100, 100);
+  DestroyImmediate(loose);
+}
+
 // Frames in which nothing changed skip the layout pass; a change of the
 // screen alone must still move what is anchored to its edges.
 TEST_F(UITest, AScreenChangeAloneMovesRectsAnchoredToItsEdges) {
