@@ -48,6 +48,9 @@ echo "$out" | sed 's/^/  /'
 in400=$(awk '/^median level=400/ {sub("ratio=", "", $3); print $3}' <<<"$out")
 in800=$(awk '/^median level=800/ {sub("ratio=", "", $3); print $3}' <<<"$out")
 game400=$(awk '/^headless level=400/ {sub("game_s=", "", $4); print $4; exit}' <<<"$out")
+# A level can be won before its last shot, so the table says how many were played.
+shots400=$(awk '/^headless level=400/ {sub("shots=", "", $3); print $3; exit}' <<<"$out")
+shots800=$(awk '/^headless level=800/ {sub("shots=", "", $3); print $3; exit}' <<<"$out")
 game800=$(awk '/^headless level=800/ {sub("game_s=", "", $4); print $4; exit}' <<<"$out")
 
 # A whole short run of level 1: the runner's process from start to exit,
@@ -106,8 +109,8 @@ echo "  validation sample ($bot_levels): $cost"
 
 printf '\n| headless figure (median of %s runs) | measured | anchor | ratio | target |\n' "$runs"
 printf '|---|---|---|---|---|\n'
-printf '| headless play, level 400, 15 shots, inside the process | %s s of play | wall time | %s x real time | >= 4000 x |\n' "$game400" "$in400"
-printf '| headless play, level 800, 15 shots, inside the process | %s s of play | wall time | %s x real time | >= 4000 x |\n' "$game800" "$in800"
+printf '| headless play, level 400, %s shots, inside the process | %s s of play | wall time | %s x real time | >= 4000 x |\n' "$shots400" "$game400" "$in400"
+printf '| headless play, level 800, %s shots, inside the process | %s s of play | wall time | %s x real time | >= 4000 x |\n' "$shots800" "$game800" "$in800"
 printf '| whole short run of level 1 (brickvolley-sim, start to exit) | %s ms | wall time | %s x real time | >= 2000 x |\n' "$short_wall" "$short"
 printf '| runner start-up: a scenario without actions (start to exit) | %s ms | %s ms (--help) | %s | none (what a short run pays before playing) |\n' "$setup" "$help" "$(ratio "$setup" "$help")"
 printf '| fixed step, 200 balls after 40 speed-ups | %s %s | %s %s at base speed | %s | <= 50 us |\n' "$fast" "$fast_unit" "$base" "$base_unit" "$(ratio "$fast" "$base")"
