@@ -15,10 +15,14 @@
 # DIR is the build tree holding the programs (default build/release, else
 # build/asan). The comparison allows a small difference (root-mean-square of
 # the pixel difference up to $TOLERANCE of full scale) for the rasteriser's
-# rounding; anything a player would notice is far above it.
+# rounding; anything a player would notice is far above it. The page's shots
+# (web-*.png) are taken while the page runs in real time, so the same build
+# gives a few frames' difference from run to run (about 0.05 for web-play.png,
+# whose balls are in flight); they are compared with $WEB_TOLERANCE.
 set -u
 cd "$(dirname "$0")/.." || exit 2
 TOLERANCE=${TOLERANCE:-0.02}
+WEB_TOLERANCE=${WEB_TOLERANCE:-0.1}
 OUT=docs/screenshots
 
 # name | program (relative to the build tree) | arguments
@@ -150,10 +154,12 @@ while IFS='|' read -r name prog args; do
   if [ ! -f "$OUT/$name" ]; then echo "$name: not in $OUT"; failed=1; continue; fi
   # "12.3 (0.000188)": the second figure is the normalised root-mean-square difference.
   rmse=$(compare -metric RMSE "$OUT/$name" "$dest/$name" null: 2>&1 | sed -n 's/.*(\(.*\)).*/\1/p')
+  tol=$TOLERANCE
+  [ "$prog" = scripts/web-page-test.sh ] && tol=$WEB_TOLERANCE
   if [ -z "$rmse" ]; then
     echo "$name: differs in size from $OUT/$name"; failed=1
-  elif awk -v r="$rmse" -v t="$TOLERANCE" 'BEGIN { exit !(r > t) }'; then
-    echo "$name: DRIFTED (difference $rmse > $TOLERANCE); make it again: scripts/screenshots.sh $name"; failed=1
+  elif awk -v r="$rmse" -v t="$tol" 'BEGIN { exit !(r > t) }'; then
+    echo "$name: DRIFTED (difference $rmse > $tol); make it again: scripts/screenshots.sh $name"; failed=1
   else
     echo "$name: same (difference $rmse)"
   fi
