@@ -2,16 +2,39 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/log.h"
 
 namespace engine {
 
 namespace {
-int NextInstanceId() {
-  static int next = 1;
-  return next++;
+int nextInstanceId = 1;
+InstanceIdRange* idRange = nullptr;  // the innermost live range, if any
+}  // namespace
+
+int ReserveInstanceIds(int count) {
+  const int first = nextInstanceId;
+  nextInstanceId += count;
+  return first;
 }
+
+InstanceIdRange::InstanceIdRange(int first, int count)
+    : first_(first), next_(first), end_(first + count), outer_(idRange) {
+  idRange = this;
+}
+InstanceIdRange::~InstanceIdRange() { idRange = outer_; }
+
+int TakeInstanceId() {
+  if (!idRange) return nextInstanceId++;
+  if (idRange->next_ >= idRange->end_) {
+    Log::Error("an object made in a reserved id range took more ids than were reserved");
+    std::abort();
+  }
+  return idRange->next_++;
+}
+
+namespace {
 Vec2 Rotate(Vec2 v, float degrees) {
   float r = degrees * kDeg2Rad;
   // Most objects never turn: the cosine and sine of a zero angle are 1 and
@@ -23,7 +46,7 @@ Vec2 Rotate(Vec2 v, float degrees) {
 
 // ---------------------------------------------------------------- Object
 
-Object::Object() : id_(NextInstanceId()), life_(std::make_shared<char>(0)) {}
+Object::Object() : id_(TakeInstanceId()), life_(std::make_shared<char>(0)) {}
 Object::~Object() = default;
 
 // ---------------------------------------------------------------- Transform
