@@ -476,11 +476,14 @@ class Scene {
   template <class F>
   void ForEachLive(UpdatePass pass, F&& f);
   void Unregister(Component* c);
+  void SyncLive(Component* c);
 
   ChildList roots_;
   // Per pass, the components taking part, in the order they were added;
   // null holes compacted at end of frame.
   std::vector<Component*> registry_[3];
+  // Beside each entry: whether it is started and enabled, kept by SyncLive.
+  std::vector<uint8_t> registryLive_[3];
   std::vector<Ref<Component>> pendingStarts_;
   std::vector<Ref<GameObject>> pendingObjects_;
   std::vector<Ref<Component>> pendingComponents_;
