@@ -314,8 +314,7 @@ void RedEnvelopeManager::RefreshState() {
   if (isHaveRedCash) PlayWobble();
   // A running count-up owns the label until it ends.
   if (!engine::IsRoutineRunning(countUp_)) {
-    const std::string balance = money::General(GetPlayerMoneyCents());
-    ShowBalanceText(isAbroad ? "$" + balance : balance + "元");
+    ShowBalanceText(EntryAmount(money::General(GetPlayerMoneyCents())));
   }
   SetActive(ObjectOf(c.cashRecordBtn), entryShown_ && lastCashRecord.has_value());
 }
@@ -329,7 +328,9 @@ void RedEnvelopeManager::RefreshWaitOpenDesc() {
                 : "恭喜发财,大吉大利");
   } else {
     SetText(ctrl_->abroadWaitOpenTitle, Localize("gongxi"));
-    SetText(ctrl_->waitOpenDesc, Localize("receivedreward") + "\n" + Localize("watchvideo"));
+    // The first packet opens without a video: the line says what the button does.
+    SetText(ctrl_->waitOpenDesc, Localize("receivedreward") + "\n" +
+                                     Localize(isFirstGetRedPacket() ? "dianjidakai" : "watchvideo"));
   }
 }
 
@@ -543,8 +544,13 @@ void RedEnvelopeManager::ShowGetPacketEffect() {
   }).SetTarget(burst));
 }
 
+std::string RedEnvelopeManager::EntryAmount(const std::string& amount) const {
+  return isAbroad ? "$" + amount : amount + "元";
+}
+
 engine::Routine RedEnvelopeManager::CountUp(money::Cents from, money::Cents to, float duration) {
-  const std::string prefix = isCN ? "¥" : "$";
+  // The entry's own format while it counts, so the label does not change
+  // its look ("$1.25" becoming "1.25元") when the count ends.
   const double rate = std::round((money::ToAmount(to) - money::ToAmount(from)) / duration * 100.0) / 100.0;
   double shown = money::ToAmount(from);
   float elapsed = 0;
@@ -555,10 +561,10 @@ engine::Routine RedEnvelopeManager::CountUp(money::Cents from, money::Cents to, 
     elapsed += dt;
     if (++steps % std::max(1, textAnimSpeed) == 0) {
       shown += rate * dt * std::max(1, textAnimSpeed);
-      ShowBalanceText(prefix + money::Fixed2(money::FromAmount(shown)));
+      ShowBalanceText(EntryAmount(money::Fixed2(money::FromAmount(shown))));
     }
     if (elapsed >= duration) {
-      ShowBalanceText(prefix + money::General(to));
+      ShowBalanceText(EntryAmount(money::General(to)));
       co_return;
     }
   }

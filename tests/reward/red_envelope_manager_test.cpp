@@ -1,5 +1,7 @@
 #include "tests/reward/reward_core_fixture.h"
 
+#include <cstring>
+
 #include "reward/money.h"
 #include "reward/reward_text.h"
 
@@ -109,16 +111,43 @@ TEST_F(RewardCoreTest, TheServersBalanceIsStoredAndShownZeroIncluded) {
   token->Release();
 }
 
-TEST_F(RewardCoreTest, TheCountUpEndsOnTheExactBalance) {
-  RedEnvelopeManager& c = MakeCore();
-  LogIn(R"({"id": 5, "sumCash": 1})");
-  c.SetPlayerMoney(money::FromAmount(31.3), true);
-  Frames(5);
-  EXPECT_EQ(c.BalanceText().rfind("$", 0), 0u);  // counting, prefix "$" off a Chinese system
-  EXPECT_NE(c.BalanceText(), "$31.3");
-  Frames(60);
-  EXPECT_EQ(c.BalanceText(), "$31.3");
-  EXPECT_EQ(c.GetPlayerMoneyCents(), 3130);
+// The entry keeps one format through a count-up, whatever the system
+// language: "$" before the amount abroad, "元" after it at home.
+TEST_F(RewardCoreTest, TheCountUpEndsOnTheExactBalanceInTheEntrysOwnFormat) {
+  struct Case {
+    bool abroad, chineseSystem;
+    const char* prefix;  // of every text while counting and at the end
+    const char* suffix;
+    const char* end;
+  };
+  const Case cases[] = {
+      {true, false, "$", "", "$31.3"},
+      {true, true, "$", "", "$31.3"},
+      {false, true, "", "元", "31.3元"},
+      {false, false, "", "元", "31.3元"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.abroad ? "abroad" : "domestic") + (k.chineseSystem ? ", Chinese system" : ""));
+    config.isAbroad = k.abroad;
+    RedEnvelopeManager& c = MakeCore();
+    c.isCN = k.chineseSystem;
+    LogIn(R"({"id": 5, "sumCash": 1})");
+    c.SetPlayerMoney(money::FromAmount(31.3), true);
+    for (int frame = 0; frame < 40; ++frame) {
+      Frames(1);
+      const std::string shown = c.BalanceText();
+      EXPECT_EQ(shown.rfind(k.prefix, 0), 0u) << shown;
+      EXPECT_TRUE(shown.size() >= std::strlen(k.suffix) &&
+                  shown.compare(shown.size() - std::strlen(k.suffix), std::string::npos, k.suffix) == 0)
+          << shown;
+      EXPECT_EQ(shown.find("¥"), std::string::npos) << shown;
+      if (frame == 5) EXPECT_NE(shown, k.end);  // still counting
+    }
+    EXPECT_EQ(c.BalanceText(), k.end);
+    EXPECT_EQ(c.GetPlayerMoneyCents(), 3130);
+    engine::Destroy(c.gameObject());
+    Frames(1);
+  }
 }
 
 // ------------------------------------------------------------ the red-packet cycle
@@ -512,6 +541,11 @@ TEST_F(RewardCoreTest, TheVariantsPickTheirTexts) {
   EXPECT_EQ(c.ctrl()->waitOpenDesc->text(), "恭喜发财,大吉大利");
   c.SetIsBoard();
   EXPECT_FALSE(c.isCN);
+  // Nothing credited yet: the first packet opens without a video, and the
+  // dialog says so; once a packet is in the balance, the video is asked for.
+  EXPECT_EQ(c.ctrl()->waitOpenDesc->text(), "receivedreward\ndianjidakai");
+  c.SetPlayerMoney(money::FromAmount(0.5), false);
+  c.RefreshWaitOpenDesc();
   EXPECT_EQ(c.ctrl()->waitOpenDesc->text(), "receivedreward\nwatchvideo");
   EXPECT_EQ(c.ctrl()->cashNoEnoughTips->text(), "Cash out at $100");
   EXPECT_FALSE(c.ctrl()->phoneRow->activeSelf());
