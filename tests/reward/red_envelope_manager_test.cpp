@@ -275,10 +275,25 @@ TEST_F(RewardCoreTest, TheCreditFliesIntoTheBalanceWithTheEffectOn) {
   EXPECT_EQ(c.GetPlayerMoneyCents(), 100);  // written when the effect lands
   c.CloseRedEnvelope();
   Frames(20);
-  ASSERT_TRUE(c.ctrl()->getPacketEffectText->gameObject()->activeSelf());
-  EXPECT_EQ(c.ctrl()->getPacketEffectText->text(), "+$0.25");
-  Frames(150);
-  EXPECT_FALSE(c.ctrl()->getPacketEffectText->gameObject()->activeSelf());
+  engine::Text& flying = *c.ctrl()->getPacketEffectText;
+  ASSERT_TRUE(flying.gameObject()->activeSelf());
+  EXPECT_EQ(flying.text(), "+$0.25");
+  // It flies from where it appeared onto the balance, never past the entry
+  // sideways, and lands at the balance's own size.
+  const engine::Vec3 from = flying.transform().position();
+  const engine::Vec3 to = c.ctrl()->cashNum->transform().position();
+  const float endScale = c.ctrl()->cashNum->fontSize / flying.fontSize;
+  ASSERT_LT(endScale, 0.9f);
+  float lastScale = 1;
+  for (int frame = 0; frame < 150 && flying.gameObject()->activeSelf(); ++frame) {
+    const engine::Vec3 p = flying.transform().position();
+    EXPECT_GE(p.x, std::min(from.x, to.x) - 1) << "frame " << frame;
+    EXPECT_LE(p.x, std::max(from.x, to.x) + 1) << "frame " << frame;
+    lastScale = flying.transform().localScale().x;
+    Frames(1);
+  }
+  EXPECT_NEAR(lastScale, endScale, 0.05f);
+  EXPECT_FALSE(flying.gameObject()->activeSelf());
   EXPECT_EQ(c.GetPlayerMoneyCents(), 125);
   Frames(60);
   EXPECT_EQ(c.BalanceText(), "$1.25");
