@@ -53,6 +53,25 @@ TEST_F(ResourcesTest, TriesTheExactNameThenTxtJsonBytes) {
   EXPECT_TRUE(Resources::Exists("raw"));
 }
 
+// Whole files of any size, empty ones too; a folder with a resource's name
+// is no resource (the next extension is tried); a root given with a
+// trailing slash finds the same files.
+TEST_F(ResourcesTest, FilesAreReadWholeAndFoldersAreSkipped) {
+  std::string big;
+  for (int i = 0; big.size() < 100000; ++i) big += std::to_string(i) + (i % 7 ? ' ' : '\n');
+  Put("big.txt", big);
+  Put("empty.json", "");
+  Put("level/inside", "not me");
+  Put("level.txt", "the file");
+  EXPECT_EQ(Resources::LoadText("big"), big);
+  EXPECT_EQ(Resources::LoadText("empty"), "");
+  EXPECT_TRUE(Resources::Exists("empty"));
+  EXPECT_EQ(Resources::LoadText("level"), "the file");
+  Resources::SetRoot(root_.string() + "/");
+  EXPECT_EQ(Resources::LoadText("level"), "the file");
+  EXPECT_EQ(Resources::LoadText("big"), big);
+}
+
 TEST_F(ResourcesTest, MissingResourcesAnswerEmptyWithoutAnError) {
   Put("map/mapdata1.txt", "x");
   LogCapture log;
