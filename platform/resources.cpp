@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <map>
@@ -31,6 +32,9 @@ struct ResourceState {
   // not change while the game runs, and the pools ask for the same absent
   // templates for every object they make.
   std::unordered_set<std::string> shippedMisses;
+  // Paths found under none of their names while every root searched was a
+  // shipped one (then the roots are always the same two folders).
+  std::unordered_set<std::string> pathsShippedWithout;
 };
 
 ResourceState& State() {
@@ -175,7 +179,10 @@ Found Find(ResourceState& s, const std::string& path, std::string* text) {
       }
     }
   }
-  for (const Root& root : SearchRootsOf(s)) {
+  const std::vector<Root> roots = SearchRootsOf(s);
+  const bool onlyShipped = std::all_of(roots.begin(), roots.end(), [](const Root& r) { return r.shipped; });
+  if (onlyShipped && s.pathsShippedWithout.count(path)) return Found::Missing;
+  for (const Root& root : roots) {
     for (const char* ext : kExtensions) {
       const std::string file = Join(root.dir, path + ext);
       if (root.shipped && s.shippedMisses.count(file)) continue;
@@ -191,6 +198,7 @@ Found Find(ResourceState& s, const std::string& path, std::string* text) {
       return Found::Text;
     }
   }
+  if (onlyShipped) s.pathsShippedWithout.insert(path);
   return Found::Missing;
 }
 

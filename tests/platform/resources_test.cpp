@@ -149,6 +149,27 @@ TEST_F(ResourcesTest, AFileAddedAfterAMissIsFoundInRootsTheCallerNames) {
   Resources::RemoveRoot(extra);
 }
 
+// A name missing from the build's own folders is remembered as missing only
+// while those are the only folders searched: a root the caller adds later
+// still shows it.
+TEST_F(ResourcesTest, AMissInTheBuildsFoldersDoesNotHideALaterRoot) {
+  const char* name = "late/shipped-miss";
+  Resources::SetRoot("");
+  bvtest::ScopedEnv assets("BRICKVOLLEY_ASSETS", std::nullopt), generated("BRICKVOLLEY_GENERATED_ASSETS", std::nullopt);
+  EXPECT_EQ(Resources::LoadText(name), std::nullopt);
+  EXPECT_EQ(Resources::LoadText(name), std::nullopt);
+  const fs::path extra = dir_ / "extra";
+  fs::create_directories(extra / "late");
+  std::ofstream(extra / (std::string(name) + ".json"), std::ios::binary) << "found";
+  Resources::AddRoot(extra);
+  EXPECT_EQ(Resources::LoadText(name), "found");
+  Resources::RemoveRoot(extra);
+  EXPECT_EQ(Resources::LoadText(name), std::nullopt);
+  Put(std::string(name) + ".txt", "in the caller's root");
+  Resources::SetRoot(root_);
+  EXPECT_EQ(Resources::LoadText(name), "in the caller's root");
+}
+
 TEST_F(ResourcesTest, RootComesFromTheCallThenTheEnvironment) {
   fs::path other = dir_ / "other";
   fs::create_directories(other);
