@@ -15,6 +15,7 @@
 #include "platform/engine.h"
 #include "platform/http.h"
 #include "platform/log.h"
+#include "platform/sdl/loading_picture.h"
 #include "platform/sdl/sdl_fonts.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/ui/draw_list.h"
@@ -198,32 +199,24 @@ bool SavePng(SDL_Renderer* r, const std::string& file) {
   return ok;
 }
 
-// The loading picture: a plain window showing the screen in one colour,
-// letterboxed as the game draws it, put up through the window system's own
-// image (no GL: loading Mesa's software driver alone takes longer than a
-// start should). The game's window opens hidden and replaces it with its
-// first frame. Null when the platform cannot show it this way.
-SDL_Window* OpenLoadingWindow(const AppOptions& o) {
-  SDL_Window* w = SDL_CreateWindow("Brick Volley", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.windowWidth,
-                                   o.windowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (!w) return nullptr;
+// The loading picture (platform/sdl/loading_picture.h) in a plain window,
+// put up through the window system's own image (no GL: loading Mesa's
+// software driver alone takes longer than a start should). The game's window
+// opens hidden and replaces it with its first frame. Null when the platform
+// cannot show it this way.
+bool PaintLoadingWindow(SDL_Window* w, const AppOptions& o) {
   // A surface in memory, not one SDL would put in a GL texture.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Surface* s = SDL_GetWindowSurface(w);
   SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
-  bool ok = s != nullptr;
-  if (ok) {
-    const float scale = std::min(static_cast<float>(s->w) / static_cast<float>(o.screenWidth),
-                                 static_cast<float>(s->h) / static_cast<float>(o.screenHeight));
-    const int sw = static_cast<int>(std::lround(static_cast<float>(o.screenWidth) * scale));
-    const int sh = static_cast<int>(std::lround(static_cast<float>(o.screenHeight) * scale));
-    SDL_Rect screen{(s->w - sw) / 2, (s->h - sh) / 2, sw, sh};
-    const auto c = static_cast<Uint32>(o.loadingColor);
-    ok = SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0)) == 0 &&
-         SDL_FillRect(s, &screen, SDL_MapRGB(s->format, (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF)) == 0 &&
+  return s && sdl::PaintLoadingPicture(s, o.screenWidth, o.screenHeight, static_cast<Uint32>(o.loadingColor)) &&
          SDL_UpdateWindowSurface(w) == 0;
-  }
-  if (!ok) {
+}
+
+SDL_Window* OpenLoadingWindow(const AppOptions& o) {
+  SDL_Window* w = SDL_CreateWindow("Brick Volley", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.windowWidth,
+                                   o.windowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (w && !PaintLoadingWindow(w, o)) {
     SDL_DestroyWindow(w);
     return nullptr;
   }
@@ -261,6 +254,53 @@ bool DisplayAvailable() {
 #else
   return true;
 #endif
+}
+
+int ShowLoadingPicture(const AppOptions& o) {
+  if (!DisplayAvailable() || o.headless) {
+    std::fprintf(stderr, "the loading picture needs a window (run it under xvfb-run)\n");
+    return 1;
+  }
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::fprintf(stderr, "no display: %s\n", SDL_GetError());
+    return 1;
+  }
+  AppOptions shown = o;
+  if (shown.loadingColor < 0) shown.loadingColor = 0;
+  SDL_Window* w = OpenLoadingWindow(shown);
+  if (!w) {
+    std::fprintf(stderr, "cannot show the loading picture: %s\n", SDL_GetError());
+    SDL_Quit();
+    return 1;
+  }
+  int code = 0;
+  auto next = WallClock::now();
+  for (int frame = 0; o.frames < 0 || frame < o.frames; ++frame) {
+    bool quit = false;
+    for (SDL_Event e; SDL_PollEvent(&e);) {
+      if (e.type == SDL_QUIT) quit = true;
+      if (e.type == SDL_WINDOWEVENT &&
+          (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED) &&
+          !PaintLoadingWindow(w, shown))
+        code = 1;
+    }
+    if (quit) break;
+    next += std::chrono::duration_cast<WallClock::duration>(std::chrono::duration<double>(1.0 / 60));
+    std::this_thread::sleep_until(next);
+  }
+  if (!o.screenshot.empty()) {
+    SDL_Surface* s = SDL_GetWindowSurface(w);
+    if (s && IMG_SavePNG(s, o.screenshot.c_str()) == 0) {
+      std::printf("screenshot: %s\n", o.screenshot.c_str());
+    } else {
+      std::fprintf(stderr, "screenshot %s failed: %s\n", o.screenshot.c_str(), SDL_GetError());
+      code = 1;
+    }
+  }
+  SDL_DestroyWindow(w);
+  TTF_Quit();
+  SDL_Quit();
+  return code;
 }
 
 int RunApp(const AppOptions& o, const std::function<void()>& build, const std::function<void(int)>& perFrame,
@@ -455,7 +495,7 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
           loading = nullptr;
         }
         Http::Hold(false);
-        Audio::HoldDevice(false);
+        Audio::ReleaseDeviceInBackground();
       }
       if (counted) stats.workSeconds.push_back(std::chrono::duration<double>(WallClock::now() - start).count());
 
@@ -496,6 +536,7 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
   if (loading) SDL_DestroyWindow(loading);  // no frame was drawn
   Http::Hold(false);
   Audio::HoldDevice(false);
+  Audio::WaitForDevice();  // no thread of ours in SDL as it quits
   FontMetrics::Install(nullptr);
   fonts.Close();
   Application::InstallClipboard({}, {});
