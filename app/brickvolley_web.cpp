@@ -5,7 +5,7 @@
 //
 // The exported bv_test_* functions let the page's tests read the game's
 // state and find what to tap; they change nothing but a level's map text,
-// as the scenario runner's `maps` does.
+// as the scenario runner's `maps` does, and the random seed.
 #include <emscripten.h>
 
 #include <cstdlib>
@@ -97,6 +97,10 @@ EMSCRIPTEN_KEEPALIVE const char* bv_test_launch(float up) {
 EMSCRIPTEN_KEEPALIVE int bv_test_set_map(int level, const char* text) {
   return engine::Resources::Override(LevelManager::MapPath(level), text) ? 1 : 0;
 }
+
+// One seed for the game's random stream, before the scene starts (from
+// window.bvBeforeStart), so a test page plays the same game on every run.
+EMSCRIPTEN_KEEPALIVE void bv_test_seed(int seed) { engine::Random::InitState(static_cast<uint64_t>(seed)); }
 
 EMSCRIPTEN_KEEPALIVE const char* bv_test_frame_stats() {
   g_reply = engine::web::TakeFrameStats();

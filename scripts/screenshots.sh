@@ -16,13 +16,12 @@
 # build/asan). The comparison allows a small difference (root-mean-square of
 # the pixel difference up to $TOLERANCE of full scale) for the rasteriser's
 # rounding; anything a player would notice is far above it. The page's shots
-# (web-*.png) are taken while the page runs in real time, so the same build
-# gives a few frames' difference from run to run (about 0.05 for web-play.png,
-# whose balls are in flight); they are compared with $WEB_TOLERANCE.
+# (web-*.png) come from its test, which runs the page with a fixed seed and
+# every frame 1/60 s of game time, held at the frame it shoots, so they are
+# held to the same tolerance.
 set -u
 cd "$(dirname "$0")/.." || exit 2
 TOLERANCE=${TOLERANCE:-0.02}
-WEB_TOLERANCE=${WEB_TOLERANCE:-0.1}
 OUT=docs/screenshots
 
 # name | program (relative to the build tree) | arguments
@@ -129,8 +128,7 @@ while IFS='|' read -r name prog args; do
   if [ ${#only[@]} -gt 0 ] && ! printf '%s\n' "${only[@]}" | grep -qx "$name"; then continue; fi
   if [ "$prog" = scripts/web-page-test.sh ]; then
     # The page's shots come from one run of its test in headless Chromium
-    # (build/web, made by `make web`); frames there follow real time, so
-    # they may differ a little from run to run.
+    # (build/web, made by `make web`).
     if [ ! -d "$work/web" ]; then
       scripts/web-page-test.sh "$work/web" >"$work/web.log" 2>&1 || { echo "the page test failed:"; tail -5 "$work/web.log"; }
     fi
@@ -155,7 +153,6 @@ while IFS='|' read -r name prog args; do
   # "12.3 (0.000188)": the second figure is the normalised root-mean-square difference.
   rmse=$(compare -metric RMSE "$OUT/$name" "$dest/$name" null: 2>&1 | sed -n 's/.*(\(.*\)).*/\1/p')
   tol=$TOLERANCE
-  [ "$prog" = scripts/web-page-test.sh ] && tol=$WEB_TOLERANCE
   if [ -z "$rmse" ]; then
     echo "$name: differs in size from $OUT/$name"; failed=1
   elif awk -v r="$rmse" -v t="$tol" 'BEGIN { exit !(r > t) }'; then

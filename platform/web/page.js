@@ -12,6 +12,12 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   var measureCtx = null;
   var textField = null;
   page.frame = -1;
+  // For the page's tests (set from window.bvBeforeStart): with fixedStep every
+  // frame advances the game by exactly 1/60 s, and while holdAt >= 0 no frame
+  // after that one runs (input waits for the next frame), so a test can take
+  // the same picture at the same frame on every run.
+  page.fixedStep = false;
+  page.holdAt = -1;
   page.started = new Promise(function(resolve) { page.resolveStarted = resolve; });
 
   function canvas() { return Module.canvas; }
@@ -80,10 +86,13 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   // White text on transparency, one line; with an outline the texture grows
   // by it on each side (as the desktop's font set renders).
   page.textTexture = function(text, px, bold, outline, language, sizePtr) {
+    // The line metrics first: the first reading at a size sets the shared
+    // measuring context to the regular face, so measuring the run before it
+    // would size a bold run's texture for the regular face and cut its end.
+    var metrics = page.lineMetrics(px);
     var ctx = measurer();
     ctx.font = font(px, bold, language);
     var pad = Math.max(0, outline);
-    var metrics = page.lineMetrics(px);
     var w = Math.max(1, Math.ceil(ctx.measureText(text).width) + 2 * pad);
     var h = Math.max(1, Math.ceil(metrics[0]) + 2 * pad);
     var r = rasteriser(w, h);

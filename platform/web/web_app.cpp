@@ -172,6 +172,10 @@ struct Page {
       build = nullptr;
       first();
     }
+    if (EM_ASM_INT({ var p = Module.bvPage; return p.holdAt >= 0 && p.frame >= p.holdAt ? 1 : 0; })) {
+      lastStart = -1;  // a held stretch is not time between frames
+      return;
+    }
     const double start = bv_now_ms();
     if (lastStart >= 0) between.push_back(start - lastStart);
     lastStart = start;
@@ -182,7 +186,10 @@ struct Page {
     Events();
     TextInputState();
     if (perFrame) perFrame(frame);
-    Engine::Instance().Tick();
+    if (EM_ASM_INT({ return Module.bvPage.fixedStep ? 1 : 0; }))
+      Engine::Instance().Step(1.0 / 60);
+    else
+      Engine::Instance().Tick();
     BuildDrawList(list);
     renderer->Draw(list, options.screenWidth, options.screenHeight, canvasW, canvasH);
     work.push_back(bv_now_ms() - start);

@@ -1,9 +1,12 @@
 // The red-packet offer's layout, from the shipped template: the open label
-// fits its coin in every variant's wording, and the description sits inside
-// the envelope's flap, never across its edge.
+// fits its coin in every variant's wording, the description sits inside
+// the envelope's flap, never across its edge, and the payment icons scroll
+// through their strip as a ring.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/engine.h"
 #include "platform/templates.h"
@@ -63,6 +66,42 @@ TEST_F(RedPacketLayoutTest, OpenFitsItsCoinAndTheDescriptionSitsInTheFlap) {
     EXPECT_GE(centre - laid.height / 2, lid.y) << "below the flap's bottom edge";
     EXPECT_LE(centre + laid.height / 2, lid.y + lid.height);
   }
+}
+
+// The icons run left to right and come back in at the left edge: each stays
+// over the strip (none runs on unseen past its end or pops up in its
+// middle) and neighbours never overlap, for every frame of a long look.
+TEST_F(RedPacketLayoutTest, ThePaymentIconsScrollThroughTheirStripWithoutOverlapping) {
+  engine::GameObject* list = Find("WaitOpen/Body/PayList");
+  engine::GameObject* strip = Find("WaitOpen/Body/PayList/Strip");
+  ASSERT_TRUE(list && strip);
+  Find("WaitOpen")->SetActive(true);
+  list->SetActive(true);
+  ASSERT_TRUE(strip->activeInHierarchy());
+  std::vector<engine::GameObject*> icons;
+  for (int k = 0; k < 5; ++k) icons.push_back(Find("WaitOpen/Body/PayList/Strip/Pay" + std::to_string(k)));
+  ASSERT_EQ(std::count(icons.begin(), icons.end(), nullptr), 0);
+  const engine::Rect area = Bounds(list);
+  const float start = Bounds(icons[0]).x;
+  bool moved = false;
+  for (int frame = 0; frame < 60 * 12; ++frame) {
+    Frames(1);
+    std::vector<std::pair<float, float>> spans;  // centre, half width
+    for (engine::GameObject* icon : icons) {
+      const engine::Rect b = Bounds(icon);
+      spans.push_back({b.x + b.width / 2, b.width / 2});
+    }
+    moved = moved || Bounds(icons[0]).x != start;
+    std::sort(spans.begin(), spans.end());
+    for (size_t k = 0; k < spans.size(); ++k) {
+      ASSERT_GE(spans[k].first, area.xMin() - 1) << "frame " << frame;
+      ASSERT_LE(spans[k].first, area.xMax() + 1) << "frame " << frame;
+      if (k > 0)
+        ASSERT_GE(spans[k].first - spans[k - 1].first, spans[k].second + spans[k - 1].second)
+            << "frame " << frame << ": icons overlap";
+    }
+  }
+  EXPECT_TRUE(moved);
 }
 
 }  // namespace

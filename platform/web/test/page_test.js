@@ -3,6 +3,8 @@
 // hook), a straight shot wins it, the win window shows, and a reload keeps
 // the progress (the level selection opens, level 2 unlocked). Screenshots of
 // each step go to the output folder; the frame work is measured while playing.
+// The page runs with a fixed seed, every frame 1/60 s of game time, and is
+// held at the frame each step names, so every picture is the same on every run.
 //   node page_test.js WEB_DIR OUT_DIR
 'use strict';
 const fs = require('fs');
@@ -74,14 +76,30 @@ async function main() {
     page.on('pageerror', (e) => errors.push(String(e)));
     page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
     await page.evaluateOnNewDocument((map) => {
-      window.bvBeforeStart = (Module) => Module.ccall('bv_test_set_map', 'number', ['number', 'string'], [1, map]);
+      window.bvBeforeStart = (Module) => {
+        Module.ccall('bv_test_set_map', 'number', ['number', 'string'], [1, map]);
+        Module._bv_test_seed(7);
+        Module.bvPage.fixedStep = true;
+        Module.bvPage.holdAt = 0;
+      };
     }, oneBlockMap());
 
     const state = () => page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._bv_test_state())));
     const frame = () => page.evaluate(() => (window.Module && Module.bvPage ? Module.bvPage.frame : -1));
+    // Lets exactly n more frames run, then holds the page on the last one.
     const frames = async (n) => {
       const target = (await frame()) + n;
+      await page.evaluate((t) => { Module.bvPage.holdAt = t; }, target);
       await page.waitForFunction((t) => Module.bvPage.frame >= t, { timeout: 120000, polling: 'raf' }, target);
+    };
+    // Runs the page ten frames at a time until test() holds (checked at the
+    // same frames on every run), for at most `limit` frames.
+    const framesUntil = async (what, test, limit) => {
+      for (let n = 0; n < limit; n += 10) {
+        if (await page.evaluate(test)) return true;
+        await frames(10);
+      }
+      return check(false, what, await state());
     };
     const toClient = (p) => page.evaluate((x, y) => Module.bvPage.screenToClient(x, y, 1080, 1920), p[0], p[1]);
     const shot = async (name) => {
@@ -89,19 +107,24 @@ async function main() {
       await page.screenshot({ path: file });
       console.log('screenshot: ' + file);
     };
-    const waitFor = async (what, test) => {
-      try {
-        await page.waitForFunction(test, { timeout: 60000, polling: 100 });
-        return true;
-      } catch (e) {
-        return check(false, what, await state());
-      }
-    };
 
     await page.goto(url);
     await page.waitForFunction(() => window.Module && Module.bvPage && Module.bvPage.frame >= 0, { timeout: 120000 });
     await frames(90);
     let s = await state();
+    // A text's texture is as wide as the text: the first run at a size once
+    // got the regular face's width and a bold run lost its last letters.
+    const widths = await page.evaluate(() => {
+      const size = Module._malloc(8), out = [];
+      // Sizes the game does not use, so each is the first run at its size.
+      for (const [px, bold] of [[97, true], [97, false], [101, false], [101, true]]) {
+        Module.bvPage.textTexture('Brick Volley', px, bold, 0, 'en', size);
+        out.push([px, bold, Module.HEAP32[size >> 2], Math.ceil(Module.bvPage.measure('Brick Volley', px, bold))]);
+      }
+      Module._free(size);
+      return out;
+    });
+    check(widths.every(([, , texture, text]) => texture === text), 'text textures are as wide as their text', widths);
     check(s.level === 1 && s.windows.includes('MapPreviewWindow') && !s.isGameStart, 'a first run opens level 1 preview', s);
     await shot('web-map-preview.png');
 
@@ -144,7 +167,8 @@ async function main() {
       await shot('web-play.png');
       await page.mouse.up();
     }
-    if (await waitFor('the shot wins the level', () => JSON.parse(Module.UTF8ToString(Module._bv_test_state())).windows.includes('GameWinWindow'))) {
+    if (await framesUntil('the shot wins the level',
+                          () => JSON.parse(Module.UTF8ToString(Module._bv_test_state())).windows.includes('GameWinWindow'), 3600)) {
       const stats = await page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._bv_test_frame_stats())));
       console.log('frame work while playing (software WebGL): ' + JSON.stringify(stats));
       await frames(90);
