@@ -255,7 +255,11 @@ class DeferredAudioBackend : public AudioBackend {
   // over, so no frame waits for the device or the mixer to load.
   void OpenInBackground(const Audio::DeviceOpener& open) {
     if (opened_ || opening_.valid()) return;
-    opening_ = std::async(std::launch::async, [open] { return OpenDevice(open); });
+    opening_ = std::async(std::launch::async, [open] {
+      Opened o = OpenDevice(open);
+      if (!open) ReleaseDeviceThreadState();
+      return o;
+    });
   }
   // Waits for an open on its thread and hands the voices over.
   void Finish() {

@@ -138,6 +138,11 @@ std::unique_ptr<AudioBackend> MakeSdlAudioBackend(std::string* error);
 // browser); null with the reason in `error` when there is none.
 std::unique_ptr<AudioBackend> MakeDeviceAudioBackend(std::string* error);
 
+// Frees what the device library keeps for the calling thread (SDL's
+// thread-local error text, which it frees only for threads of its own): the
+// last call of a thread that opened the device for the engine.
+void ReleaseDeviceThreadState();
+
 class Audio {
  public:
   // The backend in use, chosen on first use.
