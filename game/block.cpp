@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "game/block_manager.h"
+#include "game/block_prefab.h"
 #include "game/game_setting.h"
 #include "game/map_manager.h"
 #include "platform/engine.h"
@@ -85,7 +86,20 @@ BlockGraphic* Block::FindGraphic(int type) {
   }
   auto it = std::lower_bound(graphics_.begin(), graphics_.end(), type,
                              [](const auto& entry, int id) { return entry.first < id; });
-  return it != graphics_.end() && it->first == type ? it->second : nullptr;
+  if (it != graphics_.end() && it->first == type) return it->second;
+  if (!deferredIds_) return nullptr;
+  BlockGraphic* made = block_prefab::MakeDeferredGraphic(gameObject(), type, deferredIds_, deferredPitch_);
+  if (!made) return nullptr;
+  // Its place among the children is the one it would have had, made with
+  // the view: graphics by type, after the gift.
+  engine::GameObject* before = it != graphics_.end() ? it->second->gameObject() : nullptr;
+  engine::GameObject* after = it != graphics_.begin() ? std::prev(it)->second->gameObject() : giftEffect;
+  if (before)
+    made->gameObject()->SetSiblingIndex(before->GetSiblingIndex());
+  else if (after)
+    made->gameObject()->SetSiblingIndex(after->GetSiblingIndex() + 1);
+  graphics_.emplace(it, type, made);
+  return made;
 }
 
 void Block::Init(const BlockDataPtr& record) {

@@ -47,6 +47,7 @@ class Core {
 
   // State.
   TweenId id;
+  size_t index = 0;  // where the runner keeps it, among every tween
   SequenceCore* parent = nullptr;
   bool killed = false;
   bool playing = true;  // false while paused

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -576,6 +577,45 @@ TEST_F(TweenTest, DelayedCallRepeatsWithLoopsAndCompletesAtOnce) {
   later.Complete();
   EXPECT_EQ(log.back(), "forced@6");
   EXPECT_FALSE(later.IsActive());
+}
+
+
+// Tweens dying one by one outside the tween pass (as a block's hit flash is
+// completed by the next hit) leave the others updating in the order they
+// were made, reachable through their handles, and their captured state is
+// let go as soon as they die.
+TEST_F(TweenTest, TweensKeepTheirOrderWhileOthersDieOneByOne) {
+  std::vector<int> order;
+  std::vector<Tween> handles;
+  std::vector<int> alive;  // ids of the live ones, in creation order
+  auto make = [&](int id) {
+    auto token = std::make_shared<int>(id);
+    handles.push_back(DOTween::To([] { return 0.0f; }, [](float) {}, 1.0f, 1000)
+                          .SetEase(Ease::Linear)
+                          .OnUpdate([&order, token] { order.push_back(*token); }));
+    alive.push_back(id);
+    return std::weak_ptr<int>(token);
+  };
+  std::vector<std::weak_ptr<int>> tokens;
+  for (int i = 0; i < 40; ++i) tokens.push_back(make(i));
+  int next = 40;
+  const int deaths[] = {1, 7, 2, 15, 1, 9};  // enough, by the end, to close the slots up
+  for (int round = 0; round < 6; ++round) {
+    for (int k = 0; k < deaths[round] && alive.size() > 1; ++k) {
+      const size_t at = (static_cast<size_t>(k) * 5 + static_cast<size_t>(round)) % alive.size();
+      const int id = alive[at];
+      if (k % 2) handles[static_cast<size_t>(id)].Complete();
+      handles[static_cast<size_t>(id)].Kill();
+      EXPECT_TRUE(tokens[static_cast<size_t>(id)].expired()) << "round " << round << ", tween " << id;
+      alive.erase(alive.begin() + static_cast<long>(at));
+    }
+    for (int k = 0; k < round % 3; ++k) tokens.push_back(make(next++));
+    order.clear();
+    Frames(1);
+    ASSERT_EQ(order, alive) << "round " << round;
+    for (int id : alive) EXPECT_TRUE(handles[static_cast<size_t>(id)].IsActive()) << id;
+    EXPECT_EQ(DOTween::ActiveCount(), static_cast<int>(alive.size()));
+  }
 }
 
 }  // namespace
