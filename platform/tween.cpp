@@ -114,6 +114,9 @@ class Runner {
   }
 
   void Update(double dt, double udt);
+  static bool FrozenLook(const Core& t);
+  static bool Silent(const Core& t);
+  bool looksFrozen_ = false;
 
   // Engine::Reset: everything goes, without callbacks (their objects are gone).
   void Clear() {
@@ -126,6 +129,7 @@ class Runner {
     }
     defaultEase_ = Ease::OutQuad;
     defaultAutoKill_ = true;
+    looksFrozen_ = false;
     if (busy_ == 0) Purge();
   }
 
@@ -344,9 +348,26 @@ void Runner::Update(double dt, double udt) {
       continue;
     }
     if (!t->playing || t->complete) continue;
+    if (looksFrozen_ && FrozenLook(*t)) continue;
     double d = t->unscaled ? udt : dt;
     if (d > 0) Advance(*t, d);
   }
+}
+
+// A look that may stand still while looks are frozen: endless and silent, so
+// standing still changes nothing but its own value.
+bool Runner::FrozenLook(const Core& t) {
+  if (!t.look || t.loops >= 0) return false;
+  return Silent(t);
+}
+
+bool Runner::Silent(const Core& t) {
+  for (const Callback& c : t.callbacks)
+    if (c) return false;
+  if (!t.IsSequence()) return true;
+  for (const SequenceCore::Item& item : static_cast<const SequenceCore&>(t).items)
+    if (item.callback || (item.tween && !Silent(*item.tween))) return false;
+  return true;
 }
 
 // ---------------------------------------------------------------- sequences
@@ -567,6 +588,10 @@ void SetTarget(TweenId id, Ref<Object> target) {
 
 void SetAutoKill(TweenId id, bool on) {
   if (Core* t = Live(id)) t->autoKill = on;
+}
+
+void SetLook(TweenId id) {
+  if (Core* t = Live(id)) t->look = true;
 }
 
 void SetRelative(TweenId id, bool on) {
@@ -853,6 +878,8 @@ int DOTween::ActiveCount() {
 }
 
 void DOTween::ManualUpdate(float deltaTime, float unscaledDeltaTime) { R().Update(deltaTime, unscaledDeltaTime); }
+void DOTween::FreezeLooks(bool frozen) { R().looksFrozen_ = frozen; }
+bool DOTween::LooksFrozen() { return R().looksFrozen_; }
 
 Ease DOTween::defaultEase() { return R().defaultEase_; }
 void DOTween::defaultEase(Ease ease) { R().defaultEase_ = ease; }

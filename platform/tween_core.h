@@ -42,6 +42,7 @@ class Core {
   bool autoKill = true;
   bool relative = false;
   bool hasTarget = false;
+  bool look = false;  // SetLook: only the picture reads what it animates
   Ref<Object> target;
   std::array<Callback, 5> callbacks;  // indexed by Event
 

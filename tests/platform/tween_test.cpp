@@ -619,3 +619,62 @@ TEST_F(TweenTest, TweensKeepTheirOrderWhileOthersDieOneByOne) {
 }
 
 }  // namespace
+
+// While looks are frozen only an endless look without any callback stands
+// still; every other tween plays on as usual, and a frozen look goes on from
+// where it stood once looks play again.
+struct FrozenLookCase {
+  const char* name;
+  bool look;
+  int loops;
+  bool callback;         // an OnStepComplete on the tween itself
+  bool inSequence;       // the tween is nested in an endless look sequence
+  bool sequenceCallback; // that sequence also holds a callback
+  bool standsStill;
+};
+
+TEST_F(TweenTest, FrozenLooksStandStillOnlyWhenEndlessAndSilent) {
+  const FrozenLookCase cases[] = {
+      {"endless look", true, -1, false, false, false, true},
+      {"endless tween that is no look", false, -1, false, false, false, false},
+      {"look with a few loops", true, 4, false, false, false, false},
+      {"endless look with a callback", true, -1, true, false, false, false},
+      {"nested in an endless look sequence", false, 1, false, true, false, true},
+      {"nested with a callback of its own", false, 1, true, true, false, false},
+      {"in a sequence holding a callback", false, 1, false, true, true, false},
+  };
+  for (const FrozenLookCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Engine::Instance().Reset();
+    float x = 0;
+    int steps = 0;
+    Tween t = Linear(x, 1, 1).SetLoops(c.inSequence ? 1 : c.loops, LoopType::Yoyo);
+    if (c.callback) t.OnStepComplete([&steps] { ++steps; });
+    if (c.inSequence) {
+      Sequence s = DOTween::Sequence();
+      s.Append(t);
+      if (c.sequenceCallback) s.AppendCallback([&steps] { ++steps; });
+      s.SetLoops(-1).SetLook();
+    } else if (c.look) {
+      t.SetLook();
+    }
+    Frames(1);
+    ASSERT_EQ(x, 0.25f);
+    DOTween::FreezeLooks(true);
+    Frames(2);
+    EXPECT_EQ(x, c.standsStill ? 0.25f : 0.75f);
+    DOTween::FreezeLooks(false);
+    Frames(1);
+    EXPECT_EQ(x, c.standsStill ? 0.5f : 1.0f);
+  }
+}
+
+TEST_F(TweenTest, AResetLetsFrozenLooksPlayAgain) {
+  DOTween::FreezeLooks(true);
+  Engine::Instance().Reset();
+  EXPECT_FALSE(DOTween::LooksFrozen());
+  float x = 0;
+  Linear(x, 1, 1).SetLoops(-1).SetLook();
+  Frames(1);
+  EXPECT_EQ(x, 0.25f);
+}
