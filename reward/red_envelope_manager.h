@@ -285,6 +285,8 @@ class RedEnvelopeManager : public engine::Component {
   void SetMask(bool up);
   void BindButtons();
   void ShowBalanceText(const std::string& text);
+  // An amount as the entry shows it: "$1.25" abroad, "1.25元" at home.
+  std::string EntryAmount(const std::string& amount) const;
   std::string Localize(const std::string& key) const;
   std::string LocalizeFormat(const std::string& key, const std::string& value) const;
   void Tip(const std::string& text) const;

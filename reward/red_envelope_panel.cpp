@@ -1,5 +1,6 @@
 // The red-packet panel: which part of it shows, its texts and its animations.
 // The core (red_envelope_manager.cpp) decides; this file presents.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/engine.h"
@@ -168,7 +169,7 @@ void RedEnvelopeManager::StartPulse() {
       .Append(engine::DOScale(t, engine::Vec3{1.15f, 0.85f, 1}, 0.3f).SetEase(Ease::InBack))
       .Append(engine::DOScale(t, engine::Vec3{0.85f, 1.15f, 1}, 0.3f).SetEase(Ease::InBack))
       .Append(engine::DOScale(t, engine::Vec3{1, 1, 1}, 0.2f).SetEase(Ease::OutBack));
-  pulse_.SetLoops(-1).SetTarget(ctrl_->waitOpenClickButton->gameObject());
+  pulse_.SetLoops(-1).SetTarget(ctrl_->waitOpenClickButton->gameObject()).SetLook();
 }
 
 void RedEnvelopeManager::BuildWobble() {
@@ -178,7 +179,7 @@ void RedEnvelopeManager::BuildWobble() {
   for (float angle : {-animEuler, animEuler / 2, -animEuler, animEuler / 2, -animEuler, animEuler / 2, -11.0f})
     wobble_.Append(engine::DOLocalRotate(icon->transform(), angle, animTime));
   wobble_.AppendInterval(1.0f);
-  wobble_.SetLoops(-1, engine::LoopType::Yoyo).SetAutoKill(false).SetTarget(icon);
+  wobble_.SetLoops(-1, engine::LoopType::Yoyo).SetAutoKill(false).SetTarget(icon).SetLook();
   wobble_.Pause();
 }
 
@@ -314,8 +315,7 @@ void RedEnvelopeManager::RefreshState() {
   if (isHaveRedCash) PlayWobble();
   // A running count-up owns the label until it ends.
   if (!engine::IsRoutineRunning(countUp_)) {
-    const std::string balance = money::General(GetPlayerMoneyCents());
-    ShowBalanceText(isAbroad ? "$" + balance : balance + "元");
+    ShowBalanceText(EntryAmount(money::General(GetPlayerMoneyCents())));
   }
   SetActive(ObjectOf(c.cashRecordBtn), entryShown_ && lastCashRecord.has_value());
 }
@@ -329,7 +329,9 @@ void RedEnvelopeManager::RefreshWaitOpenDesc() {
                 : "恭喜发财,大吉大利");
   } else {
     SetText(ctrl_->abroadWaitOpenTitle, Localize("gongxi"));
-    SetText(ctrl_->waitOpenDesc, Localize("receivedreward") + "\n" + Localize("watchvideo"));
+    // The first packet opens without a video: the line says what the button does.
+    SetText(ctrl_->waitOpenDesc, Localize("receivedreward") + "\n" +
+                                     Localize(isFirstGetRedPacket() ? "dianjidakai" : "watchvideo"));
   }
 }
 
@@ -497,6 +499,35 @@ void RedEnvelopeManager::HideWithBody(GameObject* panel) {
 
 // ------------------------------------------------------------ credit effect
 
+namespace {
+
+constexpr float kEffectFlyTime = 0.8f;
+
+// The credited amount flies onto the entry's balance along an arc: up from
+// the middle of the screen first, then across into the entry, shrinking to
+// the balance's own size on the way. A straight line at full size ran the
+// text off the screen's edge beside an entry in a corner.
+engine::Tween FlyOnto(engine::Text& text, engine::Text& label, float duration) {
+  const engine::Vec3 from = text.transform().position();
+  const engine::Vec3 to = label.transform().position();
+  const engine::Vec3 bend{from.x, to.y, from.z};
+  const float endScale = text.fontSize > 0 ? std::clamp(label.fontSize / text.fontSize, 0.2f, 1.0f) : 1.0f;
+  engine::Ref<engine::Text> ref(&text);
+  return engine::DOTween::ToVirtual(0, 1, duration,
+                                    [ref, from, to, bend, endScale](float t) {
+                                      if (!ref) return;
+                                      const float u = 1 - t;
+                                      const engine::Vec3 p = from * (u * u) + bend * (2 * u * t) + to * (t * t);
+                                      ref->transform().position(p);
+                                      const float scale = 1 + (endScale - 1) * t;
+                                      ref->transform().localScale({scale, scale, 1});
+                                    })
+      .SetEase(engine::Ease::InOutQuad)
+      .SetTarget(text.gameObject());
+}
+
+}  // namespace
+
 void RedEnvelopeManager::ShowGetPacketEffect() {
   const money::Cents balance = gcCash ? money::FromAmount(gcCash->sumCash) : GetPlayerMoneyCents();
   const money::Cents amount = gcCash ? money::FromAmount(gcCash->redMoney) : 0;
@@ -514,6 +545,7 @@ void RedEnvelopeManager::ShowGetPacketEffect() {
   burst->SetActive(true);
   text->gameObject()->SetActive(true);
   text->transform().localPosition(textEffectStartPos_);
+  text->transform().localScale({1, 1, 1});
   text->text((isAbroad ? "+$" : "+") + money::Fixed2(amount));
   burst->transform().localScale({0.5f, 0.5f, 1});
   engine::Ref<RedEnvelopeManager> self(this);
@@ -534,17 +566,19 @@ void RedEnvelopeManager::ShowGetPacketEffect() {
       if (self->pendingEffectLanding_) std::exchange(self->pendingEffectLanding_, {})();
       return;
     }
-    self->effectTweens_.push_back(engine::DOMove(t->transform(), label->transform().position(), 0.8f)
-                                      .SetTarget(t->gameObject())
-                                      .OnComplete([self] {
-                                        if (self && self->pendingEffectLanding_)
-                                          std::exchange(self->pendingEffectLanding_, {})();
-                                      }));
+    self->effectTweens_.push_back(FlyOnto(*t, *label, kEffectFlyTime).OnComplete([self] {
+      if (self && self->pendingEffectLanding_) std::exchange(self->pendingEffectLanding_, {})();
+    }));
   }).SetTarget(burst));
 }
 
+std::string RedEnvelopeManager::EntryAmount(const std::string& amount) const {
+  return isAbroad ? "$" + amount : amount + "元";
+}
+
 engine::Routine RedEnvelopeManager::CountUp(money::Cents from, money::Cents to, float duration) {
-  const std::string prefix = isCN ? "¥" : "$";
+  // The entry's own format while it counts, so the label does not change
+  // its look ("$1.25" becoming "1.25元") when the count ends.
   const double rate = std::round((money::ToAmount(to) - money::ToAmount(from)) / duration * 100.0) / 100.0;
   double shown = money::ToAmount(from);
   float elapsed = 0;
@@ -555,10 +589,10 @@ engine::Routine RedEnvelopeManager::CountUp(money::Cents from, money::Cents to, 
     elapsed += dt;
     if (++steps % std::max(1, textAnimSpeed) == 0) {
       shown += rate * dt * std::max(1, textAnimSpeed);
-      ShowBalanceText(prefix + money::Fixed2(money::FromAmount(shown)));
+      ShowBalanceText(EntryAmount(money::Fixed2(money::FromAmount(shown))));
     }
     if (elapsed >= duration) {
-      ShowBalanceText(prefix + money::General(to));
+      ShowBalanceText(EntryAmount(money::General(to)));
       co_return;
     }
   }

@@ -6,6 +6,7 @@
 #include "game/game_setting.h"
 #include "platform/engine.h"
 #include "platform/templates.h"
+#include "screens/localization_table.h"
 #include "screens/player_data_manager.h"
 
 // ---- DiamondPlane --------------------------------------------------------
@@ -51,6 +52,10 @@ void DiamondPlane::RefreshDiamondText() {
               .SetTarget(engine::Ref<engine::Object>(num));
 }
 
+namespace {
+std::string WidgetText(const std::string& key) { return endFlowWidgetText ? endFlowWidgetText(key) : key; }
+}  // namespace
+
 // ---- StarReward ----------------------------------------------------------
 
 void StarReward::SetFill(float stars) {
@@ -67,6 +72,7 @@ void StarReward::RefreshPlayerStar(float delay) {
   if (starReward1Text) starReward1Text->text(std::to_string(P));
   if (starReward2Text) starReward2Text->text(std::to_string(P + GameSetting::StarRewardInterval));
   if (rewardNumText) rewardNumText->text("+" + std::to_string(GameSetting::StarRewardNum));
+  RefreshLabel();
   totalProgressValue = 10;
   startProgressValue = static_cast<float>(S - a - P + 5);
   endProgressValue = static_cast<float>(S - P + 5);
@@ -99,6 +105,17 @@ void StarReward::DoGetRewardAnim() {
   currRewardState = RewardState::FinishReward;
   player.AddDiamond(GameSetting::StarRewardNum, true);
   player.PlayerStarRewardProgress(P + GameSetting::StarRewardInterval);
+  RefreshLabel();
+}
+
+void StarReward::RefreshLabel() {
+  if (!progressText) return;
+  // A reached milestone reads full ("30/30") until it is paid; then the
+  // count goes on towards the next one.
+  PlayerDataManager& player = PlayerDataManager::Instance();
+  const int P = player.PlayerStarRewardProgress();
+  const int S = std::min(player.PlayerTotalStar(), P);
+  progressText->text(FormatText(WidgetText(kProgressKey), {std::to_string(S), std::to_string(P)}));
 }
 
 // ---- LevelProgressPlane --------------------------------------------------
@@ -137,6 +154,9 @@ void LevelProgressPlane::Init(DiamondPlane* plane) {
   if (reward2) reward2->sprite = (after == 0 && !isNew) ? haveOpenSprite : noOpenSprite;
   progressAnimCount = 0;
   endProgress = isNew ? startProgress + 1.0f / 6.0f : -1;
+  // Where the bar ends: a whole group of six when the sixth level is passed.
+  const int passed = (after == 0 && afterPassLevel() > 0) ? 6 : after;
+  if (progressText) progressText->text(FormatText(WidgetText(kProgressKey), {std::to_string(passed), "6"}));
 }
 
 void LevelProgressPlane::Update() {
@@ -190,7 +210,51 @@ void LevelProgressPlane::Fly(engine::Image* chest) {
   _goldMoveManager->Init(chest->gameObject(), diamondPlane->gameObject(), landed);
 }
 
+// ---- AdAreaLayout --------------------------------------------------------
+
+void AdAreaLayout::Collect() {
+  auto* panel = gameObject()->GetComponent<engine::RectTransform>();
+  if (!panel) return;
+  panelHome_ = panel->sizeDelta();
+  auto take = [this](engine::GameObject& o) {
+    if (auto* r = o.GetComponent<engine::RectTransform>(); r && r != area)
+      moved_.push_back({engine::Ref<engine::RectTransform>(r), r->anchoredPosition()});
+  };
+  for (const auto& child : gameObject()->children()) {
+    auto* r = child->GetComponent<engine::RectTransform>();
+    // A layer stretched over the whole panel (a nested drawing surface)
+    // keeps its own children at panel positions: those move.
+    if (r && r->anchorMin() == engine::Vec2{0, 0} && r->anchorMax() == engine::Vec2{1, 1}) {
+      for (const auto& inner : child->children()) take(*inner);
+    } else {
+      take(*child);
+    }
+  }
+}
+
+void AdAreaLayout::Apply() {
+  if (!area) return;
+  bool filled = false;
+  for (const auto& c : area->gameObject()->children()) filled = filled || c->activeSelf();
+  const int want = filled ? 0 : 1;
+  if (want == state_) return;
+  if (state_ < 0) Collect();
+  state_ = want;
+  const float shift = want == 1 ? gap / 2 : 0;
+  const float areaY = area->anchoredPosition().y;
+  for (const Moved& m : moved_) {
+    if (!m.rect) continue;
+    m.rect->anchoredPosition({m.home.x, m.home.y + (m.home.y > areaY ? -shift : shift)});
+  }
+  if (auto* panel = gameObject()->GetComponent<engine::RectTransform>())
+    panel->sizeDelta({panelHome_.x, panelHome_.y - 2 * shift});
+}
+
 void RegisterEndFlowWidgets() {
+  if (!engine::Templates::IsComponentRegistered("AdAreaLayout"))
+    engine::Templates::RegisterComponent<AdAreaLayout>("AdAreaLayout", [](AdAreaLayout& c, engine::PropertyReader& r) {
+      r.Get("gap", c.gap);
+    });
   if (!engine::Templates::IsComponentRegistered("DiamondPlane"))
     engine::Templates::RegisterComponent<DiamondPlane>("DiamondPlane", [](DiamondPlane&, engine::PropertyReader&) {});
   if (!engine::Templates::IsComponentRegistered("StarReward"))

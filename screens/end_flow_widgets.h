@@ -3,6 +3,7 @@
 // six-level progress bar with its two diamond chests, and the diamond counter.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/scene.h"
 #include "platform/tween.h"
@@ -49,8 +50,13 @@ class StarReward : public engine::TemplateController {
   engine::Text* starReward2Text = nullptr;
   engine::Image* diamondProgressImg = nullptr;
   engine::Text* rewardNumText = nullptr;  // the milestone's prize, "+50"
+  // What the bar counts and how far it is: "Stars 27/30" (the star total and
+  // the next milestone).
+  engine::Text* progressText = nullptr;
+  static constexpr const char* kProgressKey = "星星进度";
   void BindFields() override {
     Bind("rewardNumText", rewardNumText);
+    Bind("progressText", progressText);
     Bind("starReward1Text", starReward1Text);
     Bind("starReward2Text", starReward2Text);
     Bind("diamondProgressImg", diamondProgressImg);
@@ -76,6 +82,7 @@ class StarReward : public engine::TemplateController {
 
  private:
   void SetFill(float stars);
+  void RefreshLabel();
 };
 
 // The six-level bar: a chest at the third and one at the sixth level of each
@@ -91,8 +98,13 @@ class LevelProgressPlane : public engine::TemplateController {
   // Flies a burst of diamonds from an opened chest to the counter; without it
   // the counter is refreshed as soon as the chest has opened.
   GoldMoveManager* _goldMoveManager = nullptr;
+  // What the bar counts and how far it is: "Levels 4/6" (the levels of this
+  // group of six the player has passed).
+  engine::Text* progressText = nullptr;
+  static constexpr const char* kProgressKey = "关卡进度";
   void BindFields() override {
     Bind("progressValue", progressValue);
+    Bind("progressText", progressText);
     Bind("reward1", reward1);
     Bind("reward2", reward2);
     Bind("_goldMoveManager", _goldMoveManager);
@@ -123,6 +135,36 @@ class LevelProgressPlane : public engine::TemplateController {
  private:
   void Fly(engine::Image* chest);
   engine::Sequence getADAnim;
+};
+
+// The game's texts by key for the widgets' labels (the key itself while
+// empty); RegisterEndFlowWindows points it at the game's table.
+inline std::function<std::string(const std::string&)> endFlowWidgetText;
+
+// Closes the room a window keeps for a native ad while no ad fills it: the
+// panel it sits on loses `gap` units of height, what lies above the ad area
+// moves down and what lies below it moves up by half of that each, so the
+// panel stays centred. An ad shows when the area has an active child (the
+// ad's view); the room opens again as soon as one does.
+class AdAreaLayout : public engine::TemplateController {
+ public:
+  engine::RectTransform* area = nullptr;
+  float gap = 0;
+  void BindFields() override { Bind("area", area); }
+  void Start() override { Apply(); }
+  void LateUpdate() override { Apply(); }
+  bool closedUp() const { return state_ == 1; }
+
+ private:
+  struct Moved {
+    engine::Ref<engine::RectTransform> rect;
+    engine::Vec2 home;
+  };
+  void Apply();
+  void Collect();
+  std::vector<Moved> moved_;
+  engine::Vec2 panelHome_;
+  int state_ = -1;  // not laid out yet, 0 open, 1 closed up
 };
 
 // Registers the three widgets for templates; idempotent.

@@ -166,6 +166,7 @@ void EndFlowGame::UseGameManagers() {
     if (SoundManager* s = SoundManager::Instance()) s->PlayButtonClickSound();
   };
   g.localize = [](const std::string& key) { return LocalLanguageLocalizationManager::Localize(key); };
+  endFlowWidgetText = g.localize;
 
   StarReward::starsGained = [] {
     ScoreManager* s = ScoreManager::Instance();

@@ -35,6 +35,24 @@ using engine::Vec2;
 constexpr float kCell = 2 * block_prefab::kHalfCell;  // a one-cell graphic, local units
 constexpr float kDigitHeight = 0.40f;
 constexpr float kDigitRowWidth = 0.8f;  // long numbers shrink to stay inside the cell
+
+// Where a block's number goes (local units; a cell is kCell wide): the
+// middle of the cell, unless an icon shares it. The number never runs under
+// an icon.
+struct DigitPlace {
+  Vec2 centre{0, 0};
+  float height = kDigitHeight;
+  float maxWidth = kDigitRowWidth;
+};
+// A pick-up's icon (diamond, red packet) fills the upper part of its block
+// and the number the lower part, one above the other with a small gap.
+constexpr float kIconSide = 0.44f;
+constexpr float kIconCentreY = 0.21f;
+constexpr DigitPlace kUnderIcon{{0, -0.2f}, 0.34f, 0.72f};
+// The bomb is all icon: its number sits on the bomb's round body (the art's
+// circle at (46, 56), radius 36, of 100), small enough to stay inside it.
+constexpr float kBombIconSide = 0.8f * kCell;
+constexpr DigitPlace kOnBomb{{(0.46f - 0.5f) * kBombIconSide, (0.5f - 0.56f) * kBombIconSide}, 0.33f, 0.38f};
 constexpr float kCounterHeight = 0.34f;
 constexpr float kCounterMaxWidth = 1.6f;
 constexpr char kIconName[] = "visualIcon";
@@ -135,7 +153,7 @@ void SyncGlyphText(GameObject& host, const std::string& text, char extra, float 
   if (!glyphs.empty()) SyncGlyphRow(*row, glyphs, height, maxWidth, outline, fill, outlineOrder);
 }
 
-void SyncLifeDigits(GameObject& graphic, const BlockLifeText* text) {
+void SyncLifeDigits(GameObject& graphic, const BlockLifeText* text, const DigitPlace& place) {
   std::string digits;
   if (text)
     for (char ch : text->text)
@@ -144,7 +162,8 @@ void SyncLifeDigits(GameObject& graphic, const BlockLifeText* text) {
   if (!row) return;
   row->SetActive(!digits.empty());
   if (digits.empty()) return;
-  SyncGlyphRow(*row, digits, kDigitHeight, kDigitRowWidth, text->outlineColor);
+  row->transform().localPosition({place.centre.x, place.centre.y, 0});
+  SyncGlyphRow(*row, digits, place.height, place.maxWidth, text->outlineColor);
 }
 
 // The ball counter ("x12") under the launch point; it follows the counter
@@ -159,14 +178,19 @@ void SyncBlockGraphic(GameObject& graphic, const BlockGraphic& parts) {
   const Vec2 size = GraphicSize(graphic);
   const engine::Color tint = parts.sprite ? parts.sprite->color : engine::Color{1, 1, 1, 1};
   Renderer(graphic, BlockSpritePath(type), size, kBlockBody)->color = tint;
+  DigitPlace place;
   if (const std::string icon = BlockIconPath(type); !icon.empty()) {
     GameObject* o = Child(graphic, kIconName);
     // The bomb's body is transparent by design; its icon carries the look.
     // Other icons fade with their body.
-    const float alpha = type == BlockType::Bomb ? 1.0f : tint.a;
-    Renderer(*o, icon, {kCell * 0.8f, kCell * 0.8f}, kBlockIcon)->color = {1, 1, 1, alpha};
+    const bool bomb = type == BlockType::Bomb;
+    const float alpha = bomb ? 1.0f : tint.a;
+    const float side = bomb ? kBombIconSide : kIconSide;
+    o->transform().localPosition({0, bomb ? 0.0f : kIconCentreY, 0});
+    Renderer(*o, icon, {side, side}, kBlockIcon)->color = {1, 1, 1, alpha};
+    place = bomb ? kOnBomb : kUnderIcon;
   }
-  SyncLifeDigits(graphic, parts.lifeText);
+  SyncLifeDigits(graphic, parts.lifeText, place);
 }
 
 // A half slides from the cell's middle (closed, x = 0) towards its edge; its

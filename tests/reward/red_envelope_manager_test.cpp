@@ -1,5 +1,7 @@
 #include "tests/reward/reward_core_fixture.h"
 
+#include <cstring>
+
 #include "reward/money.h"
 #include "reward/reward_text.h"
 
@@ -109,16 +111,43 @@ TEST_F(RewardCoreTest, TheServersBalanceIsStoredAndShownZeroIncluded) {
   token->Release();
 }
 
-TEST_F(RewardCoreTest, TheCountUpEndsOnTheExactBalance) {
-  RedEnvelopeManager& c = MakeCore();
-  LogIn(R"({"id": 5, "sumCash": 1})");
-  c.SetPlayerMoney(money::FromAmount(31.3), true);
-  Frames(5);
-  EXPECT_EQ(c.BalanceText().rfind("$", 0), 0u);  // counting, prefix "$" off a Chinese system
-  EXPECT_NE(c.BalanceText(), "$31.3");
-  Frames(60);
-  EXPECT_EQ(c.BalanceText(), "$31.3");
-  EXPECT_EQ(c.GetPlayerMoneyCents(), 3130);
+// The entry keeps one format through a count-up, whatever the system
+// language: "$" before the amount abroad, "元" after it at home.
+TEST_F(RewardCoreTest, TheCountUpEndsOnTheExactBalanceInTheEntrysOwnFormat) {
+  struct Case {
+    bool abroad, chineseSystem;
+    const char* prefix;  // of every text while counting and at the end
+    const char* suffix;
+    const char* end;
+  };
+  const Case cases[] = {
+      {true, false, "$", "", "$31.3"},
+      {true, true, "$", "", "$31.3"},
+      {false, true, "", "元", "31.3元"},
+      {false, false, "", "元", "31.3元"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.abroad ? "abroad" : "domestic") + (k.chineseSystem ? ", Chinese system" : ""));
+    config.isAbroad = k.abroad;
+    RedEnvelopeManager& c = MakeCore();
+    c.isCN = k.chineseSystem;
+    LogIn(R"({"id": 5, "sumCash": 1})");
+    c.SetPlayerMoney(money::FromAmount(31.3), true);
+    for (int frame = 0; frame < 40; ++frame) {
+      Frames(1);
+      const std::string shown = c.BalanceText();
+      EXPECT_EQ(shown.rfind(k.prefix, 0), 0u) << shown;
+      EXPECT_TRUE(shown.size() >= std::strlen(k.suffix) &&
+                  shown.compare(shown.size() - std::strlen(k.suffix), std::string::npos, k.suffix) == 0)
+          << shown;
+      EXPECT_EQ(shown.find("¥"), std::string::npos) << shown;
+      if (frame == 5) EXPECT_NE(shown, k.end);  // still counting
+    }
+    EXPECT_EQ(c.BalanceText(), k.end);
+    EXPECT_EQ(c.GetPlayerMoneyCents(), 3130);
+    engine::Destroy(c.gameObject());
+    Frames(1);
+  }
 }
 
 // ------------------------------------------------------------ the red-packet cycle
@@ -246,10 +275,25 @@ TEST_F(RewardCoreTest, TheCreditFliesIntoTheBalanceWithTheEffectOn) {
   EXPECT_EQ(c.GetPlayerMoneyCents(), 100);  // written when the effect lands
   c.CloseRedEnvelope();
   Frames(20);
-  ASSERT_TRUE(c.ctrl()->getPacketEffectText->gameObject()->activeSelf());
-  EXPECT_EQ(c.ctrl()->getPacketEffectText->text(), "+$0.25");
-  Frames(150);
-  EXPECT_FALSE(c.ctrl()->getPacketEffectText->gameObject()->activeSelf());
+  engine::Text& flying = *c.ctrl()->getPacketEffectText;
+  ASSERT_TRUE(flying.gameObject()->activeSelf());
+  EXPECT_EQ(flying.text(), "+$0.25");
+  // It flies from where it appeared onto the balance, never past the entry
+  // sideways, and lands at the balance's own size.
+  const engine::Vec3 from = flying.transform().position();
+  const engine::Vec3 to = c.ctrl()->cashNum->transform().position();
+  const float endScale = c.ctrl()->cashNum->fontSize / flying.fontSize;
+  ASSERT_LT(endScale, 0.9f);
+  float lastScale = 1;
+  for (int frame = 0; frame < 150 && flying.gameObject()->activeSelf(); ++frame) {
+    const engine::Vec3 p = flying.transform().position();
+    EXPECT_GE(p.x, std::min(from.x, to.x) - 1) << "frame " << frame;
+    EXPECT_LE(p.x, std::max(from.x, to.x) + 1) << "frame " << frame;
+    lastScale = flying.transform().localScale().x;
+    Frames(1);
+  }
+  EXPECT_NEAR(lastScale, endScale, 0.05f);
+  EXPECT_FALSE(flying.gameObject()->activeSelf());
   EXPECT_EQ(c.GetPlayerMoneyCents(), 125);
   Frames(60);
   EXPECT_EQ(c.BalanceText(), "$1.25");
@@ -512,6 +556,11 @@ TEST_F(RewardCoreTest, TheVariantsPickTheirTexts) {
   EXPECT_EQ(c.ctrl()->waitOpenDesc->text(), "恭喜发财,大吉大利");
   c.SetIsBoard();
   EXPECT_FALSE(c.isCN);
+  // Nothing credited yet: the first packet opens without a video, and the
+  // dialog says so; once a packet is in the balance, the video is asked for.
+  EXPECT_EQ(c.ctrl()->waitOpenDesc->text(), "receivedreward\ndianjidakai");
+  c.SetPlayerMoney(money::FromAmount(0.5), false);
+  c.RefreshWaitOpenDesc();
   EXPECT_EQ(c.ctrl()->waitOpenDesc->text(), "receivedreward\nwatchvideo");
   EXPECT_EQ(c.ctrl()->cashNoEnoughTips->text(), "Cash out at $100");
   EXPECT_FALSE(c.ctrl()->phoneRow->activeSelf());

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <string>
 #include <vector>
 
@@ -93,8 +95,10 @@ class EndWindowsTest : public ScreensTest {
     StarReward::starsGained = [this] { return starsAdded; };
     LevelProgressPlane::source().playerMaxLevel = [this] { return maxLevel; };
     LevelProgressPlane::source().newBreakLevel = [this] { return newBreak; };
+    endFlowWidgetText = [](const std::string& key) { return key + " {0}/{1}"; };
   }
   void TearDown() override {
+    endFlowWidgetText = nullptr;
     GameUIManager::GetInstance()->CloseAllUI();
     engine::Engine::Instance().Reset();
     EndFlowGame::Get() = EndFlowGame{};
@@ -346,6 +350,101 @@ TEST_F(EndWindowsTest, TheStarsLeaveTheLevelLabelClear) {
     const engine::Rect both = engine::Rect::Intersect(label, bounds(star));
     EXPECT_TRUE(both.width <= 0 || both.height <= 0) << both.width << " x " << both.height;
   }
+}
+
+// While no ad fills the native-ad area, the window closes up around it: what
+// is above the area and the buttons below it come together, and the panel
+// ends just under the buttons. An ad's view in the area opens the room again,
+// between them and inside the panel.
+TEST_F(EndWindowsTest, TheEndWindowsCloseUpAroundAnEmptyAdArea) {
+  auto bounds = [](engine::GameObject* o) { return o->GetComponent<engine::RectTransform>()->WorldBounds(); };
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<orvia::uiframework::WindowBase>()> open;
+    // The lowest thing above the ad area, a button under it, the area.
+    std::function<std::array<engine::GameObject*, 3>(orvia::uiframework::WindowBase&)> parts;
+  };
+  const Case cases[] = {
+      {"win", [] { return GameUIManager::GetInstance()->OpenUI<GameWinWindow>(); },
+       [](orvia::uiframework::WindowBase& w) {
+         auto* c = w.Ctrl<GameWinCtrl>();
+         return std::array<engine::GameObject*, 3>{c->levelProgressPlane->gameObject(), c->nextLevelBtn->gameObject(),
+                                                   c->adRect->gameObject()};
+       }},
+      {"lose", [] { return GameUIManager::GetInstance()->OpenUI<GameLoseWindow>(); },
+       [](orvia::uiframework::WindowBase& w) {
+         auto* c = w.Ctrl<GameLoseCtrl>();
+         // The star bar's last line, its prize.
+         return std::array<engine::GameObject*, 3>{c->starReward->rewardNumText->gameObject()->parent(),
+                                                   c->restartLevelBtn->gameObject(), c->adRect->gameObject()};
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto w = k.open();
+    ASSERT_NE(w, nullptr);
+    auto [above, button, area] = k.parts(*w);
+    engine::GameObject* panel = area->parent();
+    Frames(0.1);
+    const float areaHeight = bounds(area).height;
+    ASSERT_GT(bounds(above).yMin(), bounds(button).yMax());  // y grows upwards
+    EXPECT_LT(bounds(above).yMin() - bounds(button).yMax(), 0.8f * areaHeight) << "an empty gap stays open";
+    EXPECT_LT(bounds(button).yMin() - bounds(panel).yMin(), 0.6f * areaHeight);
+    // An ad shows: its view is the area's child.
+    engine::GameObject* view = engine::CreateUIObject("ad view", area);
+    Frames(0.1);
+    EXPECT_GE(bounds(above).yMin(), bounds(area).yMax());
+    EXPECT_GE(bounds(area).yMin(), bounds(button).yMax());
+    EXPECT_GE(bounds(button).yMin(), bounds(panel).yMin());
+    // It goes again: the window closes up again.
+    view->SetActive(false);
+    Frames(0.1);
+    EXPECT_LT(bounds(above).yMin() - bounds(button).yMax(), 0.8f * areaHeight);
+    GameUIManager::GetInstance()->CloseAllUI();
+    Frames(0.5);
+  }
+}
+
+// The star bar says how many stars the player has towards the next milestone,
+// full once it is reached and counting towards the next one once paid; the
+// chest bar how many levels of its group of six are passed.
+TEST_F(EndWindowsTest, TheBarsSayWhatTheyCount) {
+  struct Case {
+    int milestone, totalStars, added, maxLevel;
+    bool newBreak;
+    std::string starsAtOpen, starsLater, levels;
+  };
+  const std::vector<Case> cases = {
+      {5, 3, 1, 4, true, "星星进度 3/5", "星星进度 3/5", "关卡进度 3/6"},
+      {30, 31, 3, 7, true, "星星进度 30/30", "星星进度 31/35", "关卡进度 6/6"},
+      {10, 7, 2, 8, false, "星星进度 7/10", "星星进度 7/10", "关卡进度 1/6"},
+      {10, 12, 0, 13, false, "星星进度 10/10", "星星进度 10/10", "关卡进度 6/6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.starsAtOpen + ", " + c.levels);
+    Player().PlayerStarRewardProgress(c.milestone);
+    Player().PlayerTotalStar(c.totalStars);
+    stars = starsAdded = c.added;
+    maxLevel = c.maxLevel;
+    newBreak = c.newBreak;
+    auto w = GameUIManager::GetInstance()->OpenUI<GameWinWindow>();
+    auto* ctrl = w->Ctrl<GameWinCtrl>();
+    ASSERT_NE(ctrl->starReward->progressText, nullptr);
+    ASSERT_NE(ctrl->levelProgressPlane->progressText, nullptr);
+    EXPECT_EQ(ctrl->starReward->progressText->text(), c.starsAtOpen);
+    EXPECT_EQ(ctrl->levelProgressPlane->progressText->text(), c.levels);
+    Frames(8.0);  // the bars have filled and a reached milestone is paid
+    EXPECT_EQ(ctrl->starReward->progressText->text(), c.starsLater);
+    GameUIManager::GetInstance()->CloseUI<GameWinWindow>();
+    Frames(0.5);
+  }
+  // The lose window's star bar says the same.
+  Player().PlayerStarRewardProgress(15);
+  Player().PlayerTotalStar(12);
+  starsAdded = 0;
+  auto w = GameUIManager::GetInstance()->OpenUI<GameLoseWindow>();
+  ASSERT_NE(w->Ctrl<GameLoseCtrl>()->starReward->progressText, nullptr);
+  EXPECT_EQ(w->Ctrl<GameLoseCtrl>()->starReward->progressText->text(), "星星进度 12/15");
 }
 
 TEST_F(EndWindowsTest, WinButtons) {

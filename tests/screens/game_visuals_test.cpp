@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <cmath>
 #include <map>
 #include <tuple>
 #include <utility>
@@ -132,6 +135,85 @@ TEST_F(GameVisualsTest, SpecialTypesUseTheirOwnArt) {
   EXPECT_EQ(With(cmds, "Sprites/block_mask_right").size(), 1u);
   for (const auto& c : cmds)
     if (c.kind == engine::DrawKind::Sprite) EXPECT_TRUE(SpriteExists(c.sprite)) << c.sprite;
+}
+
+// A block's number stays whole and clear of its icon, however many digits it
+// has: under the pick-ups' icons, and on the bomb's round body (the circle of
+// its art) without crossing the bomb's edge.
+TEST_F(GameVisualsTest, ABlocksNumberStaysClearOfItsIcon) {
+  struct Box {
+    float x0, y0, x1, y1;
+    bool Overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+    bool Inside(const Box& o) const { return x0 >= o.x0 && x1 <= o.x1 && y0 >= o.y0 && y1 <= o.y1; }
+    bool HasCentreIn(const Box& o) const {
+      const float x = (x0 + x1) / 2, y = (y0 + y1) / 2;
+      return x > o.x0 && x < o.x1 && y > o.y0 && y < o.y1;
+    }
+  };
+  auto BoxOf = [](const engine::DrawCmd& c) {
+    Box b{c.vertices[0].pos.x, c.vertices[0].pos.y, c.vertices[0].pos.x, c.vertices[0].pos.y};
+    for (const auto& v : c.vertices) {
+      b.x0 = std::min(b.x0, v.pos.x), b.x1 = std::max(b.x1, v.pos.x);
+      b.y0 = std::min(b.y0, v.pos.y), b.y1 = std::max(b.y1, v.pos.y);
+    }
+    return b;
+  };
+  // The bomb's body in its art (a 100 x 100 picture): the first circle.
+  std::ifstream art(std::filesystem::path(BV_ASSETS_DIR) / "Sprites/block_14_icon.svg");
+  const std::string svg((std::istreambuf_iterator<char>(art)), std::istreambuf_iterator<char>());
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(svg, m, std::regex(R"re(<circle cx="([0-9.]+)" cy="([0-9.]+)" r="([0-9.]+)")re")));
+  const float cx = std::stof(m[1]) / 100, cy = std::stof(m[2]) / 100, r = std::stof(m[3]) / 100;
+  const int types[] = {T::Bomb, T::_25_DiamondReward, T::_26_RedPacketReward};
+  const int lives[] = {4, 88, 888};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) Put(1 + 2 * i, 1 + 3 * j, types[i], lives[j]);
+  Draw();
+  auto cmds = Frame();
+  std::vector<Box> digits;
+  for (const auto& c : cmds)
+    if (c.sprite.rfind("Sprites/digit_", 0) == 0 && c.sprite.find("_outline") != std::string::npos)
+      digits.push_back(BoxOf(c));
+  for (int i = 0; i < 3; ++i) {
+    const int type = types[i];
+    auto icons = With(cmds, game_visuals::BlockIconPath(type));
+    ASSERT_EQ(icons.size(), 3u);
+    auto bodies = With(cmds, game_visuals::BlockSpritePath(type));
+    for (const auto* iconCmd : icons) {
+      const Box icon = BoxOf(*iconCmd);
+      // The block's cell: its body, or for the bomb (no body) the icon's 0.8 of a cell grown back.
+      Box cell;
+      if (type == T::Bomb) {
+        const float grow = (icon.x1 - icon.x0) * (1 / 0.8f - 1) / 2;
+        cell = {icon.x0 - grow, icon.y0 - grow, icon.x1 + grow, icon.y1 + grow};
+      } else {
+        auto body = std::find_if(bodies.begin(), bodies.end(), [&](const auto* b) { return icon.HasCentreIn(BoxOf(*b)); });
+        ASSERT_NE(body, bodies.end());
+        cell = BoxOf(**body);
+      }
+      std::vector<Box> mine;
+      for (const Box& d : digits)
+        if (d.HasCentreIn(cell)) mine.push_back(d);
+      SCOPED_TRACE("type " + std::to_string(type) + ", " + std::to_string(mine.size()) + " digits");
+      ASSERT_FALSE(mine.empty());
+      // Readable: up to two digits stand at least 0.3 of the cell (a plain
+      // block's stand 0.44).
+      if (mine.size() < 3) EXPECT_GE(mine[0].y1 - mine[0].y0, 0.3f * (cell.y1 - cell.y0));
+      for (const Box& d : mine) {
+        EXPECT_TRUE(d.Inside(cell));
+        if (type == T::Bomb) {
+          const float side = icon.x1 - icon.x0;
+          const float ox = icon.x0 + cx * side, oy = icon.y1 - cy * side;
+          for (float x : {d.x0, d.x1})
+            for (float y : {d.y0, d.y1}) EXPECT_LT(std::hypot(x - ox, y - oy), r * side) << x << "," << y;
+        } else {
+          EXPECT_FALSE(d.Overlaps(icon)) << "digit " << d.y0 << ".." << d.y1 << " under the icon " << icon.y0
+                                         << ".." << icon.y1;
+        }
+      }
+      if (type != T::Bomb) EXPECT_TRUE(icon.Inside(cell));
+    }
+  }
 }
 
 // An open mask's shutters stay inside their cell; a closed one covers it.
