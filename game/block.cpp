@@ -1,6 +1,7 @@
 #include "game/block.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "game/block_manager.h"
@@ -446,15 +447,25 @@ engine::Color Block::GetColor(int type, int remainLife) {
   return {1, 1, 1, 1};
 }
 
-std::string Block::GetOutlineHex(int remainLife) {
-  if (remainLife > 70) return "#c90d31";
-  if (remainLife > 60) return "#59036b";
-  if (remainLife > 50) return "#0c0365";
-  if (remainLife > 40) return "#053561";
-  if (remainLife > 20) return "#036305";
-  if (remainLife > 0) return "#653604";
-  return "";
+namespace {
+
+// The life number's outline by band of remaining life, highest first; none
+// at zero.
+constexpr const char* kOutlineHex[] = {"#c90d31", "#59036b", "#0c0365", "#053561", "#036305", "#653604", ""};
+
+int OutlineBand(int remainLife) {
+  if (remainLife > 70) return 0;
+  if (remainLife > 60) return 1;
+  if (remainLife > 50) return 2;
+  if (remainLife > 40) return 3;
+  if (remainLife > 20) return 4;
+  if (remainLife > 0) return 5;
+  return 6;
 }
+
+}  // namespace
+
+std::string Block::GetOutlineHex(int remainLife) { return kOutlineHex[OutlineBand(remainLife)]; }
 
 void Block::RefreshColor() {
   if (blockData) ChangeColor(GetColor(blockData->blockType(), blockData->remainLife()));
@@ -466,9 +477,16 @@ void Block::ChangeColor(engine::Color color) {
 
 void Block::RefreshOutLine() {
   if (!lifeText || !blockData) return;
-  engine::Color outline{0, 0, 0, 0};
-  if (!engine::Color::FromHex(GetOutlineHex(blockData->remainLife()).c_str(), outline)) outline = {0, 0, 0, 0};
-  lifeText->outlineColor = outline;
+  // Every hit refreshes it: each band's colour is read from its hex once.
+  static const auto outlines = [] {
+    std::array<engine::Color, std::size(kOutlineHex)> colours{};
+    for (size_t i = 0; i < colours.size(); ++i) {
+      colours[i] = {0, 0, 0, 0};
+      if (!engine::Color::FromHex(kOutlineHex[i], colours[i])) colours[i] = {0, 0, 0, 0};
+    }
+    return colours;
+  }();
+  lifeText->outlineColor = outlines[static_cast<size_t>(OutlineBand(blockData->remainLife()))];
   lifeText->outlineWidth = 0.4f;
   lifeText->bold = true;
 }

@@ -171,12 +171,13 @@ class Runner {
   void Purge() {
     while (!dead_.empty()) {
       ++busy_;  // destructors of captured state may call back into us
-      std::vector<Core*> dead;
+      std::vector<Core*>& dead = deadScratch_;
       dead.swap(dead_);
       // Destroyed in the order they are kept, as a sweep through all_ would.
       std::sort(dead.begin(), dead.end(), [](const Core* a, const Core* b) { return a->index < b->index; });
       for (Core* c : dead) grave_.push_back(std::move(all_[c->index]));
       holes_ += dead.size();
+      dead.clear();
       grave_.clear();
       --busy_;
     }
@@ -198,6 +199,7 @@ class Runner {
   std::vector<uint32_t> free_;
   std::vector<Core*> killScratch_;
   std::vector<Core*> dead_;  // killed, not yet destroyed
+  std::vector<Core*> deadScratch_;
   size_t holes_ = 0;         // null slots in all_
   int busy_ = 0;
   bool inPass_ = false;
