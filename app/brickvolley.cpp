@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
   argc = static_cast<int>(args.size());
   argv = args.data();
   engine::AppOptions options = engine::ParseAppOptions(
-      argc, argv, {"--autoplay", "--example", "--game", "--sample", "--verbose", "--no-local-server"});
+      argc, argv, {"--autoplay", "--example", "--game", "--sample", "--verbose", "--no-local-server", "--loading-picture"});
   if (scrollFrames < 0) options.error = "--scroll-levels needs a number of frames from 1 to 1000000";
   if (playFrames < 0) options.error = "--play-frames needs a number of frames from 1 to 1000000";
   if (options.help) {
@@ -227,6 +227,8 @@ int main(int argc, char** argv) {
                 "  --no-local-server   in a window, do not start the game's own brickvolley-server\n"
                 "  --sample            run the toolkit sample even with a window\n"
                 "  --verbose           print the game's debug log on stderr (otherwise only errors)\n"
+                "  --loading-picture   show only the game's loading picture (with --screenshot,\n"
+                "                      write it)\n"
                 "  --scroll-levels N   open the level selection with all 1240 levels and scroll\n"
                 "                      it from top to bottom in N frames, then print the stats\n"
                 "                      of those frames and exit\n"
@@ -244,6 +246,7 @@ int main(int argc, char** argv) {
   }
   bool autoplay = options.headless;
   bool example = false, gameFlag = false, sampleFlag = false, verbose = false, noLocalServer = false;
+  bool loadingPicture = false;
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--verbose") verbose = true;
     if (std::string(argv[i]) == "--no-local-server") noLocalServer = true;
@@ -251,6 +254,11 @@ int main(int argc, char** argv) {
     if (std::string(argv[i]) == "--example") example = true;
     if (std::string(argv[i]) == "--game") gameFlag = true;
     if (std::string(argv[i]) == "--sample") sampleFlag = true;
+    if (std::string(argv[i]) == "--loading-picture") loadingPicture = true;
+  }
+  if (loadingPicture) {
+    options.loadingColor = game_scene::kOpeningColor;
+    return engine::ShowLoadingPicture(options);
   }
   // A player's terminal sees errors only; --verbose shows the debug log and
   // keeps it on whatever the configuration record says.

@@ -12,7 +12,7 @@
 #   - the circle cast against Box2D's shape cast of the same circle;
 #   - the validation of all 1,240 levels on 2 cores, projected from the CPU
 #     time a turn of a sample of levels (both passes, as the full run plays
-#     them) over the 41,492 turns of the last full run, against its
+#     them) over the 41,221 turns of the last full run, against its
 #     10-minute target.
 # Then the window's figures (bench/window.sh), when that script is there.
 #
@@ -24,7 +24,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build/release}
 runs=${RUNS:-3}
 bot_levels=${BOT_LEVELS:-1-1240/124}
-full_turns=41492
+full_turns=41221
 play=$build/bench/headless_play
 sim=$build/app/brickvolley-sim
 bot=$build/tools/brickvolley-bot

@@ -1,9 +1,11 @@
 #include "game/block.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "game/block_manager.h"
+#include "game/block_prefab.h"
 #include "game/game_setting.h"
 #include "game/map_manager.h"
 #include "platform/engine.h"
@@ -85,7 +87,20 @@ BlockGraphic* Block::FindGraphic(int type) {
   }
   auto it = std::lower_bound(graphics_.begin(), graphics_.end(), type,
                              [](const auto& entry, int id) { return entry.first < id; });
-  return it != graphics_.end() && it->first == type ? it->second : nullptr;
+  if (it != graphics_.end() && it->first == type) return it->second;
+  if (!deferredIds_) return nullptr;
+  BlockGraphic* made = block_prefab::MakeDeferredGraphic(gameObject(), type, deferredIds_, deferredPitch_);
+  if (!made) return nullptr;
+  // Its place among the children is the one it would have had, made with
+  // the view: graphics by type, after the gift.
+  engine::GameObject* before = it != graphics_.end() ? it->second->gameObject() : nullptr;
+  engine::GameObject* after = it != graphics_.begin() ? std::prev(it)->second->gameObject() : giftEffect;
+  if (before)
+    made->gameObject()->SetSiblingIndex(before->GetSiblingIndex());
+  else if (after)
+    made->gameObject()->SetSiblingIndex(after->GetSiblingIndex() + 1);
+  graphics_.emplace(it, type, made);
+  return made;
 }
 
 void Block::Init(const BlockDataPtr& record) {
@@ -432,15 +447,25 @@ engine::Color Block::GetColor(int type, int remainLife) {
   return {1, 1, 1, 1};
 }
 
-std::string Block::GetOutlineHex(int remainLife) {
-  if (remainLife > 70) return "#c90d31";
-  if (remainLife > 60) return "#59036b";
-  if (remainLife > 50) return "#0c0365";
-  if (remainLife > 40) return "#053561";
-  if (remainLife > 20) return "#036305";
-  if (remainLife > 0) return "#653604";
-  return "";
+namespace {
+
+// The life number's outline by band of remaining life, highest first; none
+// at zero.
+constexpr const char* kOutlineHex[] = {"#c90d31", "#59036b", "#0c0365", "#053561", "#036305", "#653604", ""};
+
+int OutlineBand(int remainLife) {
+  if (remainLife > 70) return 0;
+  if (remainLife > 60) return 1;
+  if (remainLife > 50) return 2;
+  if (remainLife > 40) return 3;
+  if (remainLife > 20) return 4;
+  if (remainLife > 0) return 5;
+  return 6;
 }
+
+}  // namespace
+
+std::string Block::GetOutlineHex(int remainLife) { return kOutlineHex[OutlineBand(remainLife)]; }
 
 void Block::RefreshColor() {
   if (blockData) ChangeColor(GetColor(blockData->blockType(), blockData->remainLife()));
@@ -452,9 +477,16 @@ void Block::ChangeColor(engine::Color color) {
 
 void Block::RefreshOutLine() {
   if (!lifeText || !blockData) return;
-  engine::Color outline{0, 0, 0, 0};
-  if (!engine::Color::FromHex(GetOutlineHex(blockData->remainLife()).c_str(), outline)) outline = {0, 0, 0, 0};
-  lifeText->outlineColor = outline;
+  // Every hit refreshes it: each band's colour is read from its hex once.
+  static const auto outlines = [] {
+    std::array<engine::Color, std::size(kOutlineHex)> colours{};
+    for (size_t i = 0; i < colours.size(); ++i) {
+      colours[i] = {0, 0, 0, 0};
+      if (!engine::Color::FromHex(kOutlineHex[i], colours[i])) colours[i] = {0, 0, 0, 0};
+    }
+    return colours;
+  }();
+  lifeText->outlineColor = outlines[static_cast<size_t>(OutlineBand(blockData->remainLife()))];
   lifeText->outlineWidth = 0.4f;
   lifeText->bold = true;
 }

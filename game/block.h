@@ -101,8 +101,17 @@ class Block : public engine::Component, public BlockDataView {
 
   void OnDestroy() override;
 
- private:
+  // The child graphic that shows `type` (made now if the view defers it),
+  // or null when the view has none for it.
   BlockGraphic* FindGraphic(int type);
+  // The view's graphics are made when first shown, taking the instance ids
+  // from `firstId` on (block_prefab::CreateBlockView).
+  void DeferGraphics(int firstId, float localPitch) {
+    deferredIds_ = firstId;
+    deferredPitch_ = localPitch;
+  }
+
+ private:
   int ApplyViewHit(int n);  // damage taken by the view, or -1 when refused
   void FireMissiles(int type, engine::Vec2 start, int count, float interval);
   void StopMoveTweens();
@@ -111,6 +120,8 @@ class Block : public engine::Component, public BlockDataView {
   bool scored_ = false;
   std::vector<std::pair<int, BlockGraphic*>> graphics_;  // by type id, sorted
   bool graphicsScanned_ = false;
+  int deferredIds_ = 0;  // 0: every graphic the view has is among its children
+  float deferredPitch_ = 0;
   std::vector<std::pair<Ball*, engine::Vec2>> rayDic_;
   std::vector<board_anim::Tween> moveTweens_;
   float moveRestAlpha_ = 1;

@@ -1,5 +1,6 @@
 #include "game/block_prefab.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -74,8 +75,28 @@ void AddCollider(engine::GameObject* graphic, int type, float localPitch) {
   }
 }
 
-engine::GameObject* MakeGraphic(engine::GameObject* view, int type, float localPitch) {
+bool HasMask(int type) {
+  return type == BlockType::_12_OddCantMove || type == BlockType::_13_EvenCantMove || type == BlockType::_16_Odd ||
+         type == BlockType::_17_Even;
+}
+
+bool Rotates(int type) {
+  return type == BlockType::ShiZiRotateWood || type == BlockType::YiZiRotateWood ||
+         type == BlockType::SanJiaoRotateWood || type == BlockType::Rotate360Shoot;
+}
+
+// The instance ids MakeGraphic takes for the type: the object, BlockGraphic,
+// BlockSprite, then each optional part (the mask's component, two halves and
+// their sprites count five), then the collider.
+int IdsOf(int type) {
+  return 3 + (HasLifeText(type) ? 1 : 0) + (HasMask(type) ? 5 : 0) + (Rotates(type) ? 1 : 0) +
+         (type == BlockType::Rotate360Shoot ? 1 : 0) + (type == BlockType::BlackHoleOut ? 0 : 1);
+}
+
+BlockGraphic* MakeGraphic(engine::GameObject* view, int type, float localPitch) {
   engine::GameObject* graphic = engine::GameObject::Create(std::to_string(type), view);
+  // Hidden until a binding shows it; its parts wake then.
+  graphic->SetActive(false);
   auto* parts = graphic->AddComponent<BlockGraphic>();
   parts->sprite = graphic->AddComponent<BlockSprite>();
   if (HasLifeText(type)) parts->lifeText = graphic->AddComponent<BlockLifeText>();
@@ -83,8 +104,7 @@ engine::GameObject* MakeGraphic(engine::GameObject* view, int type, float localP
   const BlockOffset extent = BlockType::GetBlockOffsetByType(type);
   graphic->transform().localPosition(
       {(extent.rowOffset - 1) * localPitch / 2, (extent.columnOffset - 1) * localPitch / 2, 0});
-  if (type == BlockType::_12_OddCantMove || type == BlockType::_13_EvenCantMove || type == BlockType::_16_Odd ||
-      type == BlockType::_17_Even) {
+  if (HasMask(type)) {
     auto* mask = graphic->AddComponent<BlockMask>();
     mask->rightMask = engine::GameObject::Create("rightMask", graphic);
     mask->leftMask = engine::GameObject::Create("leftMask", graphic);
@@ -92,17 +112,36 @@ engine::GameObject* MakeGraphic(engine::GameObject* view, int type, float localP
     mask->leftMask->AddComponent<BlockSprite>();
     parts->mask = mask;
   }
-  if (type == BlockType::ShiZiRotateWood || type == BlockType::YiZiRotateWood ||
-      type == BlockType::SanJiaoRotateWood || type == BlockType::Rotate360Shoot) {
-    graphic->AddComponent<BlockRotate>();
-  }
+  if (Rotates(type)) graphic->AddComponent<BlockRotate>();
   if (type == BlockType::Rotate360Shoot) {
     parts->shootPoint = engine::GameObject::Create("rotateShootPoint", graphic);
     parts->shootPoint->transform().localPosition({0, h, 0});
   }
   AddCollider(graphic, type, localPitch);
-  graphic->SetActive(false);
-  return graphic;
+  return parts;
+}
+
+const std::vector<int>& GraphicTypes() {
+  static const std::vector<int> types = BlockType::DefinedBetween(1, BlockType::Block10x1);
+  return types;
+}
+
+// Where each type's ids start within a view's graphics, and how many all take.
+struct IdLayout {
+  std::vector<int> offset;  // by index in GraphicTypes()
+  int total = 0;
+};
+
+const IdLayout& Layout() {
+  static const IdLayout layout = [] {
+    IdLayout l;
+    for (int type : GraphicTypes()) {
+      l.offset.push_back(l.total);
+      l.total += IdsOf(type);
+    }
+    return l;
+  }();
+  return layout;
 }
 
 }  // namespace
@@ -114,15 +153,35 @@ float CurrentLocalPitch() {
   return (map.GetBlockWidth() + MapManager::kCellGap) / scale;
 }
 
-engine::GameObject* CreateBlockView(float localPitch) {
+engine::GameObject* CreateBlockView(float localPitch, bool allNow) {
   engine::GameObject* view = engine::GameObject::Create("Block");
   engine::GameObject* gift = engine::GameObject::Create("giftEffect", view);
   gift->SetActive(false);
-  static const std::vector<int> types = BlockType::DefinedBetween(1, BlockType::Block10x1);
-  for (int type : types) MakeGraphic(view, type, localPitch);
+  const std::vector<int>& types = GraphicTypes();
+  const IdLayout& layout = Layout();
+  // A view shows one type at a time and most levels use a few: a graphic is
+  // made when first shown, with the ids it would have taken here. Rotating
+  // ones take part in every frame's update, in creation order, so they are
+  // made now.
+  const int firstId = engine::ReserveInstanceIds(layout.total);
+  for (size_t i = 0; i < types.size(); ++i) {
+    if (!allNow && !Rotates(types[i])) continue;
+    engine::InstanceIdRange ids(firstId + layout.offset[i], IdsOf(types[i]));
+    MakeGraphic(view, types[i], localPitch);
+  }
   auto* block = view->AddComponent<Block>();
   block->giftEffect = gift;
+  block->DeferGraphics(firstId, localPitch);
   return view;
+}
+
+BlockGraphic* MakeDeferredGraphic(engine::GameObject* view, int type, int firstId, float localPitch) {
+  const std::vector<int>& types = GraphicTypes();
+  auto it = std::lower_bound(types.begin(), types.end(), type);
+  if (it == types.end() || *it != type) return nullptr;
+  const size_t index = static_cast<size_t>(it - types.begin());
+  engine::InstanceIdRange ids(firstId + Layout().offset[index], IdsOf(type));
+  return MakeGraphic(view, type, localPitch);
 }
 
 bool ShowsLife(int type) { return HasLifeText(type); }

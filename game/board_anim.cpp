@@ -50,7 +50,7 @@ Tween Flash(BlockSprite& sprite, engine::Color restColor, engine::Color flashCol
 }
 
 Tween Blink(BlockSprite& sprite, float halfPeriod) {
-  return Alpha(sprite, 0, halfPeriod).SetLoops(-1, engine::LoopType::Yoyo);
+  return Alpha(sprite, 0, halfPeriod).SetLoops(-1, engine::LoopType::Yoyo).SetLook();
 }
 
 }  // namespace board_anim

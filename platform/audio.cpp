@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <map>
 
 #include "platform/engine.h"
@@ -233,6 +235,7 @@ class DeferredAudioBackend : public AudioBackend {
     if (device_) device_->StopAll();
   }
   void Update() override {
+    if (opening_.valid() && opening_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) Finish();
     if (device_) {
       device_->Update();
       return;
@@ -243,12 +246,43 @@ class DeferredAudioBackend : public AudioBackend {
 
   // Once: the device, and every voice still sounding started on it.
   void Open(const Audio::DeviceOpener& open) {
+    if (opening_.valid()) Finish();  // already on its way
+    if (opened_) return;
+    Adopt(OpenDevice(open));
+  }
+  // The same open on a thread of its own: the voices go on being tracked
+  // until a later Update (or Finish) finds the device ready and hands them
+  // over, so no frame waits for the device or the mixer to load.
+  void OpenInBackground(const Audio::DeviceOpener& open) {
+    if (opened_ || opening_.valid()) return;
+    opening_ = std::async(std::launch::async, [open] {
+      Opened o = OpenDevice(open);
+      if (!open) ReleaseDeviceThreadState();
+      return o;
+    });
+  }
+  // Waits for an open on its thread and hands the voices over.
+  void Finish() {
+    if (opening_.valid()) Adopt(opening_.get());
+  }
+  ~DeferredAudioBackend() override { Finish(); }
+
+ private:
+  struct Opened {
+    std::unique_ptr<AudioBackend> device;
+    std::string error;
+  };
+  static Opened OpenDevice(const Audio::DeviceOpener& open) {
+    Opened o;
+    o.device = open ? open(&o.error) : MakeDeviceAudioBackend(&o.error);
+    return o;
+  }
+  void Adopt(Opened opened) {
     if (opened_) return;
     opened_ = true;
-    std::string error;
-    std::unique_ptr<AudioBackend> device = open ? open(&error) : MakeDeviceAudioBackend(&error);
+    std::unique_ptr<AudioBackend> device = std::move(opened.device);
     if (!device) {
-      Log::Info("Audio: no audio device (" + (error.empty() ? std::string("unknown error") : error) +
+      Log::Info("Audio: no audio device (" + (opened.error.empty() ? std::string("unknown error") : opened.error) +
                 "), sounds are tracked without output");
       return;  // the tracking goes on
     }
@@ -265,7 +299,6 @@ class DeferredAudioBackend : public AudioBackend {
     device_ = std::move(device);
   }
 
- private:
   bool Tracked(int voice) const { return !device_ && waiting_.count(voice) > 0; }
   int OnDevice(int voice) const {
     auto it = moved_.find(voice);
@@ -277,6 +310,7 @@ class DeferredAudioBackend : public AudioBackend {
   std::map<int, int> moved_;                            // tracked voice -> its voice on the device
   std::unique_ptr<AudioBackend> device_;
   bool opened_ = false;
+  std::future<Opened> opening_;
 };
 
 struct AudioState {
@@ -344,6 +378,20 @@ void Audio::HoldDevice(bool on, DeviceOpener open) {
   s.held = on;
   if (on) return;
   if (auto* deferred = dynamic_cast<DeferredAudioBackend*>(s.backend.get())) deferred->Open(open);
+}
+
+void Audio::ReleaseDeviceInBackground(DeviceOpener open) {
+  AudioState& s = State();
+  // Chosen now, while still held: a first sound after the release must not
+  // open the device on the caller's thread either.
+  s.held = true;
+  Backend();
+  s.held = false;
+  if (auto* deferred = dynamic_cast<DeferredAudioBackend*>(s.backend.get())) deferred->OpenInBackground(open);
+}
+
+void Audio::WaitForDevice() {
+  if (auto* deferred = dynamic_cast<DeferredAudioBackend*>(State().backend.get())) deferred->Finish();
 }
 
 std::shared_ptr<AudioClip> Audio::LoadClip(const std::string& path) {

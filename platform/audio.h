@@ -138,6 +138,11 @@ std::unique_ptr<AudioBackend> MakeSdlAudioBackend(std::string* error);
 // browser); null with the reason in `error` when there is none.
 std::unique_ptr<AudioBackend> MakeDeviceAudioBackend(std::string* error);
 
+// Frees what the device library keeps for the calling thread (SDL's
+// thread-local error text, which it frees only for threads of its own): the
+// last call of a thread that opened the device for the engine.
+void ReleaseDeviceThreadState();
+
 class Audio {
  public:
   // The backend in use, chosen on first use.
@@ -160,6 +165,15 @@ class Audio {
   // tracking goes on, as it does when none can be opened.
   using DeviceOpener = std::function<std::unique_ptr<AudioBackend>(std::string* error)>;
   static void HoldDevice(bool on, DeviceOpener open = {});
+  // Releases the hold with the device opened on a thread of its own (the
+  // backend is chosen now if it was not yet): sounds are tracked until a
+  // frame's update finds the device ready and moves the voices still
+  // sounding onto it, as HoldDevice(false) does at once. For the windowed
+  // app, whose frames should not wait for the device or the mixer to load.
+  static void ReleaseDeviceInBackground(DeviceOpener open = {});
+  // Waits for a device being opened on its thread and moves the voices onto
+  // it (nothing when none is being opened).
+  static void WaitForDevice();
 
   // Loads a clip by resource path ("Sounds/click"). Null when there is no such
   // clip (nothing logged: callers decide) or the file is not a readable

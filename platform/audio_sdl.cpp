@@ -144,4 +144,6 @@ std::unique_ptr<AudioBackend> MakeSdlAudioBackend(std::string* error) {
 
 std::unique_ptr<AudioBackend> MakeDeviceAudioBackend(std::string* error) { return MakeSdlAudioBackend(error); }
 
+void ReleaseDeviceThreadState() { SdlReleaseThreadState(); }
+
 }  // namespace engine

@@ -56,6 +56,11 @@ void SdlQuitAudio() {
   if (quit) quit(SDL_INIT_AUDIO);
 }
 
+void SdlReleaseThreadState() {
+  static const auto cleanup = SdlLibrary().Function<decltype(&::SDL_TLSCleanup)>("SDL_TLSCleanup");
+  if (cleanup) cleanup();
+}
+
 std::string MixerError() {
   static const auto get = SdlLibrary().Function<decltype(&::SDL_GetError)>("SDL_GetError");
   if (get) return get();

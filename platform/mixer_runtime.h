@@ -13,6 +13,8 @@ SharedLibrary& SdlLibrary();
 // reason when it does not start.
 bool SdlInitAudio(std::string* error);
 void SdlQuitAudio();
+// Frees SDL's data for the calling thread (SDL_TLSCleanup).
+void SdlReleaseThreadState();
 // SDL's last error text (what Mix_GetError() reads).
 std::string MixerError();
 

@@ -14,6 +14,17 @@ namespace engine {
 // ---------------------------------------------------------------- layers
 
 namespace {
+
+// std::floor to an int, inline: the baseline x86-64 target has no rounding
+// instruction, so std::floor is a call, four of them per grid query. The
+// same value wherever the conversion is defined; far off the grid (or not a
+// number) it is left to std::floor as before.
+inline int FloorIndex(float v) {
+  if (!(std::fabs(v) < 1e9f)) return static_cast<int>(std::floor(v));
+  const int i = static_cast<int>(v);
+  return static_cast<float>(i) > v ? i - 1 : i;
+}
+
 std::vector<std::string>& LayerNames() {
   static std::vector<std::string> names{"Default"};
   return names;
@@ -234,10 +245,10 @@ bool World::Place(Collider2D* c, bool clampToGrid) {
     y1 = std::min(y1, rows_ - 1);
   } else {
     // A query floors its box the same way, so a shape inside the grid is found.
-    x0 = static_cast<int>(std::floor((b.min.x - origin_.x) / usedCell_));
-    x1 = static_cast<int>(std::floor((b.max.x - origin_.x) / usedCell_));
-    y0 = static_cast<int>(std::floor((b.min.y - origin_.y) / usedCell_));
-    y1 = static_cast<int>(std::floor((b.max.y - origin_.y) / usedCell_));
+    x0 = FloorIndex((b.min.x - origin_.x) / usedCell_);
+    x1 = FloorIndex((b.max.x - origin_.x) / usedCell_);
+    y0 = FloorIndex((b.min.y - origin_.y) / usedCell_);
+    y1 = FloorIndex((b.max.y - origin_.y) / usedCell_);
     if (!(x0 >= 0 && y0 >= 0 && x1 < cols_ && y1 < rows_ && x0 <= x1 && y0 <= y1)) return false;
   }
   auto cells = PhysicsAccess::CellsOf(*c);
@@ -283,10 +294,10 @@ void World::Query(const AABB& box, int mask, F&& visit) {
 template <class F>
 void World::VisitBox(const AABB& box, int mask, F&& visit) {
   if (cols_ == 0) return;
-  int x0 = static_cast<int>(std::floor((box.min.x - origin_.x) / usedCell_));
-  int x1 = static_cast<int>(std::floor((box.max.x - origin_.x) / usedCell_));
-  int y0 = static_cast<int>(std::floor((box.min.y - origin_.y) / usedCell_));
-  int y1 = static_cast<int>(std::floor((box.max.y - origin_.y) / usedCell_));
+  int x0 = FloorIndex((box.min.x - origin_.x) / usedCell_);
+  int x1 = FloorIndex((box.max.x - origin_.x) / usedCell_);
+  int y0 = FloorIndex((box.min.y - origin_.y) / usedCell_);
+  int y1 = FloorIndex((box.max.y - origin_.y) / usedCell_);
   x0 = std::max(x0, 0);
   y0 = std::max(y0, 0);
   x1 = std::min(x1, cols_ - 1);

@@ -1,12 +1,16 @@
 #include "platform/resources.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <set>
-#include <sstream>
 #include <system_error>
+#include <unordered_set>
 
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -27,7 +31,10 @@ struct ResourceState {
   // folders, not a folder named by the environment or a caller): those do
   // not change while the game runs, and the pools ask for the same absent
   // templates for every object they make.
-  std::set<std::string> shippedMisses;
+  std::unordered_set<std::string> shippedMisses;
+  // Paths found under none of their names while every root searched was a
+  // shipped one (then the roots are always the same two folders).
+  std::unordered_set<std::string> pathsShippedWithout;
 };
 
 ResourceState& State() {
@@ -66,7 +73,7 @@ bool CheckPath(const std::string& path) {
 }
 
 struct Root {
-  fs::path dir;
+  std::string dir;
   bool shipped = false;  // the build's folder or the one beside the executable
 };
 
@@ -85,7 +92,7 @@ Root RootFrom(const char* envName, const char* buildDir, const char* besideExecu
                                                                          : ExecutableDir() / besideExecutable;
     it = chosen.emplace(envName, std::move(dir)).first;
   }
-  return {it->second, true};
+  return {it->second.native(), true};
 }
 
 #ifdef BV_DEFAULT_ASSETS_DIR
@@ -105,50 +112,93 @@ Root GeneratedRoot() { return RootFrom("BRICKVOLLEY_GENERATED_ASSETS", kBuildGen
 // Caller holds the mutex.
 std::vector<Root> SearchRootsOf(const ResourceState& s) {
   std::vector<Root> roots;
-  roots.push_back(s.root.empty() ? DefaultRoot() : Root{s.root, false});
-  for (const fs::path& extra : s.extraRoots) roots.push_back({extra, false});
+  roots.push_back(s.root.empty() ? DefaultRoot() : Root{s.root.native(), false});
+  for (const fs::path& extra : s.extraRoots) roots.push_back({extra.native(), false});
   roots.push_back(GeneratedRoot());
   return roots;
 }
 
 std::vector<fs::path> SearchRoots(const ResourceState& s) {
   std::vector<fs::path> dirs;
-  for (Root& r : SearchRootsOf(s)) dirs.push_back(std::move(r.dir));
+  for (Root& r : SearchRootsOf(s)) dirs.emplace_back(std::move(r.dir));
   return dirs;
 }
 
 enum class Found { Missing, Text, Unreadable };
 
-// Looks the path up in the overrides, then on disk. Caller holds the mutex.
-Found Find(ResourceState& s, const std::string& path, std::string* text) {
-  for (const char* ext : kExtensions) {
-    auto it = s.overrides.find(path + ext);
-    if (it != s.overrides.end()) {
-      if (text != nullptr) *text = it->second;
-      return Found::Text;
+// `dir / name` as std::filesystem joins a relative name, as a plain string:
+// a run looks up hundreds of names, and building path objects for each was
+// most of what a lookup cost.
+std::string Join(const std::string& dir, const std::string& name) {
+  if (dir.empty() || dir.back() == '/') return dir + name;
+  std::string out;
+  out.reserve(dir.size() + 1 + name.size());
+  out += dir;
+  out += '/';
+  out += name;
+  return out;
+}
+
+bool IsRegularFile(const std::string& file) {
+  struct stat st;
+  return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The whole file into `out`; false when it cannot be opened or read.
+bool ReadWhole(const std::string& file, std::string& out) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  out.clear();
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+  char buffer[16384];
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      out.append(buffer, static_cast<size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      ok = false;
+      break;
     }
   }
-  for (const Root& root : SearchRootsOf(s)) {
+  ::close(fd);
+  return ok;
+}
+
+// Looks the path up in the overrides, then on disk. Caller holds the mutex.
+Found Find(ResourceState& s, const std::string& path, std::string* text) {
+  if (!s.overrides.empty()) {
     for (const char* ext : kExtensions) {
-      fs::path file = root.dir / (path + ext);
-      if (root.shipped && s.shippedMisses.count(file.native())) continue;
-      std::error_code ec;
-      if (!fs::is_regular_file(file, ec)) {
-        if (root.shipped) s.shippedMisses.insert(file.native());
+      auto it = s.overrides.find(path + ext);
+      if (it != s.overrides.end()) {
+        if (text != nullptr) *text = it->second;
+        return Found::Text;
+      }
+    }
+  }
+  const std::vector<Root> roots = SearchRootsOf(s);
+  const bool onlyShipped = std::all_of(roots.begin(), roots.end(), [](const Root& r) { return r.shipped; });
+  if (onlyShipped && s.pathsShippedWithout.count(path)) return Found::Missing;
+  for (const Root& root : roots) {
+    for (const char* ext : kExtensions) {
+      const std::string file = Join(root.dir, path + ext);
+      if (root.shipped && s.shippedMisses.count(file)) continue;
+      if (!IsRegularFile(file)) {
+        if (root.shipped) s.shippedMisses.insert(file);
         continue;
       }
       if (text == nullptr) return Found::Text;
-      std::ifstream in(file, std::ios::binary);
-      std::ostringstream content;
-      if (in) content << in.rdbuf();
-      if (!in || in.bad()) {
-        Log::Error("Resources: cannot read " + file.string());
+      if (!ReadWhole(file, *text)) {
+        Log::Error("Resources: cannot read " + file);
         return Found::Unreadable;
       }
-      *text = content.str();
       return Found::Text;
     }
   }
+  if (onlyShipped) s.pathsShippedWithout.insert(path);
   return Found::Missing;
 }
 
@@ -179,7 +229,7 @@ void Resources::SetRoot(const fs::path& dir) {
 fs::path Resources::Root() {
   ResourceState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
-  return s.root.empty() ? DefaultRoot().dir : s.root;
+  return s.root.empty() ? fs::path(DefaultRoot().dir) : s.root;
 }
 
 void Resources::AddRoot(const fs::path& dir) {

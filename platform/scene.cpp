@@ -2,16 +2,39 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/log.h"
 
 namespace engine {
 
 namespace {
-int NextInstanceId() {
-  static int next = 1;
-  return next++;
+int nextInstanceId = 1;
+InstanceIdRange* idRange = nullptr;  // the innermost live range, if any
+}  // namespace
+
+int ReserveInstanceIds(int count) {
+  const int first = nextInstanceId;
+  nextInstanceId += count;
+  return first;
 }
+
+InstanceIdRange::InstanceIdRange(int first, int count)
+    : first_(first), next_(first), end_(first + count), outer_(idRange) {
+  idRange = this;
+}
+InstanceIdRange::~InstanceIdRange() { idRange = outer_; }
+
+int TakeInstanceId() {
+  if (!idRange) return nextInstanceId++;
+  if (idRange->next_ >= idRange->end_) {
+    Log::Error("an object made in a reserved id range took more ids than were reserved");
+    std::abort();
+  }
+  return idRange->next_++;
+}
+
+namespace {
 Vec2 Rotate(Vec2 v, float degrees) {
   float r = degrees * kDeg2Rad;
   // Most objects never turn: the cosine and sine of a zero angle are 1 and
@@ -23,7 +46,7 @@ Vec2 Rotate(Vec2 v, float degrees) {
 
 // ---------------------------------------------------------------- Object
 
-Object::Object() : id_(NextInstanceId()), life_(std::make_shared<char>(0)) {}
+Object::Object() : id_(TakeInstanceId()), life_(std::make_shared<char>(0)) {}
 Object::~Object() = default;
 
 // ---------------------------------------------------------------- Transform
@@ -358,13 +381,21 @@ void Scene::Register(Component* c) {
     if (!(c->passes_ & (1u << p))) continue;
     c->registryIndex_[p] = static_cast<int>(registry_[p].size());
     registry_[p].push_back(c);
+    registryLive_[p].push_back(c->started_ && c->liveEnabled_);
   }
+}
+
+void Scene::SyncLive(Component* c) {
+  const bool live = c->started_ && c->liveEnabled_;
+  for (int p = 0; p < 3; ++p)
+    if (c->registryIndex_[p] >= 0) registryLive_[p][c->registryIndex_[p]] = live;
 }
 
 void Scene::Unregister(Component* c) {
   for (int p = 0; p < 3; ++p) {
     if (c->registryIndex_[p] < 0) continue;
     registry_[p][c->registryIndex_[p]] = nullptr;
+    registryLive_[p][c->registryIndex_[p]] = false;
     c->registryIndex_[p] = -1;
     ++registryHoles_[p];
   }
@@ -383,6 +414,7 @@ void Scene::AwakeAndEnable(Component* c) {
 void Scene::SetLiveEnabled(Component* c, bool on) {
   if (c->liveEnabled_ == on) return;
   c->liveEnabled_ = on;
+  SyncLive(c);
   if (on) {
     c->OnEnable();
     if (!c->started_) pendingStarts_.push_back(c);
@@ -397,6 +429,7 @@ void Scene::RunPendingStarts() {
     Component* c = pendingStarts_[i].get();
     if (!c || c->started_ || !c->liveEnabled_ || c->destroyPending_) continue;
     c->started_ = true;
+    SyncLive(c);
     c->Start();
   }
   pendingStarts_.clear();
@@ -405,8 +438,12 @@ void Scene::RunPendingStarts() {
 template <class F>
 void Scene::ForEachLive(UpdatePass pass, F&& f) {
   std::vector<Component*>& registry = registry_[static_cast<int>(pass)];
+  const std::vector<uint8_t>& live = registryLive_[static_cast<int>(pass)];
   size_t n = registry.size();  // components added during the pass wait a frame
   for (size_t i = 0; i < n; ++i) {
+    // Most entries are asleep (pooled, hidden, disabled): their flag here
+    // is read, not the component.
+    if (!live[i]) continue;
     Component* c = registry[i];
     if (c && c->started_ && c->liveEnabled_ && !c->destroyPending_) f(c);
   }
@@ -517,11 +554,13 @@ void Scene::ProcessDestroyed() {
       if (!registry[r]) continue;
       if (w != r) {
         registry[w] = registry[r];
+        registryLive_[p][w] = registryLive_[p][r];
         registry[w]->registryIndex_[p] = static_cast<int>(w);
       }
       ++w;
     }
     registry.resize(w);
+    registryLive_[p].resize(w);
     registryHoles_[p] = 0;
   }
 }
@@ -561,6 +600,7 @@ void Scene::Clear() {
   pendingComponents_.clear();
   pendingStarts_.clear();
   for (auto& registry : registry_) registry.clear();
+  for (auto& live : registryLive_) live.clear();
   for (auto& holes : registryHoles_) holes = 0;
 }
 

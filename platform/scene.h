@@ -99,6 +99,27 @@ bool SameBits(const T& a, const T& b) {
 }
 }  // namespace detail
 
+// Instance ids are handed out in creation order, and ties (physics, update
+// order) are broken by them. A part made only when first needed can still
+// take the ids it would have had, had it been made with its owner: reserve
+// them then, and make the part inside an InstanceIdRange over them.
+int ReserveInstanceIds(int count);  // the first of `count` ids no one else gets
+class InstanceIdRange {
+ public:
+  // Objects made while this lives take first, first + 1, ... (at most
+  // `count`: one more is a fault and stops the program).
+  InstanceIdRange(int first, int count);
+  ~InstanceIdRange();
+  InstanceIdRange(const InstanceIdRange&) = delete;
+  InstanceIdRange& operator=(const InstanceIdRange&) = delete;
+  int used() const { return next_ - first_; }
+
+ private:
+  friend int TakeInstanceId();
+  int first_, next_, end_;
+  InstanceIdRange* outer_;
+};
+
 // Base of everything the scene can destroy; carries the token weak handles watch.
 class Object {
  public:
@@ -455,11 +476,14 @@ class Scene {
   template <class F>
   void ForEachLive(UpdatePass pass, F&& f);
   void Unregister(Component* c);
+  void SyncLive(Component* c);
 
   ChildList roots_;
   // Per pass, the components taking part, in the order they were added;
   // null holes compacted at end of frame.
   std::vector<Component*> registry_[3];
+  // Beside each entry: whether it is started and enabled, kept by SyncLive.
+  std::vector<uint8_t> registryLive_[3];
   std::vector<Ref<Component>> pendingStarts_;
   std::vector<Ref<GameObject>> pendingObjects_;
   std::vector<Ref<Component>> pendingComponents_;

@@ -1,6 +1,6 @@
 #pragma once
-// SHA-256 and HMAC-SHA256 (FIPS 180-4, RFC 2104) for platforms without a
-// crypto library (the web build); the desktop uses OpenSSL's.
+// SHA-256 and HMAC-SHA256 (FIPS 180-4, RFC 2104): the install id's MAC,
+// without a crypto library to load and set up.
 #include <array>
 #include <cstdint>
 #include <string>

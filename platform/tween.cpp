@@ -25,7 +25,10 @@ void Invoke(const Callback& fn) {
 namespace {
 
 // Owns every tween. Killed tweens stay in `all_` (inert) until no tween code is
-// on the stack, so a callback can never pull the tween it runs from under us.
+// on the stack, so a callback can never pull the tween it runs from under us;
+// then they are destroyed, and leave a null slot until such slots are a good
+// part of `all_` (one dies for every block hit: closing up after each would
+// move every later tween).
 class Runner {
  public:
   static Runner& Get() {
@@ -64,6 +67,7 @@ class Runner {
     }
     slots_[slot].core = core.get();
     core->id = {slot, slots_[slot].gen};
+    core->index = all_.size();
     TweenId id = core->id;
     all_.push_back(std::move(core));
     return id;
@@ -110,18 +114,22 @@ class Runner {
   }
 
   void Update(double dt, double udt);
+  static bool FrozenLook(const Core& t);
+  static bool Silent(const Core& t);
+  bool looksFrozen_ = false;
 
   // Engine::Reset: everything goes, without callbacks (their objects are gone).
   void Clear() {
     for (auto& c : all_) {
-      if (c->killed) continue;
+      if (!c || c->killed) continue;
       c->killed = true;
       c->epoch++;
       Release(*c);
+      dead_.push_back(c.get());
     }
-    dirty_ = true;
     defaultEase_ = Ease::OutQuad;
     defaultAutoKill_ = true;
+    looksFrozen_ = false;
     if (busy_ == 0) Purge();
   }
 
@@ -153,7 +161,7 @@ class Runner {
     t.killed = true;
     t.epoch++;
     Release(t);
-    dirty_ = true;
+    dead_.push_back(&t);
     out.push_back(&t);
     if (t.IsSequence())
       for (auto& item : static_cast<SequenceCore&>(t).items)
@@ -161,20 +169,28 @@ class Runner {
   }
 
   void Purge() {
-    while (dirty_) {
-      dirty_ = false;
+    while (!dead_.empty()) {
       ++busy_;  // destructors of captured state may call back into us
-      size_t w = 0;
-      for (size_t r = 0; r < all_.size(); ++r) {
-        if (all_[r]->killed)
-          grave_.push_back(std::move(all_[r]));
-        else
-          all_[w++] = std::move(all_[r]);
-      }
-      all_.resize(w);
+      std::vector<Core*>& dead = deadScratch_;
+      dead.swap(dead_);
+      // Destroyed in the order they are kept, as a sweep through all_ would.
+      std::sort(dead.begin(), dead.end(), [](const Core* a, const Core* b) { return a->index < b->index; });
+      for (Core* c : dead) grave_.push_back(std::move(all_[c->index]));
+      holes_ += dead.size();
+      dead.clear();
       grave_.clear();
       --busy_;
     }
+    if (holes_ == 0 || holes_ * 4 < all_.size()) return;
+    size_t w = 0;
+    for (size_t r = 0; r < all_.size(); ++r) {
+      if (!all_[r]) continue;
+      if (w != r) all_[w] = std::move(all_[r]);
+      all_[w]->index = w;
+      ++w;
+    }
+    all_.resize(w);
+    holes_ = 0;
   }
 
   std::vector<std::unique_ptr<Core>> all_;
@@ -182,8 +198,10 @@ class Runner {
   std::vector<Slot> slots_;
   std::vector<uint32_t> free_;
   std::vector<Core*> killScratch_;
+  std::vector<Core*> dead_;  // killed, not yet destroyed
+  std::vector<Core*> deadScratch_;
+  size_t holes_ = 0;         // null slots in all_
   int busy_ = 0;
-  bool dirty_ = false;
   bool inPass_ = false;
 };
 
@@ -326,15 +344,32 @@ void Runner::Update(double dt, double udt) {
   size_t n = all_.size();  // tweens made during the pass start next time
   for (size_t i = 0; i < n; ++i) {
     Core* t = all_[i].get();
-    if (t->killed || t->parent) continue;
+    if (!t || t->killed || t->parent) continue;
     if (!t->TargetsAlive()) {
       Kill(*t, true);
       continue;
     }
     if (!t->playing || t->complete) continue;
+    if (looksFrozen_ && FrozenLook(*t)) continue;
     double d = t->unscaled ? udt : dt;
     if (d > 0) Advance(*t, d);
   }
+}
+
+// A look that may stand still while looks are frozen: endless and silent, so
+// standing still changes nothing but its own value.
+bool Runner::FrozenLook(const Core& t) {
+  if (!t.look || t.loops >= 0) return false;
+  return Silent(t);
+}
+
+bool Runner::Silent(const Core& t) {
+  for (const Callback& c : t.callbacks)
+    if (c) return false;
+  if (!t.IsSequence()) return true;
+  for (const SequenceCore::Item& item : static_cast<const SequenceCore&>(t).items)
+    if (item.callback || (item.tween && !Silent(*item.tween))) return false;
+  return true;
 }
 
 // ---------------------------------------------------------------- sequences
@@ -502,7 +537,7 @@ int ForRoots(M match, F&& f) {
   size_t n = all.size();
   for (size_t i = 0; i < n; ++i) {
     Core* t = all[i].get();
-    if (t->killed || t->parent || !match(*t)) continue;
+    if (!t || t->killed || t->parent || !match(*t)) continue;
     if (f(*t)) ++count;
   }
   return count;
@@ -555,6 +590,10 @@ void SetTarget(TweenId id, Ref<Object> target) {
 
 void SetAutoKill(TweenId id, bool on) {
   if (Core* t = Live(id)) t->autoKill = on;
+}
+
+void SetLook(TweenId id) {
+  if (Core* t = Live(id)) t->look = true;
 }
 
 void SetRelative(TweenId id, bool on) {
@@ -822,25 +861,27 @@ int DOTween::Restart(const Object* target, bool includeDelay) {
 bool DOTween::IsTweening(const Object* target) {
   if (!target) return false;
   for (auto& t : R().all())
-    if (!t->killed && !t->parent && Playing(*t) && t->Targets(target)) return true;
+    if (t && !t->killed && !t->parent && Playing(*t) && t->Targets(target)) return true;
   return false;
 }
 
 int DOTween::PlayingCount() {
   int n = 0;
   for (auto& t : R().all())
-    if (!t->parent && Playing(*t)) ++n;
+    if (t && !t->parent && Playing(*t)) ++n;
   return n;
 }
 
 int DOTween::ActiveCount() {
   int n = 0;
   for (auto& t : R().all())
-    if (!t->killed) ++n;
+    if (t && !t->killed) ++n;
   return n;
 }
 
 void DOTween::ManualUpdate(float deltaTime, float unscaledDeltaTime) { R().Update(deltaTime, unscaledDeltaTime); }
+void DOTween::FreezeLooks(bool frozen) { R().looksFrozen_ = frozen; }
+bool DOTween::LooksFrozen() { return R().looksFrozen_; }
 
 Ease DOTween::defaultEase() { return R().defaultEase_; }
 void DOTween::defaultEase(Ease ease) { R().defaultEase_ = ease; }

@@ -104,6 +104,7 @@ void SetUpdate(TweenId id, bool unscaled);
 void SetTarget(TweenId id, Ref<Object> target);
 void SetAutoKill(TweenId id, bool on);
 void SetRelative(TweenId id, bool on);
+void SetLook(TweenId id);
 void From(TweenId id, bool relative);
 enum class Event { Start, Update, StepComplete, Complete, Kill };
 void SetCallback(TweenId id, Event which, Callback fn);
@@ -149,6 +150,11 @@ class TweenHandle {
   // Turns the tween around: the value jumps to the end value now and tweens
   // back to where it was. With relative, the jump is by the end value.
   Self& From(bool relative = false) { return Do(tween_detail::From, relative); }
+  // Says the tween is a look: nothing but the picture reads what it animates
+  // (a blink, a squash, a breathing button). While looks are frozen
+  // (DOTween::FreezeLooks) such a tween that loops for ever and has no
+  // callback, on it or nested in it, stands still.
+  Self& SetLook() { return Do(tween_detail::SetLook); }
 
   Self& OnStart(tween_detail::Callback fn) { return On(tween_detail::Event::Start, std::move(fn)); }
   Self& OnUpdate(tween_detail::Callback fn) { return On(tween_detail::Event::Update, std::move(fn)); }
@@ -288,6 +294,14 @@ class DOTween {
   // Advances every tween once, as the frame loop does each frame; for tools
   // and benchmarks that drive tweens without the loop.
   static void ManualUpdate(float deltaTime, float unscaledDeltaTime);
+
+  // Freezes the endless looks (Tween::SetLook) or lets them play again. Only
+  // for a process whose picture nobody sees and whose memory is put back
+  // afterwards (the validation bot's trial of a shot): a frozen look keeps its
+  // value, so it costs nothing a frame, and as nothing else reads that value
+  // and it never ends or calls back, the game plays exactly as with it playing.
+  static void FreezeLooks(bool frozen);
+  static bool LooksFrozen();
 
   // Ease and auto-kill given to new tweens (OutQuad and true; Engine::Reset
   // restores them). Sequences start Linear.

@@ -42,11 +42,13 @@ class Core {
   bool autoKill = true;
   bool relative = false;
   bool hasTarget = false;
+  bool look = false;  // SetLook: only the picture reads what it animates
   Ref<Object> target;
   std::array<Callback, 5> callbacks;  // indexed by Event
 
   // State.
   TweenId id;
+  size_t index = 0;  // where the runner keeps it, among every tween
   SequenceCore* parent = nullptr;
   bool killed = false;
   bool playing = true;  // false while paused

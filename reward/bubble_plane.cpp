@@ -62,7 +62,7 @@ void BubblePlane::Awake() {
     squash_ = engine::DOTween::Sequence();
     squash_.Append(engine::DOScale(t, engine::Vec3{1 + scaleSize, 1 - scaleSize, 1}, scaleDuration).SetEase(engine::Ease::InOutSine));
     squash_.Append(engine::DOScale(t, engine::Vec3{1 - scaleSize, 1 + scaleSize, 1}, scaleDuration).SetEase(engine::Ease::InOutSine));
-    squash_.SetLoops(-1, engine::LoopType::Yoyo).SetTarget(engine::Ref<engine::Object>(clickBtn));
+    squash_.SetLoops(-1, engine::LoopType::Yoyo).SetTarget(engine::Ref<engine::Object>(clickBtn)).SetLook();
   }
   if (moveBox) {
     const engine::Vec2 size = moveBox->rect().size();

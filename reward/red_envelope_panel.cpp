@@ -169,7 +169,7 @@ void RedEnvelopeManager::StartPulse() {
       .Append(engine::DOScale(t, engine::Vec3{1.15f, 0.85f, 1}, 0.3f).SetEase(Ease::InBack))
       .Append(engine::DOScale(t, engine::Vec3{0.85f, 1.15f, 1}, 0.3f).SetEase(Ease::InBack))
       .Append(engine::DOScale(t, engine::Vec3{1, 1, 1}, 0.2f).SetEase(Ease::OutBack));
-  pulse_.SetLoops(-1).SetTarget(ctrl_->waitOpenClickButton->gameObject());
+  pulse_.SetLoops(-1).SetTarget(ctrl_->waitOpenClickButton->gameObject()).SetLook();
 }
 
 void RedEnvelopeManager::BuildWobble() {
@@ -179,7 +179,7 @@ void RedEnvelopeManager::BuildWobble() {
   for (float angle : {-animEuler, animEuler / 2, -animEuler, animEuler / 2, -animEuler, animEuler / 2, -11.0f})
     wobble_.Append(engine::DOLocalRotate(icon->transform(), angle, animTime));
   wobble_.AppendInterval(1.0f);
-  wobble_.SetLoops(-1, engine::LoopType::Yoyo).SetAutoKill(false).SetTarget(icon);
+  wobble_.SetLoops(-1, engine::LoopType::Yoyo).SetAutoKill(false).SetTarget(icon).SetLook();
   wobble_.Pause();
 }
 

@@ -9,6 +9,7 @@
 #include "config/game_config.h"
 #include "game/brick_manager.h"
 #include "game/game_setting.h"
+#include "game/level_manager.h"
 #include "platform/engine.h"
 #include "platform/resources.h"
 #include "screens/local_language_localization_manager.h"
@@ -379,7 +380,8 @@ void LevelChoseListItem::BlindUI() {
     currArrowImg = TopArrowImg;
   else
     currArrowImg = row % 2 == 1 ? LeftArrowImg : RightArrowImg;
-  if (currArrowImg) currArrowImg->gameObject()->SetActive(true);
+  // The last level leads nowhere: no arrow leaves it.
+  if (currArrowImg) currArrowImg->gameObject()->SetActive(n < LevelManager::MaxLevel);
 
   if (levelText) levelText->text(std::to_string(n));
 

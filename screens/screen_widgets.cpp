@@ -119,7 +119,8 @@ void ImageAnim::OnEnable() {
   if (currAnimType != AnimType::HuXi) return;
   engine::DOScale(transform(), animValue, animDuration)
       .SetEase(engine::Ease::Linear)
-      .SetLoops(-1, engine::LoopType::Yoyo);
+      .SetLoops(-1, engine::LoopType::Yoyo)
+      .SetLook();
 }
 
 void UIFPS::Awake() {

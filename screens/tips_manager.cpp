@@ -99,6 +99,9 @@ bool TipsManager::Show(const std::string& text) {
         if (self->bar_object_) self->bar_object_->SetActive(false);
         if (self->rim_) self->rim_->gameObject()->SetActive(false);
       })
-      .SetTarget(gameObject());
+      .SetTarget(gameObject())
+      // On the player's clock: a rewarded video holds the game at time
+      // scale 0, and a toast shown just before it must not stay frozen on it.
+      .SetUpdate(true);
   return true;
 }

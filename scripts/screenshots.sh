@@ -26,6 +26,7 @@ OUT=docs/screenshots
 
 # name | program (relative to the build tree) | arguments
 SHOTS='
+loading-picture.png|app/brickvolley|--loading-picture --frames 2
 hud.png|app/brickvolley-windows|--window GameScreen --aim --frames 60
 volley.png|app/brickvolley-windows|--window GameScreen --shoot --frames 80
 endless-hud.png|app/brickvolley-windows|--window GameScreen --mode Infinite --aim --frames 60

@@ -106,6 +106,7 @@ __attribute__((noinline)) ShotOutcome RunTrial(GameSession& session, const Board
                                                double angle, double frameSeconds) {
   std::string error;
   ShotOutcome o;
+  session.SetTrial(true);  // undone with the rest of the trial (the copy exits or rewinds)
   if (frameSeconds > 0) session.SetFrameSeconds(frameSeconds);
   if (pressed ? session.FinishShot(angle, error) : session.Shoot(angle, error)) o = Measure(before, session.State());
   o.flightSeconds = session.LastFlightSeconds();

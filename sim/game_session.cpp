@@ -51,6 +51,7 @@
 #include "platform/audio.h"
 #include "platform/camera.h"
 #include "platform/system_language.h"
+#include "platform/tween.h"
 #include "platform/wall_clock.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/widgets.h"
@@ -582,6 +583,15 @@ struct GameSession::Impl {
     const int round = shotRound_;
     MoveTo(target);
     Release();
+    // A trial's looks stand still from the release on (before it they could
+    // still change what the finger touches).
+    struct Looks {
+      bool frozen;
+      ~Looks() {
+        if (frozen) engine::DOTween::FreezeLooks(false);
+      }
+    } looks{trial_};
+    if (trial_) engine::DOTween::FreezeLooks(true);
     const double released = engine::Time::unscaledTimeAsDouble();
     const double limit = released + kShotTimeLimit;
     Frames(1);
@@ -600,6 +610,7 @@ struct GameSession::Impl {
     if (!TurnOver() && scene_.director->isGameStart()) Error(a, "the turn did not end within 120 s of game time");
   }
   int shotRound_ = 0;  // the turn count when the shot began
+  bool trial_ = false;  // GameSession::SetTrial
 
   void Do(const Action& a) {
     const std::string& n = a.name;
@@ -847,6 +858,8 @@ bool GameSession::FinishShot(double angleDegrees, std::string& error) {
 }
 
 double GameSession::LastFlightSeconds() const { return impl_->lastFlight_; }
+
+void GameSession::SetTrial(bool trial) { impl_->trial_ = trial; }
 
 std::string GameSession::ServerDatabase() const {
   return impl_->serverDir_.empty() ? std::string() : impl_->serverDir_ + "/server.db";

@@ -81,6 +81,12 @@ class GameSession {
   // (the time the shot ran when a ball was still out at its end).
   double LastFlightSeconds() const;
 
+  // The session plays a trial of the validation bot, in a copy whose picture
+  // nobody sees and whose memory is put back afterwards: from each shot's
+  // release to the end of its turn the endless looks stand still
+  // (engine::DOTween::FreezeLooks), which changes nothing the game decides.
+  void SetTrial(bool trial);
+
   // Frame length of the session's clock from now on (kFrameSeconds unless
   // set). The balls move in fixed steps, so longer frames play the same
   // shots with fewer per-frame updates; the bot's trial copies use that.

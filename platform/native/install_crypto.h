@@ -1,7 +1,6 @@
 #pragma once
-// The two cryptographic primitives the install id rests on, from whichever
-// library the platform has: OpenSSL on the desktop (install_crypto_openssl.cpp),
-// the browser's random source and our own SHA-256 in the web build.
+// The two cryptographic primitives the install id rests on
+// (install_crypto.cpp: the system's random source and our own SHA-256).
 #include <cstddef>
 #include <string>
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 #include "platform/application.h"
@@ -15,6 +16,7 @@
 #include "platform/engine.h"
 #include "platform/http.h"
 #include "platform/log.h"
+#include "platform/sdl/loading_picture.h"
 #include "platform/sdl/sdl_fonts.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/ui/draw_list.h"
@@ -198,36 +200,38 @@ bool SavePng(SDL_Renderer* r, const std::string& file) {
   return ok;
 }
 
-// The loading picture: a plain window showing the screen in one colour,
-// letterboxed as the game draws it, put up through the window system's own
-// image (no GL: loading Mesa's software driver alone takes longer than a
-// start should). The game's window opens hidden and replaces it with its
-// first frame. Null when the platform cannot show it this way.
-SDL_Window* OpenLoadingWindow(const AppOptions& o) {
-  SDL_Window* w = SDL_CreateWindow("Brick Volley", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.windowWidth,
-                                   o.windowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (!w) return nullptr;
+// The loading picture (platform/sdl/loading_picture.h) in a plain window,
+// put up through the window system's own image (no GL: loading Mesa's
+// software driver alone takes longer than a start should). The game's window
+// opens hidden and replaces it with its first frame. Null when the platform
+// cannot show it this way.
+bool PaintLoadingWindow(SDL_Window* w, const AppOptions& o) {
   // A surface in memory, not one SDL would put in a GL texture.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Surface* s = SDL_GetWindowSurface(w);
   SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
-  bool ok = s != nullptr;
-  if (ok) {
-    const float scale = std::min(static_cast<float>(s->w) / static_cast<float>(o.screenWidth),
-                                 static_cast<float>(s->h) / static_cast<float>(o.screenHeight));
-    const int sw = static_cast<int>(std::lround(static_cast<float>(o.screenWidth) * scale));
-    const int sh = static_cast<int>(std::lround(static_cast<float>(o.screenHeight) * scale));
-    SDL_Rect screen{(s->w - sw) / 2, (s->h - sh) / 2, sw, sh};
-    const auto c = static_cast<Uint32>(o.loadingColor);
-    ok = SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0)) == 0 &&
-         SDL_FillRect(s, &screen, SDL_MapRGB(s->format, (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF)) == 0 &&
+  return s && sdl::PaintLoadingPicture(s, o.screenWidth, o.screenHeight, static_cast<Uint32>(o.loadingColor)) &&
          SDL_UpdateWindowSurface(w) == 0;
-  }
-  if (!ok) {
+}
+
+SDL_Window* OpenLoadingWindow(const AppOptions& o) {
+  SDL_Window* w = SDL_CreateWindow("Brick Volley", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.windowWidth,
+                                   o.windowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (w && !PaintLoadingWindow(w, o)) {
     SDL_DestroyWindow(w);
     return nullptr;
   }
   return w;
+}
+
+// Whether the frame shows nothing but one colour (0xRRGGBB) over the whole
+// screen: its last covering command is its last command.
+bool OnlyTheColour(const DrawList& dl, int rgb, int width, int height) {
+  const int cover = sdl::Renderer::CoveringCommand(dl, width, height);
+  if (cover < 0 || cover + 1 != static_cast<int>(dl.commands.size())) return false;
+  const Color& c = dl.commands[static_cast<size_t>(cover)].vertices[0].color;
+  auto byte = [](float f) { return static_cast<int>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255)); };
+  return ((byte(c.r) << 16) | (byte(c.g) << 8) | byte(c.b)) == rgb;
 }
 
 // The window an event is for (0 for events of no window).
@@ -263,6 +267,53 @@ bool DisplayAvailable() {
 #endif
 }
 
+int ShowLoadingPicture(const AppOptions& o) {
+  if (!DisplayAvailable() || o.headless) {
+    std::fprintf(stderr, "the loading picture needs a window (run it under xvfb-run)\n");
+    return 1;
+  }
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::fprintf(stderr, "no display: %s\n", SDL_GetError());
+    return 1;
+  }
+  AppOptions shown = o;
+  if (shown.loadingColor < 0) shown.loadingColor = 0;
+  SDL_Window* w = OpenLoadingWindow(shown);
+  if (!w) {
+    std::fprintf(stderr, "cannot show the loading picture: %s\n", SDL_GetError());
+    SDL_Quit();
+    return 1;
+  }
+  int code = 0;
+  auto next = WallClock::now();
+  for (int frame = 0; o.frames < 0 || frame < o.frames; ++frame) {
+    bool quit = false;
+    for (SDL_Event e; SDL_PollEvent(&e);) {
+      if (e.type == SDL_QUIT) quit = true;
+      if (e.type == SDL_WINDOWEVENT &&
+          (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED) &&
+          !PaintLoadingWindow(w, shown))
+        code = 1;
+    }
+    if (quit) break;
+    next += std::chrono::duration_cast<WallClock::duration>(std::chrono::duration<double>(1.0 / 60));
+    std::this_thread::sleep_until(next);
+  }
+  if (!o.screenshot.empty()) {
+    SDL_Surface* s = SDL_GetWindowSurface(w);
+    if (s && IMG_SavePNG(s, o.screenshot.c_str()) == 0) {
+      std::printf("screenshot: %s\n", o.screenshot.c_str());
+    } else {
+      std::fprintf(stderr, "screenshot %s failed: %s\n", o.screenshot.c_str(), SDL_GetError());
+      code = 1;
+    }
+  }
+  SDL_DestroyWindow(w);
+  TTF_Quit();
+  SDL_Quit();
+  return code;
+}
+
 int RunApp(const AppOptions& o, const std::function<void()>& build, const std::function<void(int)>& perFrame,
            const std::function<void()>& onExit) {
   if (o.headless) return RunHeadless(o, build, perFrame, onExit);
@@ -279,47 +330,72 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
   }
   SDL_Window* loading = o.loadingColor >= 0 ? OpenLoadingWindow(o) : nullptr;
   const WallClock::time_point loadingShown = loading ? WallClock::now() : WallClock::time_point{};
-  // Behind a loading picture the game's window opens hidden, ready for GL
-  // (so the renderer need not make it again), and shows with its first frame.
-  const Uint32 windowFlags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  SDL_Window* win = nullptr;
-  if (loading) win = SDL_CreateWindow("Brick Volley", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.windowWidth,
-                                      o.windowHeight, windowFlags | SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  if (loading && !win)  // no GL here: the renderer will be SDL's own
-    win = SDL_CreateWindow("Brick Volley", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.windowWidth,
-                           o.windowHeight, windowFlags | SDL_WINDOW_HIDDEN);
-  if (!loading)
-    win = SDL_CreateWindow("Brick Volley", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.windowWidth,
-                           o.windowHeight, windowFlags);
-  if (!win) {
-    std::fprintf(stderr, "cannot open a window (%s): running headless\n", SDL_GetError());
-    if (loading) SDL_DestroyWindow(loading);
-    SDL_Quit();
-    return RunHeadless(o, build, perFrame, onExit);
-  }
-  // The fonts open while the renderer starts (a GL driver takes a while to
-  // load and set up): both are needed for the first frame, neither needs
-  // the other.
+  // Behind a loading picture the fonts open and the scene builds on a thread
+  // while the GL driver loads and the game's window and renderer are made
+  // here (the build needs neither, and the driver takes longest); the window
+  // shows with its first frame. Without one, the window and renderer come
+  // first, the fonts opening meanwhile, then the build.
   sdl::FontSet fonts;
   bool haveFonts = false;
-  std::thread opening([&fonts, &haveFonts] { haveFonts = fonts.Open(); });
-  SDL_Renderer* ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED);
-  if (!ren) ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
-  opening.join();
-  if (!ren) {
-    std::fprintf(stderr, "cannot create a renderer: %s\n", SDL_GetError());
+  std::thread opening;
+  if (!loading) opening = std::thread([&fonts, &haveFonts] { haveFonts = fonts.Open(); });
+  SDL_Window* win = nullptr;
+  SDL_Renderer* ren = nullptr;
+  // The game's window and its renderer. Without a window the scene runs
+  // headless; without a renderer the run fails (messages printed).
+  enum class Opened { Yes, NoWindow, NoRenderer };
+  auto openWindow = [&] {
+    const Uint32 windowFlags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (loading) {
+      // Hidden, ready for GL (so the renderer need not make it again).
+      win = SDL_CreateWindow("Brick Volley", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.windowWidth,
+                             o.windowHeight, windowFlags | SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+      if (!win)  // no GL here: the renderer will be SDL's own
+        win = SDL_CreateWindow("Brick Volley", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.windowWidth,
+                               o.windowHeight, windowFlags | SDL_WINDOW_HIDDEN);
+    } else {
+      win = SDL_CreateWindow("Brick Volley", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.windowWidth,
+                             o.windowHeight, windowFlags);
+    }
+    if (!win) {
+      std::fprintf(stderr, "cannot open a window (%s): running headless\n", SDL_GetError());
+      return Opened::NoWindow;
+    }
+    ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED);
+    if (!ren) ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+    if (!ren) {
+      std::fprintf(stderr, "cannot create a renderer: %s\n", SDL_GetError());
+      SDL_DestroyWindow(win);
+      win = nullptr;
+      return Opened::NoRenderer;
+    }
+    // The reference screen, scaled and letterboxed into whatever the window is.
+    SDL_RenderSetLogicalSize(ren, o.screenWidth, o.screenHeight);
+    return Opened::Yes;
+  };
+  // Everything undone when the window or renderer did not come (`built`: the
+  // scene was built already).
+  auto giveUp = [&](Opened why, bool built) {
+    if (opening.joinable()) opening.join();
+    if (built) {
+      Engine::Instance().Reset();
+      Http::Hold(false);
+      Audio::HoldDevice(false);
+      Audio::WaitForDevice();
+    }
+    FontMetrics::Install(nullptr);
     fonts.Close();
-    SDL_DestroyWindow(win);
+    Application::InstallClipboard({}, {});
     if (loading) SDL_DestroyWindow(loading);
+    TTF_Quit();
     SDL_Quit();
-    return 1;
+    return why == Opened::NoWindow ? RunHeadless(o, build, perFrame, onExit) : 1;
+  };
+  if (!loading) {
+    if (Opened got = openWindow(); got != Opened::Yes) return giveUp(got, false);
+    opening.join();
+    if (haveFonts) FontMetrics::Install(&fonts);
   }
-  // The reference screen, scaled and letterboxed into whatever the window is.
-  SDL_RenderSetLogicalSize(ren, o.screenWidth, o.screenHeight);
-  IMG_Init(IMG_INIT_PNG);
-  SDL_StopTextInput();  // on only while an input field edits
-
-  if (haveFonts) FontMetrics::Install(&fonts);
   Application::InstallClipboard(
       [] {
         char* t = SDL_GetClipboardText();
@@ -330,26 +406,45 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
       [](const std::string& s) { SDL_SetClipboardText(s.c_str()); });
   Screen::SetSize(o.screenWidth, o.screenHeight);
   // The density dp/px conversions use, in the game's screen pixels, again
-  // whenever the window changes size. Some X servers (Xvfb) report no
+  // whenever the window changes size (before the game's window exists, the
+  // loading picture's, of the same size). Some X servers (Xvfb) report no
   // density: 160 stays.
   auto updateDpi = [&] {
+    SDL_Window* shown = win ? win : loading;
     float ddpi = 0;
     int outW = 0, outH = 0;
-    if (SDL_GetDisplayDPI(std::max(0, SDL_GetWindowDisplayIndex(win)), &ddpi, nullptr, nullptr) != 0 || !(ddpi > 0))
+    if (SDL_GetDisplayDPI(std::max(0, SDL_GetWindowDisplayIndex(shown)), &ddpi, nullptr, nullptr) != 0 || !(ddpi > 0))
       return;
-    if (SDL_GetRendererOutputSize(ren, &outW, &outH) != 0 || outW < 1 || outH < 1) return;
+    if (ren ? SDL_GetRendererOutputSize(ren, &outW, &outH) != 0 : (SDL_GetWindowSizeInPixels(shown, &outW, &outH), false))
+      return;
+    if (outW < 1 || outH < 1) return;
     Screen::SetDpi(ScreenDpiInWindow(ddpi, outW, outH, o.screenWidth, o.screenHeight));
   };
   updateDpi();
 
+  // Nothing the first frame draws needs the network or the sound device:
+  // both start once it is up.
+  Http::Hold(true);
+  Audio::HoldDevice(true);
+  if (loading) {
+    // Until it is joined, only that thread touches the scene and the fonts.
+    std::future<void> built = std::async(std::launch::async, [&] {
+      haveFonts = fonts.Open();
+      if (haveFonts) FontMetrics::Install(&fonts);
+      build();
+    });
+    const Opened got = openWindow();
+    built.get();  // a build that throws does so here, as it would have on this thread
+    if (got != Opened::Yes) return giveUp(got, true);
+    updateDpi();
+  }
+  IMG_Init(IMG_INIT_PNG);
+  SDL_StopTextInput();  // on only while an input field edits
+
   int code = 0;
   {
     sdl::Renderer renderer(ren, haveFonts ? &fonts : nullptr);
-    // Nothing the first frame draws needs the network or the sound device:
-    // both start once it is up.
-    Http::Hold(true);
-    Audio::HoldDevice(true);
-    build();
+    if (!loading) build();
     EventSystem& es = EventSystem::Current();
     FrameStats stats;
     DrawList dl;
@@ -438,24 +533,29 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
       else
         Engine::Instance().Tick();
       BuildDrawList(dl);
-      renderer.Draw(dl, o.screenWidth, o.screenHeight);
       bool last_frame = o.frames > 0 && frame + 1 == o.frames;
-      if (last_frame && !o.screenshot.empty()) {
-        if (SavePng(ren, o.screenshot))
-          std::printf("screenshot: %s\n", o.screenshot.c_str());
-        else
-          code = 1;
-      }
-      if (frame == 0 && loading) SDL_ShowWindow(win);
-      SDL_RenderPresent(ren);
-      if (frame == 0) {
-        firstPresented = WallClock::now();
-        if (loading) {
-          SDL_DestroyWindow(loading);
-          loading = nullptr;
+      // A frame that is only the loading picture's background (the scene's
+      // opening mask) would replace the picture with less: it stays up until
+      // the scene shows more, or the run ends.
+      if (!loading || last_frame || !OnlyTheColour(dl, o.loadingColor, o.screenWidth, o.screenHeight)) {
+        renderer.Draw(dl, o.screenWidth, o.screenHeight);
+        if (last_frame && !o.screenshot.empty()) {
+          if (SavePng(ren, o.screenshot))
+            std::printf("screenshot: %s\n", o.screenshot.c_str());
+          else
+            code = 1;
         }
-        Http::Hold(false);
-        Audio::HoldDevice(false);
+        if (loading) SDL_ShowWindow(win);
+        SDL_RenderPresent(ren);
+        if (firstPresented == WallClock::time_point{}) {
+          firstPresented = WallClock::now();
+          if (loading) {
+            SDL_DestroyWindow(loading);
+            loading = nullptr;
+          }
+          Http::Hold(false);
+          Audio::ReleaseDeviceInBackground();
+        }
       }
       if (counted) stats.workSeconds.push_back(std::chrono::duration<double>(WallClock::now() - start).count());
 
@@ -496,6 +596,7 @@ int RunApp(const AppOptions& o, const std::function<void()>& build, const std::f
   if (loading) SDL_DestroyWindow(loading);  // no frame was drawn
   Http::Hold(false);
   Audio::HoldDevice(false);
+  Audio::WaitForDevice();  // no thread of ours in SDL as it quits
   FontMetrics::Install(nullptr);
   fonts.Close();
   Application::InstallClipboard({}, {});

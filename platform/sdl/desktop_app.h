@@ -20,9 +20,10 @@ struct AppOptions {
   int statsSkipFrames = 0;    // frames at the start left out of the stats (a scene settling)
   int windowWidth = 540, windowHeight = 960;
   int screenWidth = 1080, screenHeight = 1920;  // the logical screen the UI lays out on
-  // With a window: 0xRRGGBB of a loading picture shown the moment the window
-  // exists (the screen in that colour, letterboxed), before the GL driver
-  // loads and the scene builds; -1: none, the window shows the first frame.
+  // With a window: 0xRRGGBB of the background of a loading picture shown the
+  // moment the window exists (platform/sdl/loading_picture.h: the title and
+  // a few blocks and a ball, letterboxed), before the GL driver loads and the
+  // scene builds; -1: none, the window shows the first frame.
   int loadingColor = -1;
   std::string error;          // set by ParseAppOptions on bad arguments
   bool help = false;
@@ -59,8 +60,15 @@ bool DisplayAvailable();
 // note) when no display is available or none can be opened. With a window,
 // HTTP transfers and the audio device are held (Http::Hold,
 // Audio::HoldDevice) from before `build` until the first frame of the scene
-// is presented: neither is needed to draw it.
+// is presented: neither is needed to draw it. The device then opens on a
+// thread of its own (Audio::ReleaseDeviceInBackground), so no frame waits
+// for it.
 int RunApp(const AppOptions& options, const std::function<void()>& build,
            const std::function<void(int frame)>& perFrame = {}, const std::function<void()>& onExit = {});
+
+// Shows only the loading picture (AppOptions::loadingColor as its
+// background), for `frames` frames or until closed, and writes it with
+// `screenshot`. Needs a window; returns the exit code.
+int ShowLoadingPicture(const AppOptions& options);
 
 }  // namespace engine

@@ -95,6 +95,14 @@ void FontSet::Close() {
   measureCache_.clear();
 }
 
+std::string PrimaryBoldFontFile() {
+  for (const Candidate& c : kCandidates) {
+    std::error_code ec;
+    if (c.index == 0 && *c.script == 0 && *c.language == 0 && std::filesystem::exists(c.bold, ec)) return c.bold;
+  }
+  return {};
+}
+
 std::vector<std::string> FontSet::faceFiles() const {
   std::vector<std::string> out;
   for (auto& f : regular_) out.push_back(f.file);

@@ -34,6 +34,10 @@ struct FontFace {
   TTF_Font* probe = nullptr;  // opened at the measuring size, for coverage checks
 };
 
+// The bold face of the first Latin font found here (what the game's titles
+// are drawn in), "" when there is none.
+std::string PrimaryBoldFontFile();
+
 class FontSet : public FontMetrics {
  public:
   // Opens the faces found on this machine; false when none could be opened.

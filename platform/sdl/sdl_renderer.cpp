@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "platform/log.h"
@@ -35,6 +37,7 @@ Renderer::Renderer(SDL_Renderer* renderer, FontSet* fonts, bool shortcuts)
     : r_(renderer), fonts_(fonts), shortcuts_(shortcuts) {}
 
 Renderer::~Renderer() {
+  for (auto& [k, image] : ahead_) SDL_FreeSurface(image);
   for (auto& [k, e] : sprites_)
     if (e.tex && !e.inAtlas) SDL_DestroyTexture(e.tex);
   for (auto& [k, e] : texts_)
@@ -147,26 +150,73 @@ Renderer::Source Renderer::SourceOf(const Entry* e) const {
   return {e->tex, x * k, y * k, (x + static_cast<float>(e->w)) * k, (y + static_cast<float>(e->h)) * k};
 }
 
+std::tuple<std::string, int, int> Renderer::SpriteKey(const std::string& path, Vec2 pixelSize, bool sliced) {
+  return {path, sliced ? 128 : Bucket(pixelSize.x), sliced ? 128 : Bucket(pixelSize.y)};
+}
+
+namespace {
+// The image of a sprite file at w x h pixels (an SVG is rasterised at that
+// size); null when it cannot be read. Safe on any thread.
+SDL_Surface* LoadSpriteImage(const std::string& file, int w, int h) {
+  if (file.size() > 4 && file.compare(file.size() - 4, 4, ".svg") == 0) {
+    SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
+    if (!rw) return nullptr;
+    SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, w, h);
+    SDL_RWclose(rw);
+    return s;
+  }
+  return IMG_Load(file.c_str());
+}
+}  // namespace
+
+void Renderer::RasteriseAhead(const std::vector<std::tuple<std::string, int, int>>& keys) {
+  // Rasterising an SVG is the slow part of a new sprite (tens of them come
+  // with a new screen), and it needs neither the renderer nor the atlas:
+  // the images are made side by side on a few threads, and Sprite takes
+  // them up in draw order as before.
+  struct Job {
+    std::tuple<std::string, int, int> key;
+    std::string file;
+    SDL_Surface* image = nullptr;
+  };
+  std::vector<Job> jobs;
+  std::set<std::tuple<std::string, int, int>> seen;
+  for (const auto& key : keys) {
+    if (sprites_.count(key) || ahead_.count(key) || !seen.insert(key).second) continue;
+    std::string file = SpriteFile(std::get<0>(key));
+    if (file.size() > 4 && file.compare(file.size() - 4, 4, ".svg") == 0) jobs.push_back({key, std::move(file)});
+  }
+  if (jobs.size() < 2) return;  // one is made where it is needed
+  const unsigned threads = std::min<unsigned>(static_cast<unsigned>(jobs.size()),
+                                              std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next++) < jobs.size();)
+      jobs[i].image = LoadSpriteImage(jobs[i].file, std::get<1>(jobs[i].key), std::get<2>(jobs[i].key));
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (auto& t : pool) t.join();
+  for (Job& j : jobs)
+    if (j.image) ahead_[j.key] = j.image;
+}
+
 const Renderer::Entry* Renderer::Sprite(const std::string& path, Vec2 pixelSize, bool sliced, bool create) {
-  int w = sliced ? 128 : Bucket(pixelSize.x), h = sliced ? 128 : Bucket(pixelSize.y);
-  auto key = std::make_tuple(path, w, h);
+  auto key = SpriteKey(path, pixelSize, sliced);
   if (auto it = sprites_.find(key); it != sprites_.end()) {
     it->second.lastUsed = frame_;
     return &it->second;
   }
   if (!create) return nullptr;
-  std::string file = SpriteFile(path);
   SDL_Surface* s = nullptr;
-  if (!file.empty()) {
-    if (file.size() > 4 && file.compare(file.size() - 4, 4, ".svg") == 0) {
-      SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
-      if (rw) {
-        s = IMG_LoadSizedSVG_RW(rw, w, h);
-        SDL_RWclose(rw);
-      }
-    } else {
-      s = IMG_Load(file.c_str());
-    }
+  std::string file;
+  if (auto ahead = ahead_.find(key); ahead != ahead_.end()) {
+    s = ahead->second;
+    ahead_.erase(ahead);
+  } else {
+    file = SpriteFile(path);
+    if (!file.empty()) s = LoadSpriteImage(file, std::get<1>(key), std::get<2>(key));
   }
   if (!s) {
     if (missing_.insert(path).second)
@@ -370,7 +420,17 @@ void Renderer::Draw(const DrawList& list, int width, int height) {
       glyphs_.resize(glyphs_.size() + cmd.text.size());
     }
   }
-  for (bool create : {false, true})
+  for (bool create : {false, true}) {
+    if (create) {
+      // What the cache lacks, rasterised ahead all together.
+      std::vector<std::tuple<std::string, int, int>> wanted;
+      for (size_t i = first; i < list.commands.size(); ++i) {
+        const DrawCmd& cmd = list.commands[i];
+        if (cmd.kind == DrawKind::Sprite && !resolved_[i - first].main)
+          wanted.push_back(SpriteKey(cmd.sprite, cmd.pixelSize, cmd.vertices.size() == 16));
+      }
+      if (!wanted.empty()) RasteriseAhead(wanted);
+    }
     for (size_t i = first; i < list.commands.size(); ++i) {
       const DrawCmd& cmd = list.commands[i];
       Resolved& r = resolved_[i - first];
@@ -388,6 +448,7 @@ void Renderer::Draw(const DrawList& list, int width, int height) {
         if (!r.main) r.main = TextTexture(cmd, 0, create);
       }
     }
+  }
 
   batchTex_ = nullptr;
   for (size_t i = first; i < list.commands.size(); ++i) {

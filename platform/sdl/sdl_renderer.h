@@ -86,6 +86,12 @@ class Renderer {
   // The cached texture, marked used this frame; without it, a new one when
   // `create` (else null).
   const Entry* Sprite(const std::string& path, Vec2 pixelSize, bool sliced, bool create);
+  // The cache key of a sprite drawn at that size: its path and the size its
+  // image is made at.
+  static std::tuple<std::string, int, int> SpriteKey(const std::string& path, Vec2 pixelSize, bool sliced);
+  // Makes the images of the sprites not cached yet (two or more SVGs) on a
+  // few threads at once; Sprite then takes them from `ahead_`.
+  void RasteriseAhead(const std::vector<std::tuple<std::string, int, int>>& keys);
   const Entry* TextTexture(const DrawCmd& cmd, int outline, bool create);
   const Entry* TextTexture(const DrawCmd& cmd, const std::string& text, int outline, bool create);
   // Whether the run is drawn glyph by glyph: digits only, all in the primary face.
@@ -117,6 +123,7 @@ class Renderer {
   std::map<std::tuple<std::string, int, int>, Entry> sprites_;
   std::map<std::tuple<std::string, int, bool, int, std::string>, Entry> texts_;  // text, px, bold, outline, language
   std::set<std::string> missing_;
+  std::map<std::tuple<std::string, int, int>, SDL_Surface*> ahead_;  // made ahead, not yet in the cache
   int64_t frame_ = 0;
 
   std::vector<Resolved> resolved_;

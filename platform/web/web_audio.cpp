@@ -119,4 +119,6 @@ std::unique_ptr<AudioBackend> MakeDeviceAudioBackend(std::string* error) {
   return std::make_unique<WebAudioBackend>();
 }
 
+void ReleaseDeviceThreadState() {}  // the page's audio is opened on its one thread
+
 }  // namespace engine

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/resources.h"
@@ -306,4 +309,56 @@ TEST_F(AudioSourceTest, AHeldDeviceThatCannotOpenKeepsTrackingTheVoices) {
   EXPECT_TRUE(source_->isPlaying());
   Frames(0.1);
   EXPECT_FALSE(source_->isPlaying());
+}
+
+// Released in the background, the device opens on a thread of its own: the
+// caller never waits for it, sounds started meanwhile are tracked, and once
+// it is up they move onto it. With nothing chosen before the release, the
+// backend is chosen then, so a first sound after it cannot open the device
+// on the caller's thread either.
+TEST_F(AudioSourceTest, ADeviceOpenedInTheBackgroundTakesTheVoicesStartedMeanwhile) {
+  for (const bool chosenBefore : {true, false}) {
+    SCOPED_TRACE(chosenBefore ? "a sound played while held" : "nothing played while held");
+    bvtest::ScopedEnv audio("BRICKVOLLEY_AUDIO", std::nullopt);
+    Audio::SetBackend(nullptr);
+    Audio::HoldDevice(true);
+    source_->clip = Audio::LoadClip("Sounds/music");
+    source_->loop = true;
+    if (chosenBefore) source_->Play();
+
+    std::promise<void> mayOpen;
+    std::shared_future<void> allowed = mayOpen.get_future().share();
+    HeadlessAudioBackend* device = nullptr;
+    std::atomic<int> opened{0};
+    Audio::ReleaseDeviceInBackground([&, allowed](std::string*) {
+      allowed.wait();  // the device takes its time
+      ++opened;
+      auto d = std::make_unique<HeadlessAudioBackend>();
+      device = d.get();
+      return d;
+    });
+    if (!chosenBefore) source_->Play();
+    auto* effects = GameObject::Create("effects")->AddComponent<AudioSource>();
+    effects->PlayOneShot(Audio::LoadClip("Sounds/half"));
+    Frames(0.2);
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(Audio::Backend().name(), std::string("headless"));  // tracking
+    EXPECT_TRUE(source_->isPlaying());
+    EXPECT_TRUE(effects->isPlaying());
+
+    mayOpen.set_value();
+    Audio::WaitForDevice();
+    EXPECT_EQ(opened, 1);
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->played().size(), 2u);
+    EXPECT_EQ(device->played()[0].clip, "Sounds/music");
+    EXPECT_EQ(device->played()[1].clip, "Sounds/half");
+    source_->Stop();
+    ASSERT_EQ(device->Voices().size(), 1u);  // the source's id reaches its voice on the device
+    Audio::HoldDevice(false);                // a later release opens nothing more
+    Audio::WaitForDevice();
+    EXPECT_EQ(opened, 1);
+    effects->PlayOneShot(Audio::LoadClip("Sounds/tenth"));
+    EXPECT_EQ(device->played().back().clip, "Sounds/tenth");
+  }
 }

@@ -53,6 +53,25 @@ TEST_F(ResourcesTest, TriesTheExactNameThenTxtJsonBytes) {
   EXPECT_TRUE(Resources::Exists("raw"));
 }
 
+// Whole files of any size, empty ones too; a folder with a resource's name
+// is no resource (the next extension is tried); a root given with a
+// trailing slash finds the same files.
+TEST_F(ResourcesTest, FilesAreReadWholeAndFoldersAreSkipped) {
+  std::string big;
+  for (int i = 0; big.size() < 100000; ++i) big += std::to_string(i) + (i % 7 ? ' ' : '\n');
+  Put("big.txt", big);
+  Put("empty.json", "");
+  Put("level/inside", "not me");
+  Put("level.txt", "the file");
+  EXPECT_EQ(Resources::LoadText("big"), big);
+  EXPECT_EQ(Resources::LoadText("empty"), "");
+  EXPECT_TRUE(Resources::Exists("empty"));
+  EXPECT_EQ(Resources::LoadText("level"), "the file");
+  Resources::SetRoot(root_.string() + "/");
+  EXPECT_EQ(Resources::LoadText("level"), "the file");
+  EXPECT_EQ(Resources::LoadText("big"), big);
+}
+
 TEST_F(ResourcesTest, MissingResourcesAnswerEmptyWithoutAnError) {
   Put("map/mapdata1.txt", "x");
   LogCapture log;
@@ -128,6 +147,27 @@ TEST_F(ResourcesTest, AFileAddedAfterAMissIsFoundInRootsTheCallerNames) {
     Resources::SetRoot(root_);
   }
   Resources::RemoveRoot(extra);
+}
+
+// A name missing from the build's own folders is remembered as missing only
+// while those are the only folders searched: a root the caller adds later
+// still shows it.
+TEST_F(ResourcesTest, AMissInTheBuildsFoldersDoesNotHideALaterRoot) {
+  const char* name = "late/shipped-miss";
+  Resources::SetRoot("");
+  bvtest::ScopedEnv assets("BRICKVOLLEY_ASSETS", std::nullopt), generated("BRICKVOLLEY_GENERATED_ASSETS", std::nullopt);
+  EXPECT_EQ(Resources::LoadText(name), std::nullopt);
+  EXPECT_EQ(Resources::LoadText(name), std::nullopt);
+  const fs::path extra = dir_ / "extra";
+  fs::create_directories(extra / "late");
+  std::ofstream(extra / (std::string(name) + ".json"), std::ios::binary) << "found";
+  Resources::AddRoot(extra);
+  EXPECT_EQ(Resources::LoadText(name), "found");
+  Resources::RemoveRoot(extra);
+  EXPECT_EQ(Resources::LoadText(name), std::nullopt);
+  Put(std::string(name) + ".txt", "in the caller's root");
+  Resources::SetRoot(root_);
+  EXPECT_EQ(Resources::LoadText(name), "in the caller's root");
 }
 
 TEST_F(ResourcesTest, RootComesFromTheCallThenTheEnvironment) {

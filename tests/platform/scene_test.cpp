@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -488,6 +489,52 @@ TEST_F(SceneTest, UpdateOrderSurvivesManyDestructionsAndAdditions) {
     for (auto& c : calls)
       if (c.ends_with(":Update")) got.push_back(c);
     ASSERT_EQ(got, want) << "round " << round;
+  }
+}
+
+
+// What one component's Update does to a later one is seen by the same pass:
+// switched off, it is skipped; switched back on (it had started), it runs;
+// its object switched off, it is skipped. And a component off for a while,
+// across the closing of many holes before it, comes back in its place.
+TEST_F(SceneTest, ChangesMadeDuringAPassAreSeenByTheSamePass) {
+  struct Case {
+    const char* name;
+    std::function<void(Recorder&)> act;  // done by a's Update to c
+    bool cUpdated;
+  };
+  const Case cases[] = {
+      {"disabled", [](Recorder& c) { c.enabled(false); }, false},
+      {"disabled and enabled again", [](Recorder& c) { c.enabled(false), c.enabled(true); }, true},
+      {"object switched off", [](Recorder& c) { c.gameObject()->SetActive(false); }, false},
+      {"object off and on again", [](Recorder& c) { c.gameObject()->SetActive(false), c.gameObject()->SetActive(true); },
+       true},
+  };
+  for (const Case& k : cases) {
+    Engine::Instance().Reset();
+    std::vector<Recorder*> filler;
+    for (int i = 0; i < 12; ++i) filler.push_back(GameObject::Create("f")->AddComponent<Recorder>("f"));
+    auto* a = GameObject::Create("a")->AddComponent<Recorder>("a");
+    auto* b = GameObject::Create("b")->AddComponent<Recorder>("b");
+    auto* c = GameObject::Create("c")->AddComponent<Recorder>("c");
+    Engine::Instance().Step(0.0);
+    b->enabled(false);
+    for (Recorder* f : filler) Destroy(f);  // many holes before a, b and c: closed at the frame's end
+    Engine::Instance().Step(0.0);
+    b->enabled(true);
+    bool acted = false;
+    a->onUpdate = [&] {
+      if (!acted) k.act(*c);
+      acted = true;
+    };
+    calls.clear();
+    Engine::Instance().Step(0.0);
+    Calls updates;
+    for (auto& call : calls)
+      if (call.ends_with(":Update")) updates.push_back(call);
+    Calls want{"a:Update", "b:Update"};
+    if (k.cUpdated) want.push_back("c:Update");
+    EXPECT_EQ(updates, want) << k.name;
   }
 }
 

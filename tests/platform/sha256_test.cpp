@@ -1,5 +1,5 @@
-// Our SHA-256 (the web build's install id) against the published test
-// vectors and against OpenSSL's HMAC, which the desktop build uses.
+// Our SHA-256 (the install id's MAC) against the published test vectors
+// and against OpenSSL's HMAC.
 #include "platform/sha256.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/native/install_crypto.h"
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 namespace {
 
@@ -43,8 +44,12 @@ TEST(Sha256Test, HmacMatchesOpenSsl) {
     for (size_t msgLen : {0, 55, 56, 64, 119, 1000}) {
       const std::string key(keyLen, static_cast<char>('k' + keyLen % 7));
       const std::string message(msgLen, static_cast<char>('m' + msgLen % 5));
-      unsigned char expected[32];
-      ASSERT_TRUE(engine::native::HmacSha256(key, message, expected));
+      unsigned char expected[EVP_MAX_MD_SIZE];
+      unsigned int length = 0;
+      ASSERT_NE(HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+                     reinterpret_cast<const unsigned char*>(message.data()), message.size(), expected, &length),
+                nullptr);
+      ASSERT_EQ(length, 32u);
       auto ours = engine::HmacSha256(key, message);
       EXPECT_EQ(Hex(ours.data(), 32), Hex(expected, 32)) << keyLen << "/" << msgLen;
     }

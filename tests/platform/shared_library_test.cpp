@@ -60,7 +60,7 @@ TEST(SharedLibraryTest, TheGamesLibrariesHaveEveryFunctionItForwards) {
                          "Mix_Pause",     "Mix_Resume",      "Mix_Playing"};
   ASSERT_TRUE(engine::MixerLibrary().Load()) << engine::MixerLibrary().error();
   for (const char* name : mixer) EXPECT_NE(engine::MixerLibrary().Symbol(name), nullptr) << name;
-  const char* sdl[] = {"SDL_InitSubSystem", "SDL_QuitSubSystem", "SDL_GetError", "SDL_SetError"};
+  const char* sdl[] = {"SDL_InitSubSystem", "SDL_QuitSubSystem", "SDL_GetError", "SDL_SetError", "SDL_TLSCleanup"};
   ASSERT_TRUE(engine::SdlLibrary().Load()) << engine::SdlLibrary().error();
   for (const char* name : sdl) EXPECT_NE(engine::SdlLibrary().Symbol(name), nullptr) << name;
 }

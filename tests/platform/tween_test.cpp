@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -578,4 +579,102 @@ TEST_F(TweenTest, DelayedCallRepeatsWithLoopsAndCompletesAtOnce) {
   EXPECT_FALSE(later.IsActive());
 }
 
+
+// Tweens dying one by one outside the tween pass (as a block's hit flash is
+// completed by the next hit) leave the others updating in the order they
+// were made, reachable through their handles, and their captured state is
+// let go as soon as they die.
+TEST_F(TweenTest, TweensKeepTheirOrderWhileOthersDieOneByOne) {
+  std::vector<int> order;
+  std::vector<Tween> handles;
+  std::vector<int> alive;  // ids of the live ones, in creation order
+  auto make = [&](int id) {
+    auto token = std::make_shared<int>(id);
+    handles.push_back(DOTween::To([] { return 0.0f; }, [](float) {}, 1.0f, 1000)
+                          .SetEase(Ease::Linear)
+                          .OnUpdate([&order, token] { order.push_back(*token); }));
+    alive.push_back(id);
+    return std::weak_ptr<int>(token);
+  };
+  std::vector<std::weak_ptr<int>> tokens;
+  for (int i = 0; i < 40; ++i) tokens.push_back(make(i));
+  int next = 40;
+  const int deaths[] = {1, 7, 2, 15, 1, 9};  // enough, by the end, to close the slots up
+  for (int round = 0; round < 6; ++round) {
+    for (int k = 0; k < deaths[round] && alive.size() > 1; ++k) {
+      const size_t at = (static_cast<size_t>(k) * 5 + static_cast<size_t>(round)) % alive.size();
+      const int id = alive[at];
+      if (k % 2) handles[static_cast<size_t>(id)].Complete();
+      handles[static_cast<size_t>(id)].Kill();
+      EXPECT_TRUE(tokens[static_cast<size_t>(id)].expired()) << "round " << round << ", tween " << id;
+      alive.erase(alive.begin() + static_cast<long>(at));
+    }
+    for (int k = 0; k < round % 3; ++k) tokens.push_back(make(next++));
+    order.clear();
+    Frames(1);
+    ASSERT_EQ(order, alive) << "round " << round;
+    for (int id : alive) EXPECT_TRUE(handles[static_cast<size_t>(id)].IsActive()) << id;
+    EXPECT_EQ(DOTween::ActiveCount(), static_cast<int>(alive.size()));
+  }
+}
+
 }  // namespace
+
+// While looks are frozen only an endless look without any callback stands
+// still; every other tween plays on as usual, and a frozen look goes on from
+// where it stood once looks play again.
+struct FrozenLookCase {
+  const char* name;
+  bool look;
+  int loops;
+  bool callback;         // an OnStepComplete on the tween itself
+  bool inSequence;       // the tween is nested in an endless look sequence
+  bool sequenceCallback; // that sequence also holds a callback
+  bool standsStill;
+};
+
+TEST_F(TweenTest, FrozenLooksStandStillOnlyWhenEndlessAndSilent) {
+  const FrozenLookCase cases[] = {
+      {"endless look", true, -1, false, false, false, true},
+      {"endless tween that is no look", false, -1, false, false, false, false},
+      {"look with a few loops", true, 4, false, false, false, false},
+      {"endless look with a callback", true, -1, true, false, false, false},
+      {"nested in an endless look sequence", false, 1, false, true, false, true},
+      {"nested with a callback of its own", false, 1, true, true, false, false},
+      {"in a sequence holding a callback", false, 1, false, true, true, false},
+  };
+  for (const FrozenLookCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Engine::Instance().Reset();
+    float x = 0;
+    int steps = 0;
+    Tween t = Linear(x, 1, 1).SetLoops(c.inSequence ? 1 : c.loops, LoopType::Yoyo);
+    if (c.callback) t.OnStepComplete([&steps] { ++steps; });
+    if (c.inSequence) {
+      Sequence s = DOTween::Sequence();
+      s.Append(t);
+      if (c.sequenceCallback) s.AppendCallback([&steps] { ++steps; });
+      s.SetLoops(-1).SetLook();
+    } else if (c.look) {
+      t.SetLook();
+    }
+    Frames(1);
+    ASSERT_EQ(x, 0.25f);
+    DOTween::FreezeLooks(true);
+    Frames(2);
+    EXPECT_EQ(x, c.standsStill ? 0.25f : 0.75f);
+    DOTween::FreezeLooks(false);
+    Frames(1);
+    EXPECT_EQ(x, c.standsStill ? 0.5f : 1.0f);
+  }
+}
+
+TEST_F(TweenTest, AResetLetsFrozenLooksPlayAgain) {
+  DOTween::FreezeLooks(true);
+  Engine::Instance().Reset();
+  EXPECT_FALSE(DOTween::LooksFrozen());
+  float x = 0;
+  Linear(x, 1, 1).SetLoops(-1).SetLook();
+  Frames(1);
+  EXPECT_EQ(x, 0.25f);
+}

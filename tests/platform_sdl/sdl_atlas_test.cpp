@@ -170,6 +170,25 @@ DrawList LargeSprites(const std::vector<const char*>& sprites, const std::vector
   return dl;
 }
 
+// A frame that brings many new SVG sprites makes their images side by side
+// on several threads; what it draws and caches is what the same sprites
+// give when they come one a frame, each made where it is needed.
+TEST_F(AtlasRendering, SpritesMadeTogetherLookAsSpritesMadeOneByOne) {
+  sdl::Renderer together(ren[0], nullptr, true), oneByOne(ren[1], nullptr, true);
+  DrawList all = LargeSprites({"UI/knob", "UI/ring", "UI/check", "UI/rounded"}, {40, 90});
+  all.commands.push_back(all.commands[3]);  // the same sprite twice in a frame is made once
+  all.commands.push_back(QuadCmd({0, 0, 20, 20}, {1, 1, 1, 1}, "UI/no-such-sprite"));
+  DrawList growing;
+  for (const DrawCmd& cmd : all.commands) {
+    growing.commands.push_back(cmd);
+    oneByOne.Draw(growing, 200, 100);
+  }
+  together.Draw(all, 200, 100);
+  EXPECT_EQ(together.texturesMade(), 16);
+  EXPECT_EQ(oneByOne.texturesMade(), 16);
+  EXPECT_EQ(Differences(0), 0);
+}
+
 TEST_F(AtlasRendering, AFullAtlasFallsBackToTexturesOfTheirOwn) {
   sdl::Renderer atlas(ren[0], nullptr, true), plain(ren[1], nullptr, false);
   // Twenty large rasterisations in one frame: more than the atlas holds.

@@ -342,3 +342,40 @@ TEST(WindowedAppTest, MinimiseAndRestoreReachTheStateListeners) {
   Application::Reset();
   Engine::Instance().Reset();
 }
+
+// Behind a loading picture the scene builds on a thread while the window and
+// renderer are made; with or without one, the build runs once, before the
+// first frame, and every frame runs (SDL's dummy driver: no GL, so the
+// game's window falls back to SDL's own renderer).
+TEST(WindowedAppTest, TheSceneIsBuiltOnceBeforeTheFirstFrameWithOrWithoutALoadingPicture) {
+  Log::SetEcho(false);
+  bvtest::ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  for (const int loadingColor : {-1, 0x0B1030}) {
+    SCOPED_TRACE(loadingColor < 0 ? "no loading picture" : "a loading picture");
+    Engine::Instance().Reset();
+    Application::Reset();
+    AppOptions o;
+    o.frames = 4;
+    o.loadingColor = loadingColor;
+    int builds = 0;
+    std::vector<int> framesSeen;
+    bool builtBeforeFirstFrame = false;
+    const int code = RunApp(
+        o,
+        [&] {
+          ++builds;
+          GameObject::Create("built");
+        },
+        [&](int frame) {
+          if (frame == 0) builtBeforeFirstFrame = builds == 1 && Scene::Current().Find("built") != nullptr;
+          framesSeen.push_back(frame);
+        });
+    if (framesSeen.empty() && code != 0) GTEST_SKIP() << "no SDL dummy video driver";
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(builds, 1);
+    EXPECT_TRUE(builtBeforeFirstFrame);
+    EXPECT_EQ(framesSeen, (std::vector<int>{0, 1, 2, 3}));
+  }
+  Application::Reset();
+  Engine::Instance().Reset();
+}

@@ -19,6 +19,7 @@
 #include "platform/templates.h"
 #include "reward/same_item_list.h"
 #include "screens/ball_skins.h"
+#include "screens/local_language_localization_manager.h"
 #include "screens/player_data_manager.h"
 #include "screens_fixture.h"
 
@@ -112,6 +113,28 @@ TEST_F(BallShopTest, ShowsOneCardPerShippedSkinWithItsTranslatedName) {
     EXPECT_EQ(item->ballPieceText->text(), std::to_string(100 * (i + 1)));
     EXPECT_EQ(item->ballIconImg->sprite, "Sprites/ball_" + std::to_string(i + 1));
   }
+}
+
+// Every skin's name, in every column of the game's table, stays inside its
+// card (the longer Portuguese and Spanish names once ran over its border).
+TEST_F(BallShopTest, EveryNameFitsItsCardInEveryLanguage) {
+  using Language = LocalLanguageLocalizationManager::LocalNativeSystemLanguage;
+  auto w = Open();
+  engine::Text* name = w->ShownCard(0)->ballNameText;
+  ASSERT_NE(name, nullptr);
+  const float width = name->rectTransform()->rect().width;
+  for (int column = static_cast<int>(Language::CN); column <= static_cast<int>(Language::VN); ++column) {
+    LocalLanguageLocalizationManager::previewLanguage = static_cast<Language>(column);
+    LocalLanguageLocalizationManager table;
+    for (int id = 1; id <= ball_skins::Count(); ++id) {
+      const std::string text = table.GetString(ball_shop::BallName(id));
+      SCOPED_TRACE(text);
+      name->text(text);
+      EXPECT_LE(name->layout().width, width);
+      EXPECT_EQ(name->layout().lines.size(), 1u);
+    }
+  }
+  LocalLanguageLocalizationManager::previewLanguage.reset();
 }
 
 // A long catalogue: about one screen of cards exists however far the list

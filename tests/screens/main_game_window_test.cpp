@@ -325,4 +325,24 @@ TEST_F(MainGameWindowTest, TutorialRunsOnLevelOneUntilTheFirstTouch) {
   }
 }
 
+// The hint pulses up to 1.2 times its size: at its largest it stays inside
+// its band (and so on the screen) in the longest wordings of the tables.
+TEST_F(MainGameWindowTest, TheTutorialHintStaysInsideItsBandAtTheTopOfItsPulse) {
+  LevelManager::Instance().currLevel(1);
+  auto w = Open(GameMode::Normal);
+  GameSetting::MapPreviewWindowCloseEvent().BroadCastEvent();
+  engine::Text* text = w->mainGameCtrl->GuideHandTipsText;
+  engine::GameObject* back = w->mainGameCtrl->guideHandTips->Find("TextBack");
+  ASSERT_TRUE(text && back);
+  const float band = back->GetComponent<engine::RectTransform>()->rect().width;
+  for (const char* wording : {"Drag to aim. Release to shoot", "Arraste para mirar. Solte para atirar",
+                              "Arrastra para apuntar. Suelta para disparar", "Leret untuk membidik. Lepaskan untuk menembak",
+                              "I-drag para tumutok. Bitawan para tumira", "Kéo để ngắm. Thả tay để bắn"}) {
+    SCOPED_TRACE(wording);
+    text->text(wording);
+    EXPECT_LE(text->layout().width * 1.2f, band - 20);
+    EXPECT_GE(text->layout().lines.front().runs.front().style.size, 24.0f);
+  }
+}
+
 }  // namespace

@@ -127,6 +127,33 @@ TEST_F(SelectionTest, ButtonsFollowTheSerpentinePath) {
   }
 }
 
+// The last level leads nowhere, so no path arrow leaves it; and every level
+// number, four digits too, stays inside its coin.
+TEST_F(SelectionTest, TheLastLevelShowsNoArrowAndNumbersFitTheirCoins) {
+  auto w = OpenSelection(1240);
+  struct Case {
+    int position, level;
+    bool arrow;
+  };
+  for (Case c : {Case{1235, 1240, false}, Case{1239, 1236, true}, Case{1234, 1235, true}, Case{1230, 1231, true}}) {
+    LevelChoseListItem* item = Item(*w, c.position);
+    ASSERT_NE(item, nullptr) << c.position;
+    EXPECT_EQ(item->levelNum, c.level);
+    int shownArrows = 0;
+    for (engine::Image* a : {item->LeftArrowImg, item->RightArrowImg, item->TopArrowImg}) shownArrows += a->gameObject()->activeSelf();
+    EXPECT_EQ(shownArrows, c.arrow ? 1 : 0) << c.level;
+  }
+  LevelChoseListItem* item = Item(*w, 1235);
+  ASSERT_NE(item, nullptr);
+  const float coin = item->unLockObj->GetComponent<engine::RectTransform>()->rect().width;
+  for (int level : {1, 88, 888, 1111, 1240, 1888}) {
+    item->levelText->text(std::to_string(level));
+    // The round coin's face is narrower than its box at the number's height.
+    EXPECT_LE(item->levelText->layout().width, coin * 0.72f) << level;
+    EXPECT_GE(item->levelText->layout().lines.front().runs.front().style.size, 36.0f) << level;
+  }
+}
+
 TEST_F(SelectionTest, LockedUnlockedStarsAndTheCurrentLevel) {
   PlayerDataManager& player = PlayerDataManager::Instance();
   player.PlayerMaxLevel(8);

@@ -30,28 +30,36 @@ class TipsManagerTest : public ::testing::Test {
   TipsManager* tips = nullptr;
 };
 
+// On the clock a player sees, whatever the game's time scale: a rewarded video
+// (which holds the game at time scale 0) must not freeze a toast shown just
+// before it over the video.
 TEST_F(TipsManagerTest, FadesInStaysAndFadesOutThenHides) {
-  TipsManager::ShowTips("Not enough diamonds");
-  EXPECT_TRUE(tips->isShowing());
-  EXPECT_TRUE(tips->bar()->gameObject()->activeInHierarchy());
-  EXPECT_EQ(tips->label()->text(), "Not enough diamonds");
-  EXPECT_FLOAT_EQ(tips->bar()->rectTransform()->sizeDelta().x, TipsManager::kWidth);
+  for (float scale : {1.0f, 0.0f, 0.5f}) {
+    SCOPED_TRACE(scale);
+    engine::Time::timeScale(scale);
+    TipsManager::ShowTips("Not enough diamonds");
+    EXPECT_TRUE(tips->isShowing());
+    EXPECT_TRUE(tips->bar()->gameObject()->activeInHierarchy());
+    EXPECT_EQ(tips->label()->text(), "Not enough diamonds");
+    EXPECT_FLOAT_EQ(tips->bar()->rectTransform()->sizeDelta().x, TipsManager::kWidth);
 
-  Run(0.15);
-  EXPECT_GT(tips->bar()->alpha(), 0.2f);
-  EXPECT_LT(tips->bar()->alpha(), 0.6f);
-  Run(0.2);  // 0.35 s: fully in
-  EXPECT_NEAR(tips->bar()->alpha(), 0.8f, 1e-4);
-  EXPECT_NEAR(tips->label()->alpha(), 1.0f, 1e-4);
-  Run(0.9);  // 1.25 s: still staying
-  EXPECT_NEAR(tips->bar()->alpha(), 0.8f, 1e-4);
-  EXPECT_TRUE(tips->isShowing());
-  Run(0.2);  // 1.45 s: fading out
-  EXPECT_LT(tips->label()->alpha(), 1.0f);
-  EXPECT_GT(tips->label()->alpha(), 0.0f);
-  Run(0.2);  // 1.65 s: gone
-  EXPECT_FALSE(tips->isShowing());
-  EXPECT_FALSE(tips->bar()->gameObject()->activeSelf());
+    Run(0.15);
+    EXPECT_GT(tips->bar()->alpha(), 0.2f);
+    EXPECT_LT(tips->bar()->alpha(), 0.6f);
+    Run(0.2);  // 0.35 s: fully in
+    EXPECT_NEAR(tips->bar()->alpha(), 0.8f, 1e-4);
+    EXPECT_NEAR(tips->label()->alpha(), 1.0f, 1e-4);
+    Run(0.9);  // 1.25 s: still staying
+    EXPECT_NEAR(tips->bar()->alpha(), 0.8f, 1e-4);
+    EXPECT_TRUE(tips->isShowing());
+    Run(0.2);  // 1.45 s: fading out
+    EXPECT_LT(tips->label()->alpha(), 1.0f);
+    EXPECT_GT(tips->label()->alpha(), 0.0f);
+    Run(0.2);  // 1.65 s: gone
+    EXPECT_FALSE(tips->isShowing());
+    EXPECT_FALSE(tips->bar()->gameObject()->activeSelf());
+  }
+  engine::Time::timeScale(1);
 }
 
 // Once faded in, the text reads on its bar whatever lies behind the toast:

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/tween.h"
 #include "sim/bot.h"
 #include "sim/game_session.h"
 #include "sim/scenario.h"
@@ -80,6 +81,36 @@ TEST(Bot, AShotBegunThenFinishedIsTheWholeShot) {
   };
   const std::string whole = play(false), halves = play(true);
   EXPECT_EQ(whole, halves);
+}
+
+// A trial shot (looks frozen from the release to the end of the turn) does
+// exactly what the real shot does, and the looks play again after it.
+TEST(Bot, ATrialShotIsTheRealShot) {
+  const double aims[] = {-60, -20, 35, 70};
+  auto play = [&](bool trial) {
+    sim::Scenario scenario;
+    scenario.seed = 5;
+    sim::GameSession session(scenario);
+    std::string error;
+    EXPECT_TRUE(session.SetUp(error)) << error;
+    EXPECT_TRUE(session.StartLevel(12, error)) << error;
+    session.SetTrial(trial);
+    std::vector<std::string> states;
+    for (double a : aims) {
+      if (!session.State().started || session.State().won) break;
+      EXPECT_TRUE(session.BeginShot(error) && session.FinishShot(a, error)) << error;
+      EXPECT_FALSE(engine::DOTween::LooksFrozen());
+      const sim::BoardState b = session.State();
+      states.push_back(std::to_string(b.round) + " " + std::to_string(b.allLife) + " " + std::to_string(b.blocks) +
+                       " " + std::to_string(b.lowestRow) + " " + std::to_string(b.balls) + " " +
+                       std::to_string(b.score) + " " + std::to_string(session.LastFlightSeconds()));
+    }
+    states.push_back(session.Snapshot().dump());
+    return states;
+  };
+  const std::vector<std::string> real = play(false), trial = play(true);
+  ASSERT_GE(real.size(), 3u);
+  EXPECT_EQ(real, trial);
 }
 
 TEST(Bot, ABeginShotTheGameRefusesSaysWhy) {

@@ -1,5 +1,7 @@
-// The install id's primitives in the browser: crypto.getRandomValues behind
-// getentropy(), and our own HMAC-SHA256.
+// The install id's primitives: the system's secure random source through
+// getentropy() (the kernel's on the desktop, crypto.getRandomValues in the
+// browser) and our own HMAC-SHA256, so that no crypto library is loaded and
+// set up at start for one MAC.
 #include <unistd.h>
 
 #include <algorithm>
