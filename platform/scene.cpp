@@ -78,7 +78,14 @@ Vec3 Transform::position() const {
   Transform* up = parent();
   if (!up) return localPosition_;
   Vec2 p = up->TransformPoint(localPosition_.xy());
-  return {p.x, p.y, up->position().z + localPosition_.z};
+  return {p.x, p.y, up->WorldZ() + localPosition_.z};
+}
+
+// position().z, summed in the same order, without the x and y of every
+// ancestor (which position() would work out again at each level).
+float Transform::WorldZ() const {
+  Transform* up = parent();
+  return up ? up->WorldZ() + localPosition_.z : localPosition_.z;
 }
 
 void Transform::position(Vec3 p) {
@@ -88,7 +95,7 @@ void Transform::position(Vec3 p) {
     return;
   }
   Vec2 l = up->InverseTransformPoint(p.xy());
-  localPosition({l.x, l.y, p.z - up->position().z});
+  localPosition({l.x, l.y, p.z - up->WorldZ()});
 }
 
 float Transform::rotation() const {

@@ -213,6 +213,7 @@ class Transform {
   Transform* parent() const;
 
  private:
+  float WorldZ() const;
   template <class T>
   void Set(T& field, const T& value) {
     if (detail::SameBits(field, value)) return;

@@ -262,6 +262,16 @@ TEST_F(SceneTest, TransformComposesThroughParents) {
   Vec2 back = child->transform().InverseTransformPoint({10, 9});
   EXPECT_NEAR(back.x, 0, 1e-5);
   EXPECT_NEAR(back.y, 0, 1e-5);
+
+  // Depth adds up the chain's z from the top, and a world z set is kept.
+  GameObject* top = GameObject::Create("top");
+  top->transform().localPosition({0, 0, 0.1f});
+  parent->SetParent(top, false);
+  parent->transform().localPosition({10, 5, 0.2f});
+  child->transform().localPosition({1, 0, 0.3f});
+  EXPECT_EQ(child->transform().position().z, (0.1f + 0.2f) + 0.3f);
+  child->transform().position({3, 4, 1.0f});
+  EXPECT_EQ(child->transform().localPosition().z, 1.0f - (0.1f + 0.2f));
 }
 
 TEST_F(SceneTest, ReparentingKeepsTheWorldPlaceAndRefusesCycles) {
