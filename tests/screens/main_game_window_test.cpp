@@ -345,4 +345,20 @@ TEST_F(MainGameWindowTest, TheTutorialHintStaysInsideItsBandAtTheTopOfItsPulse) 
   }
 }
 
+// The gold a player can reach (a million is the cash-out goal) reads on one
+// line inside its pill beside the coin; seven digits once broke onto a second.
+TEST_F(MainGameWindowTest, LargeGoldFitsItsPillOnOneLine) {
+  auto w = Open(GameMode::Normal);
+  engine::GameObject* num = w->mainGameCtrl->gameObject()->Find("GoldPlane/All/Num");
+  ASSERT_NE(num, nullptr);
+  auto* text = num->GetComponent<engine::Text>();
+  const float width = text->rectTransform()->rect().width;
+  for (const char* gold : {"0", "83", "99999", "1000378", "12345678"}) {
+    SCOPED_TRACE(gold);
+    text->text(gold);
+    EXPECT_EQ(text->layout().lines.size(), 1u);
+    EXPECT_LE(text->layout().width, width);
+  }
+}
+
 }  // namespace
