@@ -74,7 +74,15 @@ AimLook LookAt(double angleDegrees) {
   if (touch == Touch::Top)
     return next == Touch::Block ? AimLook{AimSight::Behind, rows, kBehindValue} : AimLook{AimSight::Wall, 0, kBareWallValue};
   if (next == Touch::Block) return {AimSight::BankBlock, rows, kBankFactor * Urgency(rows)};
-  if (next == Touch::Top) return {AimSight::Behind, 0, kBankFactor * kBehindValue};
+  if (next == Touch::Top) {
+    // A bank up to the top wall is behind the blocks only when the ball then
+    // comes down onto one, as straight up: over empty columns (a few last
+    // blocks far aside) it only falls back to the floor.
+    const engine::Vec2 down = engine::Vec2::Reflect(bounced, second.normal).Normalized();
+    engine::RaycastHit2D third;
+    if (ray.FirstContact(second.centroid, down, third) && Classify(third, rows) == Touch::Block)
+      return {AimSight::Behind, rows, kBankFactor * kBehindValue};
+  }
   return {AimSight::Wall, 0, kBareWallValue};
 }
 

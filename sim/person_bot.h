@@ -39,8 +39,8 @@ enum class AimSight {
   Nothing,     // the line meets nothing (never on a closed field)
   Block,       // it ends on a block
   BankBlock,   // it ends on a side wall, and the bounce (thought through) meets a block
-  Behind,      // it reaches the top wall past every block (directly or after one bank)
-  Wall,        // a side wall, and the bounce meets nothing better
+  Behind,      // it reaches the top wall past the blocks (directly or after one bank) and comes down onto one
+  Wall,        // a wall, and the bounce meets nothing better (the top wall over empty columns included)
 };
 
 struct AimLook {

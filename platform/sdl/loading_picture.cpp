@@ -39,10 +39,25 @@ class Canvas {
     const int x1 = std::min(screen_.x + screen_.w, static_cast<int>(std::ceil(px + pw)));
     const int y0 = std::max(screen_.y, static_cast<int>(std::floor(py)));
     const int y1 = std::min(screen_.y + screen_.h, static_cast<int>(std::ceil(py + ph)));
+    const Uint32 full = Premix(c, alpha);
     for (int yy = y0; yy < y1; ++yy) {
       auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s_->pixels) + yy * s_->pitch);
       const float dy = std::max(0.0f, std::abs(static_cast<float>(yy) + 0.5f - cy) - hy);
+      // Where the row is wholly inside (a pixel's centre at least half a
+      // pixel in), every pixel takes the same colour: only the ends need the
+      // distance.
+      int in0 = x1, in1 = x1;
+      if (dy <= pr - 0.5f) {
+        const float reach = hx + std::sqrt((pr - 0.5f) * (pr - 0.5f) - dy * dy);
+        in0 = std::max(x0, static_cast<int>(std::ceil(cx - reach - 0.5f)));
+        in1 = std::min(x1, static_cast<int>(std::floor(cx + reach - 0.5f)) + 1);
+        if (in1 < in0) in0 = in1 = x1;
+      }
       for (int xx = x0; xx < x1; ++xx) {
+        if (xx == in0) {
+          for (; xx < in1; ++xx) row[xx] = Mix(row[xx], full);
+          if (xx >= x1) break;
+        }
         const float dx = std::max(0.0f, std::abs(static_cast<float>(xx) + 0.5f - cx) - hx);
         const float d = std::sqrt(dx * dx + dy * dy) - pr;  // < 0 inside
         const float cover = std::clamp(0.5f - d, 0.0f, 1.0f) * alpha;
@@ -71,6 +86,20 @@ class Canvas {
                 b = static_cast<float>(dst & 0xFF);
     auto mix = [a](float d, float s) { return static_cast<Uint32>(std::lround(d + (s - d) * a)); };
     return 0xFF000000u | (mix(r, c.r) << 16) | (mix(g, c.g) << 8) | mix(b, c.b);
+  }
+  // A colour and its weight in 16.16 fixed point, blended into many pixels
+  // at once: the same result as Blend within a unit of rounding.
+  static Uint32 Premix(Rgb c, float a) {
+    return (static_cast<Uint32>(std::lround(std::clamp(a, 0.0f, 1.0f) * 255)) << 24) |
+           (static_cast<Uint32>(c.r) << 16) | (static_cast<Uint32>(c.g) << 8) | static_cast<Uint32>(c.b);
+  }
+  static Uint32 Mix(Uint32 dst, Uint32 premixed) {
+    const int a = static_cast<int>(premixed >> 24);
+    auto ch = [&](int shift) {
+      const int d = static_cast<int>((dst >> shift) & 0xFF), s = static_cast<int>((premixed >> shift) & 0xFF);
+      return static_cast<Uint32>(d + ((s - d) * a + (s >= d ? 127 : -127)) / 255);
+    };
+    return 0xFF000000u | (ch(16) << 16) | (ch(8) << 8) | ch(0);
   }
 
   SDL_Surface* s_;

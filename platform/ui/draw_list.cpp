@@ -24,6 +24,29 @@ std::array<Vec2, 4> TexturedQuad(const DrawCmd& cmd, Vec2 grow, float textureWid
   return out;
 }
 
+void DrawList::Clear() {
+  for (DrawCmd& cmd : commands) spare_.push_back(std::move(cmd));
+  commands.clear();
+}
+
+DrawCmd& DrawList::Add() {
+  DrawCmd& cmd = commands.emplace_back();
+  if (spare_.empty()) return cmd;
+  // A fresh command with an old one's buffers, emptied.
+  DrawCmd& old = spare_.back();
+  auto reuse = [](auto& into, auto& from) {
+    from.clear();
+    into.swap(from);
+  };
+  reuse(cmd.sprite, old.sprite);
+  reuse(cmd.text, old.text);
+  reuse(cmd.font, old.font);
+  reuse(cmd.vertices, old.vertices);
+  reuse(cmd.indices, old.indices);
+  spare_.pop_back();
+  return cmd;
+}
+
 // ---------------------------------------------------------------- collection
 
 namespace {
@@ -70,21 +93,26 @@ struct Walker {
       Camera* camera = batches[batch].camera;
       RectMask2D* mask = nullptr;
       size_t first = batches[batch].items.size();
+      // (Casts through the per-type table: this runs for every object on
+      // every canvas, every frame.)
+      bool raycasterOff = false;
       for (auto& comp : o->components()) {
-        if (comp->destroyPending() || !comp->enabled()) continue;
+        if (comp->destroyPending()) continue;
         Component* c = comp.get();
-        if (auto* g = dynamic_cast<Graphic*>(c)) {
+        if (!c->enabled()) {
+          raycasterOff = raycasterOff || detail::ComponentCast<GraphicRaycaster>(c);
+          continue;
+        }
+        if (auto* g = detail::ComponentCast<Graphic>(c)) {
           batches[batch].items.push_back({g, canvas, camera, clipped, clip, alpha, blocks});
-        } else if (auto* grp = dynamic_cast<CanvasGroup*>(c)) {
+        } else if (auto* grp = detail::ComponentCast<CanvasGroup>(c)) {
           alpha = grp->ignoreParentGroups ? grp->alpha : alpha * grp->alpha;
           blocks = grp->ignoreParentGroups ? grp->blocksRaycasts : blocks && grp->blocksRaycasts;
-        } else if (auto* m = dynamic_cast<RectMask2D*>(c)) {
+        } else if (auto* m = detail::ComponentCast<RectMask2D>(c)) {
           mask = m;
         }
       }
-      for (auto& comp : o->components())
-        if (!comp->destroyPending() && !comp->enabled() && dynamic_cast<GraphicRaycaster*>(comp.get()))
-          blocks = false;
+      if (raycasterOff) blocks = false;
       // A group fades its own object's graphics too, whatever the component order.
       for (size_t i = first; i < batches[batch].items.size(); ++i) {
         batches[batch].items[i].groupAlpha = alpha;
@@ -131,7 +159,7 @@ Vec2 DrawContext::ToScreen(const Graphic& graphic, Vec2 local) {
 }
 
 DrawCmd& DrawContext::Begin(const Graphic& graphic, DrawKind kind) {
-  DrawCmd& cmd = list_.commands.emplace_back();
+  DrawCmd& cmd = list_.Add();
   cmd.kind = kind;
   cmd.clipped = entry_.clipped;
   cmd.clip = entry_.clip;
@@ -145,7 +173,7 @@ DrawCmd& DrawContext::Quad(const Graphic& graphic, DrawKind kind, const Rect& lo
                      {local.xMax(), local.yMax()}, {local.xMax(), local.yMin()}};
   Vec2 uvs[4] = {{uv.xMin(), uv.yMin()}, {uv.xMin(), uv.yMax()}, {uv.xMax(), uv.yMax()}, {uv.xMax(), uv.yMin()}};
   for (int i = 0; i < 4; ++i) cmd.vertices.push_back({ToScreen(graphic, corners[i]), uvs[i], color});
-  cmd.indices = {0, 1, 2, 0, 2, 3};
+  cmd.indices.assign({0, 1, 2, 0, 2, 3});
   cmd.pixelSize = {Vec2::Distance(cmd.vertices[1].pos, cmd.vertices[2].pos),
                    Vec2::Distance(cmd.vertices[0].pos, cmd.vertices[1].pos)};
   return cmd;
@@ -229,7 +257,7 @@ void BuildDrawList(DrawList& out) {
     for (auto& item : sprites) {
       SpriteRenderer* s = item.sprite;
       if (s->color.a <= 0) continue;
-      DrawCmd& cmd = out.commands.emplace_back();
+      DrawCmd& cmd = out.Add();
       cmd.kind = s->sprite.empty() ? DrawKind::Solid : DrawKind::Sprite;
       cmd.sprite = s->sprite;
       cmd.objectId = s->gameObject()->GetInstanceID();
@@ -243,7 +271,7 @@ void BuildDrawList(DrawList& out) {
         Vec2 world = s->transform().TransformPoint(corners[i]);
         cmd.vertices.push_back({cam->WorldToScreenPoint(world).xy(), uv, s->color});
       }
-      cmd.indices = {0, 1, 2, 0, 2, 3};
+      cmd.indices.assign({0, 1, 2, 0, 2, 3});
       cmd.pixelSize = {Vec2::Distance(cmd.vertices[1].pos, cmd.vertices[2].pos),
                        Vec2::Distance(cmd.vertices[0].pos, cmd.vertices[1].pos)};
     }

@@ -56,7 +56,14 @@ std::array<Vec2, 4> TexturedQuad(const DrawCmd& cmd, Vec2 grow, float textureWid
 struct DrawList {
   Color clearColor{0, 0, 0, 1};
   std::vector<DrawCmd> commands;
-  void Clear() { commands.clear(); }
+  // Empties the list; the commands' strings and vectors are kept for Add, so
+  // building the next frame's list allocates next to nothing.
+  void Clear();
+  // A command in its default state at the end of the list.
+  DrawCmd& Add();
+
+ private:
+  std::vector<DrawCmd> spare_;  // cleared commands whose storage Add reuses
 };
 
 // What one graphic draws with: its canvas, the clip of the masks above it and

@@ -147,6 +147,50 @@ TEST(ImageFillTest, FillPolygonsCoverTheFilledShare) {
   for (Vec2 q : img.FillPolygon()) EXPECT_LE(q.x, 0.5f + 1e-6f);
 }
 
+// A list keeps the storage of the commands it clears for the next frame's:
+// a command added after a Clear starts as a new one, whatever the cleared
+// command it reuses held.
+TEST(DrawListTest, ACommandAddedAfterAClearStartsAsANewOne) {
+  DrawList list;
+  for (int i = 0; i < 3; ++i) {
+    DrawCmd& cmd = list.Add();
+    cmd.kind = DrawKind::Text;
+    cmd.sprite = "UI/a-long-sprite-path-beyond-the-small-string-" + std::to_string(i);
+    cmd.text = "a text that is longer than a small string";
+    cmd.style.bold = true;
+    cmd.font = "a font asset name, also long enough";
+    cmd.fontPixelSize = 40;
+    cmd.outline = true;
+    cmd.outlineColor = {1, 0, 0, 1};
+    cmd.outlinePixels = 2;
+    cmd.pixelSize = {10, 20};
+    cmd.vertices.assign(16, DrawVertex{{1, 2}, {0.5f, 0.5f}, {1, 1, 1, 1}});
+    cmd.indices.assign(54, 3);
+    cmd.clipped = true;
+    cmd.clip = {1, 2, 3, 4};
+    cmd.objectId = 7;
+  }
+  list.Clear();
+  EXPECT_TRUE(list.commands.empty());
+  const DrawCmd fresh;
+  for (int i = 0; i < 4; ++i) {  // the three kept, then one made anew
+    DrawCmd& cmd = list.Add();
+    EXPECT_EQ(cmd.kind, fresh.kind);
+    EXPECT_TRUE(cmd.sprite.empty() && cmd.text.empty() && cmd.font.empty());
+    EXPECT_EQ(cmd.style, fresh.style);
+    EXPECT_EQ(cmd.fontPixelSize, 0);
+    EXPECT_FALSE(cmd.outline);
+    EXPECT_EQ(cmd.outlineColor.r, fresh.outlineColor.r);
+    EXPECT_EQ(cmd.outlinePixels, 0);
+    EXPECT_EQ(cmd.pixelSize.x, 0);
+    EXPECT_TRUE(cmd.vertices.empty() && cmd.indices.empty());
+    EXPECT_FALSE(cmd.clipped);
+    EXPECT_EQ(cmd.clip.width, 0);
+    EXPECT_EQ(cmd.objectId, 0);
+  }
+  EXPECT_EQ(list.commands.size(), 4u);
+}
+
 // A textured quad grows by its outline border first, then its right edge
 // moves out so the grown quad is as wide as the texture, along the run's own
 // direction (a rotated label stretches along its rotation).

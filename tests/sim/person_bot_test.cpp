@@ -69,6 +69,37 @@ TEST(PersonBot, ReadsTheAimLineAsAPersonWould) {
   }
 }
 
+// A last block far to one side: a bank up to the top wall that then falls
+// over empty columns is no shot "behind the blocks"; a person aims at the
+// block, and with a steady hand the first volley takes it.
+TEST(PersonBot, AimsAtALastBlockRatherThanABankOverEmptyColumns) {
+  for (const Cell& last : std::vector<Cell>{{6, 0, 2, 1}, {8, 10, 2, 1}, {3, 1, 2, 1}, {9, 9, 2, 1}}) {
+    SCOPED_TRACE("block at row " + std::to_string(last.row) + ", column " + std::to_string(last.column));
+    sim::Scenario s = Board({last});
+    {
+      sim::GameSession session(s);
+      std::string error;
+      ASSERT_TRUE(session.SetUp(error) && session.StartLevel(1, error)) << error;
+      // Every aim read as behind the blocks comes down onto the last block.
+      const int rowsToFloor = session.State().rows - 1 - last.row;
+      for (int a = -80; a <= 80; ++a) {
+        const sim::AimLook look = sim::LookAt(a);
+        if (look.sight == sim::AimSight::Behind) EXPECT_EQ(look.rowsToFloor, rowsToFloor) << a << " degrees";
+      }
+    }
+    sim::PersonOptions o;
+    o.scenario = &s;
+    o.aimNoiseDegrees = 0;
+    o.rescueProps = 0;
+    o.turnLimit = 3;
+    int rescues = 0;
+    sim::LevelResult r = sim::PlayAsPerson(1, o, 0, rescues);
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    EXPECT_TRUE(r.won);
+    EXPECT_EQ(r.turns, 1);
+  }
+}
+
 TEST(PersonBot, TheHandErrorIsNormalWithTheGivenSpreadAndRepeats) {
   std::mt19937_64 a(42);
   EXPECT_EQ(sim::HandError(a, 0), 0.0);
