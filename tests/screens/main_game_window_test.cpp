@@ -171,6 +171,10 @@ TEST_F(MainGameWindowTest, StarProgressFollowsTheThresholds) {
                 c->Star3->gameObject()->activeSelf();
     EXPECT_EQ(shown, k.stars);
   }
+  // The last star marks the bar's end; the score reads beside it, not under it.
+  const engine::Rect star = c->Star3->rectTransform()->WorldBounds();
+  const engine::Rect number = c->normalScore->rectTransform()->WorldBounds();
+  EXPECT_LT(star.x + star.width, number.x);
 }
 
 TEST_F(MainGameWindowTest, ZeroPointLevelShowsEveryStarAtOnce) {
